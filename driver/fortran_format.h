@@ -1,0 +1,48 @@
+#pragma once
+// Fortran-style fixed fields for everything Tamber prints or writes to its
+// files, and the fixed-column integer field it reads.
+//
+// Every field is measured first and written second; a value that does not fit
+// its w columns is written as w asterisks (Fortran 2008, 13.7.2.1).
+// Fixed-point output (Fw.d) rounds the exact binary value to nearest with ties
+// to even, as C's printf does; conversions to whole numbers elsewhere in the
+// program go through nint(), which rounds halves away from zero.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tamber {
+
+// Iw: the integer right-justified in w columns.
+std::string fmtI(long long value, int w);
+
+// Fw.d: fixed point, d digits after the point, right-justified in w columns.
+// The leading zero of a magnitude below 1 is dropped when only it does not fit
+// (F4.3 of 0.5 is ".500"). A negative value that rounds to zero keeps its sign.
+std::string fmtF(double value, int w, int d);
+
+// Dw.d: the exponent form 0.ddddD+ee with d digits in the mantissa; a
+// three-digit exponent drops the letter (0.15-299), as Fortran does.
+std::string fmtD(double value, int w, int d);
+
+// Right-justify or left-justify text in a field of w characters; text longer
+// than w is cut to its first w characters.
+std::string padLeft(std::string_view text, std::size_t w);
+std::string padRight(std::string_view text, std::size_t w);
+
+// The text without trailing blanks.
+std::string_view trimRight(std::string_view text);
+
+// Reads an integer from the first w columns of a line (Iw input with blanks
+// ignored): blanks anywhere in the field are skipped, one leading sign is
+// allowed, a field beyond the end of the line counts as blanks, and an
+// all-blank field is 0. Anything else (a letter, a second sign, a tab or other
+// control character, an overflow) makes the field unreadable: nullopt.
+std::optional<int> readIntField(std::string_view line, std::size_t firstColumn, std::size_t w);
+
+// Rounds to the nearest whole number, halves away from zero (Fortran NINT).
+// Values beyond the 32-bit range saturate.
+int nint(double value);
+
+}  // namespace tamber

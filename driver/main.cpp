@@ -1,0 +1,58 @@
+// Entry point of tamber: sets PLPLOT_LIB, runs the program, and turns the ways
+// a run can end into the console's last lines and the exit status.
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "driver/program_exit.h"
+
+namespace {
+
+int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
+  for (const std::string& text : stop.lines) console.line(text);
+  try {
+    switch (stop.wait) {
+      case tamber::FatalStop::Wait::None:
+        break;
+      case tamber::FatalStop::Wait::Notice:
+        console.noticeWait(stop.waitText);
+        break;
+      case tamber::FatalStop::Wait::ReturnPause:
+        console.returnPause(stop.waitText);
+        break;
+    }
+  } catch (const tamber::EndOfInput&) {
+    std::cout.flush();
+    std::cerr << "tamber: end of input while waiting to stop; the run ends.\n";
+  }
+  std::cout.flush();
+  return tamber::kExitFatalStop;
+}
+
+}  // namespace
+
+int main() {
+  // PLplot finds its fonts through PLPLOT_LIB; any earlier value is replaced.
+  setenv("PLPLOT_LIB", TAMBER_PLPLOT_LIB, 1);
+
+  tamber::Console console(std::cin, std::cout);
+  try {
+    tamber::runProgram(console);
+  } catch (const tamber::FatalStop& stop) {
+    return finishFatalStop(console, stop);
+  } catch (const tamber::InputConversionError& error) {
+    std::cout.flush();
+    std::cerr << "\ntamber: input conversion error: " << error.message << "\n"
+              << "tamber: the run ends here; the files written so far are closed.\n";
+    return tamber::kExitInputConversion;
+  } catch (const tamber::EndOfInput& end) {
+    std::cout.flush();
+    std::cerr << "\ntamber: end of input";
+    if (!end.prompt.empty()) std::cerr << " at the prompt \"" << end.prompt << "\"";
+    std::cerr << "; the run ends here, the files written so far are closed.\n";
+    return tamber::kExitEndOfInput;
+  }
+  std::cout.flush();
+  return tamber::kExitNormal;
+}

@@ -1,0 +1,166 @@
+#include "support/run_tamber.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace tamber::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / ("tamber-test-" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a scratch folder");
+}
+
+ScratchDir::~ScratchDir() {
+  if (std::getenv("TAMBER_KEEP_TMP") == nullptr) {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+}
+
+fs::path ScratchDir::write(const std::string& name, const std::string& contents) const {
+  fs::path p = path_ / name;
+  std::ofstream f(p, std::ios::binary);
+  f << contents;
+  return p;
+}
+
+std::string ScratchDir::read(const std::string& name) const { return readFile(path_ / name); }
+
+bool ScratchDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::string readFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+fs::path fixturePath(const std::string& relative) { return fs::path(TAMBER_FIXTURES) / relative; }
+fs::path examplePath(const std::string& relative) { return fs::path(TAMBER_EXAMPLES) / relative; }
+
+fs::path sharedDataPath(const std::string& name) {
+  const char* roots[] = {std::getenv("TAMBER_SHARED_DATA"), TAMBER_SHARED_DATA};
+  for (const char* root : roots) {
+    if (root == nullptr) continue;
+    fs::path p = fs::path(root) / name;
+    if (fs::exists(p)) return p;
+  }
+  return {};
+}
+
+RunResult runTamber(const fs::path& workDir, const std::string& answers,
+                    const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  int inPipe[2], outPipe[2], errPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    std::string key = entry.substr(0, entry.find('='));
+    if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || env.count(key) != 0) continue;
+    envStrings.push_back(entry);
+  }
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    dup2(inPipe[0], 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    const char* binary = TAMBER_BINARY;
+    char* argv[] = {const_cast<char*>(binary), nullptr};
+    execve(binary, argv, envp.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+
+  RunResult result;
+  std::size_t written = 0;
+  bool inOpen = true;
+  if (answers.empty()) {
+    close(inPipe[1]);
+    inOpen = false;
+  }
+  bool outOpen = true, errOpen = true;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  char buffer[65536];
+  while (outOpen || errOpen) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    std::vector<pollfd> fds;
+    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
+    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (inOpen) fds.push_back({inPipe[1], POLLOUT, 0});
+    int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+    if (poll(fds.data(), fds.size(), ms) < 0) continue;
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == inPipe[1]) {
+        ssize_t n = ::write(inPipe[1], answers.data() + written, answers.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN) written = answers.size();
+        if (written >= answers.size()) {
+          close(inPipe[1]);
+          inOpen = false;
+        }
+      } else {
+        ssize_t n = read(p.fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          if (p.fd == outPipe[0]) outOpen = false;
+          else errOpen = false;
+        } else {
+          (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+  }
+  if (inOpen) close(inPipe[1]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  return result;
+}
+
+}  // namespace tamber::testing

@@ -1,0 +1,70 @@
+#include "support/transcript.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/run_tamber.h"
+
+namespace tamber::testing {
+
+namespace {
+
+std::string visible(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f) {
+      static const char* hex = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string firstDifference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return "";
+  std::istringstream e(expected), a(actual);
+  std::string le, la;
+  int lineNo = 0;
+  for (;;) {
+    ++lineNo;
+    bool he = static_cast<bool>(std::getline(e, le));
+    bool ha = static_cast<bool>(std::getline(a, la));
+    if (!he && !ha) return "texts differ only in their final line end";
+    if (!he || !ha || le != la) {
+      return "line " + std::to_string(lineNo) + "\n  expected: " + (he ? "[" + visible(le) + "]" : "<end>") +
+             "\n  actual:   " + (ha ? "[" + visible(la) + "]" : "<end>");
+    }
+  }
+}
+
+::testing::AssertionResult matchesFixture(const std::string& actual, const std::filesystem::path& fixture) {
+  if (std::getenv("TAMBER_UPDATE_FIXTURES") != nullptr) {
+    std::filesystem::create_directories(fixture.parent_path());
+    std::ofstream f(fixture, std::ios::binary);
+    f << actual;
+    return ::testing::AssertionSuccess() << "fixture written";
+  }
+  if (!std::filesystem::exists(fixture)) {
+    return ::testing::AssertionFailure() << "missing fixture " << fixture.string()
+                                         << " (run with TAMBER_UPDATE_FIXTURES=1 to create it after review)";
+  }
+  std::string expected = readFile(fixture);
+  std::string diff = firstDifference(expected, actual);
+  if (diff.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "differs from " << fixture.filename().string() << " at " << diff;
+}
+
+std::string lines(std::initializer_list<std::string> items) {
+  std::string out;
+  for (const auto& s : items) out += s + "\n";
+  return out;
+}
+
+}  // namespace tamber::testing
