@@ -1,0 +1,75 @@
+#pragma once
+// The records of the age-class dot-cloud session: age classes, the dot cloud
+// and the per-year spline of every class, and the summary of a build.
+//
+// Classes are numbered from 1 in the order they were defined; class k is
+// stored at index k - 1 of the containers below. Per-dot and per-year storage
+// grows with what each build gathers; the capacities and their messages stay.
+#include <array>
+#include <string>
+#include <vector>
+
+namespace tamber {
+
+inline constexpr int kMaxClasses = 50;        // mxnc: age classes of a session
+inline constexpr int kMaxCloudDots = 1500000; // nmax: dots, and per-year values, of one class
+
+// One class of cambial age: the closed range startAge..stopAge.
+struct AgeClass {
+  int startAge = 0;
+  int stopAge = 0;
+  int size = 0;  // automatic mode: the increment; manual mode: stopAge - startAge + 1
+  int jdt = 0;   // the class's spline parameter
+};
+
+struct AgeClassSet {
+  int classCount = 0;
+  std::array<AgeClass, kMaxClasses> classes{};  // class k at classes[k - 1]
+  int definitionMode = 0;                       // 1 after an automatic, 0 after a manual definition
+
+  AgeClass& at(int k) { return classes[k - 1]; }
+  const AgeClass& at(int k) const { return classes[k - 1]; }
+};
+
+// The rings of one class as dots (calendar year, value), in gathering order.
+struct DotCloud {
+  std::vector<float> dotYear;
+  std::vector<float> dotValue;
+  float yearSpan = 0.0f;  // year span of all dots gathered so far in the build, classes 1..k
+
+  int dotCount() const { return static_cast<int>(dotYear.size()); }
+};
+
+// Indices of the eight fit statistics in CloudSpline::stats.
+enum SplineStat : int { kStatBw = 0, kStatDf, kStatGcv, kStatMsr, kStatMse, kStatEv, kStatMsw, kStatNps };
+
+// The spline of one class, one value per calendar year from its first to its
+// last dot year.
+struct CloudSpline {
+  float bandwidth = 0.0f;         // requested, and after the fit the one used
+  std::array<float, 8> stats{};   // bw, df, gcv, msr, mse, EV, msw, nps
+  std::vector<float> splineYear;
+  std::vector<float> splineValue;
+  std::vector<float> splineStdErr;  // 0 at years without dots
+  std::string label;                // legend text, blank-padded to 256 characters
+
+  int ns() const { return static_cast<int>(splineYear.size()); }
+};
+
+// What a normalisation did to a class.
+enum class NormStatus {
+  Normalised,    // spline and cloud normalised
+  ClassLeftOut,  // neither spline nor cloud is drawn while normalised
+  CloudLeftOut,  // the spline is drawn, the cloud is not
+};
+
+// Extremes of one build: the raw limits of the cloud plot.
+struct BuildSummary {
+  float xLow = 3000.0f, xHigh = -3000.0f;  // dot years
+  float yLow = 3000.0f, yHigh = -3000.0f;  // dot values
+  float zLow = 3000.0f, zHigh = -3000.0f;  // spline values
+  int maxDotCount = -3000;
+  int maxNs = 0;
+};
+
+}  // namespace tamber
