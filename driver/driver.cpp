@@ -1,9 +1,182 @@
 #include "driver/driver.h"
 
+#include <fstream>
+#include <vector>
+
+#include "driver/fortran_format.h"
+#include "driver/loader.h"
+#include "driver/pith_offsets.h"
+#include "driver/program_exit.h"
+#include "driver/text_lines.h"
+
 namespace tamber {
 
-void runProgram(Console& console) {
-  console.menuLine("Normal termination of program");
+namespace {
+
+const std::string kUnderscores70(70, '_');
+
+// Everything the driver keeps for the whole run.
+struct ProgramState {
+  std::string inputFileName;  // as typed, blank-padded to 40 characters
+  std::vector<int> pithOffsets;
+  std::ofstream report;
+  AnalysisVariable variable = AnalysisVariable::Raw;
+  int jdt = 0;
+  RingWidthDataset dataset;
+
+  std::string inputPath() const { return std::string(trimRight(inputFileName)); }
+};
+
+void showBanner(Console& c) {
+  c.line(" ");
+  c.line(" " + kUnderscores70);
+  c.line(" ********* Program Tamber *********************************************");
+  c.line(" " + kUnderscores70);
+  c.blank();
+  c.line(" This program reads in a raw ring width increment file in decadal format");
+  c.line(" and builds cambially aligned chronologies from user specified parameters.");
+  c.line(" From these intiial conditions the program will analyze the chronologies");
+  c.line(" for the purpose of detecting age-related low and high frequesncy trends ");
+  c.line(" in the data.");
+  c.blank();
+  c.line(std::string(" Version : ") + kVersion);
+  c.line(" Creation date : April 1, 2014");
+  c.blank();
+  c.line(" Max Series = " + fmtI(kMaxSeries, 6));
+  c.line(" Max Years  = " + fmtI(kMaxYears, 6));
+  c.line(" " + kUnderscores70);
+}
+
+std::string askInputFile(Console& c) {
+  for (;;) {
+    c.blank();
+    c.write(" Enter raw ring width file  name : ");
+    std::string name = c.text(40);
+    if (inputFileExists(std::string(trimRight(name)))) return name;
+    c.blank(2);
+    c.line(" File > " + name + " < not found");
+    c.line(" Please enter a new file name or terminate the program");
+  }
+}
+
+AnalysisVariable askVariable(Console& c) {
+  for (;;) {
+    c.blank();
+    c.menuLine("____ Data Transformation Menu ____");
+    c.menuLine("Work with raw ring-widths       [1] ");
+    c.menuLine("Work with spline trend values   [2]");
+    c.menuLine("Work with RCS detrended values  [3]");
+    c.menuLine(std::string(35, '_'));
+    c.menuPrompt("Enter a value between   [1-3]  : ");
+    int answer = c.freeIntOrStop();
+    if (answer >= 1 && answer <= 3) return static_cast<AnalysisVariable>(answer);
+    c.blank();
+    c.line("   You must enter a value between 1 and 3");
+    c.blank();
+  }
+}
+
+void openReport(ProgramState& s) {
+  if (s.report.is_open()) return;  // stays open for the run; later summaries follow the earlier ones
+  std::string name = reportFileName(s.inputFileName);
+  s.report.open(name, std::ios::out | std::ios::trunc);
+  if (!s.report.is_open()) {
+    throw FatalStop{{"", " The report file " + name + " cannot be created.",
+                     " Check that the folder exists and may be written to. Program Terminating..."}};
+  }
+}
+
+// Choice of variable, loading and summary: entered at start and from main-menu
+// option 4.
+void chooseVariableAndLoad(Console& c, ProgramState& s) {
+  if (!inputFileExists(s.inputPath())) {
+    throw FatalStop{{"", " The ring-width file " + s.inputPath() + " cannot be opened for reading.",
+                     " Program Terminating..."}};
+  }
+  for (;;) {
+    s.variable = askVariable(c);
+    if (s.variable == AnalysisVariable::Raw) break;
+    c.blank();
+    c.menuLine("This variable is not available in this version of Tamber.");
+  }
+  c.blank();
+  c.line(" Processing file " + s.inputFileName);
+  openReport(s);
+  loadDataset(s.inputPath(), s.pithOffsets, s.variable, nullptr, s.dataset);
+  writeSummary(s.report, s.inputFileName, s.dataset);
+  s.report.flush();
+}
+
+int mainMenu(Console& c) {
+  c.blank(3);
+  c.menuLine("_____________ Main Program Menu _________________");
+  c.menuLine("Display all cambially aligned series            >[1]");
+  c.menuLine("Display all x-dated series                      >[2]");
+  c.menuLine("Display age class dotting distributions         >[3]");
+  c.menuLine("Change variable for analysis                    >[4]");
+  c.blank();
+  c.menuLine("EXIT program                                    >[5]");
+  c.menuLine(std::string(52, '_'));
+  c.blank();
+  c.menuPrompt("Enter option [1-5] : ");
+  return c.fixedIntOrStop(2);
+}
+
+}  // namespace
+
+std::string reportFileName(std::string_view inputFileName) {
+  std::string base;
+  for (std::size_t i = 0; i < inputFileName.size() && i < 20; ++i) {
+    char ch = inputFileName[i];
+    if (ch == '.' || ch == ' ') break;
+    base += ch;
+  }
+  return base + "_Tamber";
+}
+
+void writeSummary(std::ostream& r, const std::string& inputFileName, const RingWidthDataset& d) {
+  r << "\n";
+  r << " Input file =: " << padRight(inputFileName, 40) << "\n";
+  r << " Contains: " << fmtI(d.seriesCount, 8) << " series\n";
+  r << " Spanning the calander period " << fmtI(d.minYear, 4) << " -" << fmtI(d.maxYear, 4) << "\n";
+  r << " Spanning bological ages " << fmtI(d.minAge, 4) << "-" << fmtI(d.maxAge, 4) << "\n";
+  r << " Maximum age for which there are 3 or more\n";
+  r << " growth increments is : " << fmtI(d.maxAge3, 4) << "\n";
+  r << " For a total of " << fmtI(d.measurementCount, 10) << " measurements\n";
+  r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
+}
+
+void runProgram(Console& c) {
+  ProgramState s;
+  showBanner(c);
+  s.inputFileName = askInputFile(c);
+  s.pithOffsets = pithOffsetDialogue(c, s.inputFileName);
+  chooseVariableAndLoad(c, s);
+
+  for (;;) {
+    int option = mainMenu(c);
+    switch (option) {
+      case 1:
+      case 2:
+      case 3:
+        c.blank();
+        c.menuLine("This option is not available in this version of Tamber.");
+        break;
+      case 4:
+        chooseVariableAndLoad(c, s);
+        break;
+      case 5:
+        s.report.close();
+        c.menuLine("Normal termination of program");
+        return;
+      default:
+        c.blank();
+        c.menuLine("You must enter a value between 1 and 5");
+        c.blank();
+        c.returnPause("             Hit RETURN to continue : ");
+        break;
+    }
+  }
 }
 
 }  // namespace tamber

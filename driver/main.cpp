@@ -11,6 +11,10 @@ namespace {
 
 int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
   for (const std::string& text : stop.lines) console.line(text);
+  if (!stop.diagnostic.empty()) {
+    std::cout.flush();
+    std::cerr << "tamber: " << stop.diagnostic << "\n";
+  }
   try {
     switch (stop.wait) {
       case tamber::FatalStop::Wait::None:

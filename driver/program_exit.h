@@ -28,6 +28,9 @@ struct FatalStop {
   std::vector<std::string> lines;
   Wait wait = Wait::None;
   std::string waitText;
+  // Where the fault lies, for standard error (a file name, line and columns);
+  // empty when the lines say all.
+  std::string diagnostic;
 };
 
 // The notice shown by the numerical routines before they stop.

@@ -1,0 +1,110 @@
+#include "driver/readdec.h"
+
+#include "driver/fortran_format.h"
+#include "driver/mac_roman.h"
+#include "driver/program_exit.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kIndent = "             ";  // 13 blanks
+constexpr int kFirstValueColumn = 13;
+constexpr int kFieldWidth = 6;
+
+std::string showText(const std::string& line, std::size_t first, std::size_t width) {
+  std::string field = first - 1 < line.size() ? line.substr(first - 1, width) : std::string();
+  std::string out;
+  for (unsigned char c : field) {
+    if (c < 0x20 || c >= 0x7f) {
+      static const char* hex = "0123456789ABCDEF";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return "\"" + out + "\"";
+}
+
+std::string columns(std::size_t first, std::size_t width) {
+  return "columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
+}
+
+}  // namespace
+
+void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
+  if (mx != kMaxYears) {
+    throw FatalStop{{"", std::string(kIndent) + "In readdec maxval " + macroman::kNotEqual + " mx: " +
+                             fmtI(kMaxYears, 10) + fmtI(mx, 10),
+                     std::string(kIndent) + "This should not happen. Call the nearest programmer"},
+                    FatalStop::Wait::ReturnPause,
+                    std::string(kIndent) + "Hit RETURN to Terminate program : "};
+  }
+  std::string line;
+  series.delivered = false;
+  if (seriesNumber == 1) {
+    if (!file.next(line)) {
+      series.atEnd = true;
+      return;
+    }
+    title = padRight(line, 80);
+  }
+
+  if (!file.next(line)) {
+    series.atEnd = true;  // the normal end of the file
+    return;
+  }
+  series.delivered = true;
+  series.id = padRight(line.substr(0, 8), 8);
+  std::optional<int> year = readIntField(line, 9, 4);
+  if (!year) {
+    throw InputConversionError{"cannot read the first year of a series from line " +
+                               std::to_string(file.lineNumber()) + " of the ring-width file " +
+                               std::string(trimRight(file.path())) + ", " + columns(9, 4) + ": found " +
+                               showText(line, 9, 4) + " where a year belongs (id in columns 1-8, year in 9-12)"};
+  }
+  series.year = *year;
+  file.stepBack();
+
+  series.count = 0;
+  series.units.clear();
+  series.values.clear();
+  // Values remaining in the first value's decade (a floor remainder, so that
+  // the count stays within 1..10 for any year).
+  int expected = 10 - (((series.year % 10) + 10) % 10);
+  for (;;) {
+    if (!file.next(line)) {
+      series.atEnd = true;  // incomplete series: not used
+      return;
+    }
+    for (int f = 0; f < expected; ++f) {
+      std::size_t first = static_cast<std::size_t>(kFirstValueColumn + f * kFieldWidth);
+      std::optional<int> field = readIntField(line, first, kFieldWidth);
+      if (!field) {
+        FatalStop stop{{"  error reading data", std::string(kIndent) + "This should not happen. Check file format and LF"},
+                       FatalStop::Wait::ReturnPause,
+                       std::string(kIndent) + "Hit RETURN to Terminate program : "};
+        stop.diagnostic = "unreadable value in line " + std::to_string(file.lineNumber()) + " of the ring-width file " +
+                          std::string(trimRight(file.path())) + ", " + columns(first, kFieldWidth) + ": " +
+                          showText(line, first, kFieldWidth);
+        throw stop;
+      }
+      if (*field == 999 || *field == -9999) {
+        series.marker = *field;
+        float divisor = *field == 999 ? 100.0f : 1000.0f;
+        series.values.resize(series.units.size());
+        for (std::size_t k = 0; k < series.units.size(); ++k) {
+          series.values[k] = static_cast<float>(series.units[k]) / divisor;
+        }
+        return;
+      }
+      ++series.count;
+      if (static_cast<int>(series.units.size()) < mx) series.units.push_back(*field);
+    }
+    expected = 10;
+  }
+}
+
+}  // namespace tamber
