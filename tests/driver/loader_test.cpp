@@ -1,0 +1,251 @@
+// The decadal reader and the loader: layout rules, markers, limits and the
+// statistics of the loaded dataset.
+#include "driver/loader.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/program_exit.h"
+#include "driver/readdec.h"
+#include "support/run_tamber.h"
+
+namespace tamber {
+namespace {
+
+using testing::ScratchDir;
+
+// One decadal line: id, year, then 6-column fields.
+std::string decLine(const std::string& id, int year, std::initializer_list<int> fields) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-8s%4d", id.c_str(), year);
+  std::string line = head;
+  for (int f : fields) {
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%6d", f);
+    line += cell;
+  }
+  return line + "\n";
+}
+
+RingWidthDataset load(const std::string& contents, const std::vector<int>& offsets = {},
+                      AnalysisVariable variable = AnalysisVariable::Raw) {
+  ScratchDir dir;
+  auto path = dir.write("data.rwl", contents);
+  RingWidthDataset d;
+  loadDataset(path.string(), offsets, variable, nullptr, d);
+  return d;
+}
+
+std::vector<int> stored(const RingWidthDataset& d, int i) {
+  std::vector<int> out;
+  for (int k = 1; k <= d.series[i].length; ++k) out.push_back(d.value(i, k));
+  return out;
+}
+
+// First-line value counts follow the decade of the first year; continuation
+// lines are read from column 13 whatever their first 12 columns hold.
+TEST(Loader, FirstLineHoldsTheRestOfTheDecade) {
+  std::string file = "title\n" + decLine("A1923", 1923, {1, 2, 3, 4, 5, 6, 7}) +
+                     decLine("junk", 9999, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) + decLine("A1923", 1940, {999}) +
+                     decLine("B1920", 1920, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + decLine("B1920", 1930, {999}) +
+                     decLine("C1929", 1929, {42}) + decLine("C1929", 1930, {43, 999});
+  RingWidthDataset d = load(file);
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.title, std::string("title") + std::string(75, ' '));
+  EXPECT_EQ(d.ids[0], "A1923   ");
+  EXPECT_EQ(d.series[0].length, 17);
+  EXPECT_EQ(d.series[0].lastYear, 1939);
+  EXPECT_EQ(stored(d, 0).back(), 17);
+  EXPECT_EQ(d.series[1].length, 10);
+  EXPECT_EQ(stored(d, 2), (std::vector<int>{42, 43}));
+  EXPECT_EQ(d.series[2].firstValue, 28);
+  EXPECT_EQ(d.series[2].lastValue, 29);
+}
+
+TEST(Loader, MarkersScalesAndShortLines) {
+  std::string file = "t\n" + decLine("EMPTY", 1900, {999, 5, 6}) +  // marker first: length 0
+                     decLine("THOU", 1901, {1500, 250, -9999, 7, 7}) +  // values after the marker are ignored
+                     "SHORT   1905   100\n" +                            // missing fields read as 0
+                     decLine("SHORT", 1910, {999}) + decLine("LAST", 1950, {1, 2, 3});  // no marker: dropped
+  RingWidthDataset d = load(file);
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.series[0].length, 0);
+  EXPECT_EQ(d.series[0].scale, 100);
+  EXPECT_EQ(d.series[1].scale, 1000);
+  EXPECT_EQ(stored(d, 1), (std::vector<int>{1500, 250}));
+  EXPECT_EQ(stored(d, 2), (std::vector<int>{100, 0, 0, 0, 0}));
+  EXPECT_EQ(d.measurementCount, 7);
+  EXPECT_FLOAT_EQ(d.yMax, 1.5f);  // 1500 thousandths
+  EXPECT_FLOAT_EQ(d.yMin, 0.0f);
+}
+
+TEST(Loader, DepthsAgesAndStatistics) {
+  // Offsets 5 and 0: series 1's first ring has age 6, series 2's age 1.
+  std::string file = "t\n" + decLine("S1", 1900, {10, 20, 30, 999}) + decLine("S2", 1898, {1, 1}) +
+                     decLine("S2", 1900, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + decLine("S2", 1910, {999}) +
+                     decLine("S3", 1901, {5, 5, 5, 5, 5, 5, 5, 5, 5}) + decLine("S3", 1910, {999});
+  RingWidthDataset d = load(file, {5, 0});
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.series[0].firstAge, 6);
+  EXPECT_EQ(d.series[0].lastAge, 8);
+  EXPECT_EQ(d.series[1].firstAge, 1);
+  EXPECT_EQ(d.ageDepth[6], 3);  // series 1, 2 and 3 all have a ring of age 6
+  EXPECT_EQ(d.ageDepth[9], 2);
+  EXPECT_EQ(d.ageDepth[10], 1);
+  EXPECT_EQ(d.yearDepth[1900], 2);
+  EXPECT_EQ(d.yearDepth[1901], 3);
+  EXPECT_EQ(d.minYear, 1898);
+  EXPECT_EQ(d.maxYear, 1909);
+  EXPECT_EQ(d.minAge, 1);
+  EXPECT_EQ(d.maxAge, 12);
+  EXPECT_EQ(d.maxAge3, 8);  // ages 9..12 have fewer than three rings
+  EXPECT_EQ(d.maxAgeDepth, 3);
+  EXPECT_EQ(d.maxYearDepth, 3);
+  EXPECT_EQ(d.minLength, 3);
+  EXPECT_EQ(d.maxLength, 12);
+}
+
+TEST(Loader, TitleOnlyFileGivesNoSeriesAndStartingStatistics) {
+  RingWidthDataset d = load("just a title\n");
+  EXPECT_EQ(d.seriesCount, 0);
+  EXPECT_EQ(d.minYear, 3000);
+  EXPECT_EQ(d.maxYear, -9999);
+  EXPECT_EQ(d.maxAge3, 0);
+  EXPECT_FLOAT_EQ(d.yMin, 1000.0f);
+}
+
+// Lines may end with CR LF; values identical to LF files.
+TEST(Loader, CarriageReturnLineFeed) {
+  RingWidthDataset d = load("t\r\nX       1900    12    13   999\r\n");
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
+}
+
+std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
+  try {
+    load(contents, offsets);
+  } catch (const FatalStop& stop) {
+    return stop.lines;
+  }
+  return {"no stop"};
+}
+
+const std::string kIndent(13, ' ');
+const std::string kViolation1 = kIndent + "This is a fatal error and indicates a dimension violation.";
+const std::string kViolation2 = kIndent + "Contact your computer programmer for assisatance";
+
+// An unreadable value field stops the run with the reader's message; the
+// standard-error diagnostic names line and columns.
+TEST(Loader, UnreadableValueField) {
+  try {
+    load("t\nX       1900    12   1x3   999\n");
+    FAIL();
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
+                                                    kIndent + "This should not happen. Check file format and LF"}));
+    EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
+    EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
+    EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
+    EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
+  }
+  // A tab inside a field is unreadable too.
+  EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
+}
+
+// A data-bank header of three lines: the second line has letters where the
+// first series' year belongs.
+TEST(Loader, UnreadableYearIsAnInputConversionError) {
+  try {
+    load("CA533 1 Campito Mountain\nCA533 2 California        Bristlecone Pine\nX       1900    12   999\n");
+    FAIL();
+  } catch (const InputConversionError& e) {
+    EXPECT_NE(e.message.find("line 2"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("columns 9-12"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("\"Cali\""), std::string::npos) << e.message;
+  }
+}
+
+TEST(Loader, SeriesLengthLimit) {
+  auto series = [](int n) {
+    std::string out = "t\n";
+    int year = 1;
+    int pos = 0;
+    int count = 9;  // year 1 leaves nine values in its decade
+    while (pos <= n) {
+      std::string line = decLine("LONG", year, {});
+      line.pop_back();
+      for (int f = 0; f < count && pos <= n; ++f, ++pos) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%6d", pos == n ? 999 : 50);
+        line += cell;
+      }
+      out += line + "\n";
+      year += count;
+      count = 10;
+    }
+    return out;
+  };
+  RingWidthDataset d = load(series(2100));
+  EXPECT_EQ(d.series[0].length, 2100);
+  EXPECT_EQ(d.maxYear, 2100);
+  EXPECT_EQ(stopLines(series(2101)),
+            (std::vector<std::string>{kIndent + "The length of radius       1 := [    2101 ] exceeds",
+                                      kIndent + "the maximum allowed.    2100 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+TEST(Loader, SeriesCountLimit) {
+  std::string many = "t\n";
+  for (int i = 0; i < kMaxSeries; ++i) many += "S       1990     1   999\n";
+  RingWidthDataset d = load(many);
+  EXPECT_EQ(d.seriesCount, kMaxSeries);
+  // An incomplete 22001st series is delivered too and counts.
+  EXPECT_EQ(stopLines(many + "S       1990     1\n"),
+            (std::vector<std::string>{kIndent + "The number of radii   22001 exceeds",
+                                      kIndent + "the maximum allowed.   22000 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+TEST(Loader, TotalValueLimit) {
+  // 2200 series of 2100 values are exactly 4620000 values; one value more stops.
+  std::string block;
+  {
+    std::string line;
+    for (int year = 1; year <= 2100;) {
+      int count = year == 1 ? 9 : 10;
+      line = decLine("T", year == 1 ? 1 : year, {});
+      line.pop_back();
+      for (int f = 0; f < count && year <= 2100; ++f, ++year) line += "    80";
+      if (year > 2100) line += "   999";
+      block += line + "\n";
+    }
+  }
+  std::string file = "t\n";
+  file.reserve(block.size() * 2201);
+  for (int i = 0; i < 2200; ++i) file += block;
+  RingWidthDataset d = load(file);
+  EXPECT_EQ(d.measurementCount, kMaxValues);
+  EXPECT_EQ(stopLines(file + "X       2000     1   999\n"),
+            (std::vector<std::string>{kIndent + "The total number of measurements    4620001 exceeds",
+                                      kIndent + "the maximum allowed.    4620000 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+// Years and cambial ages index the depth arrays: series outside 1..2100 are
+// refused by number and id instead of being written outside the arrays.
+TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
+  EXPECT_EQ(stopLines("t\nNEG        0     1   999\n")[0],
+            kIndent + "The radius       1 [NEG     ] spans the years      0 to      0,");
+  EXPECT_EQ(load("t\nLATE    2098     1     2\nLATE    2100     3   999\n").maxYear, 2100);
+  EXPECT_EQ(stopLines("t\nLATE    2099     1\nLATE    2100     2     3   999\n"),
+            (std::vector<std::string>{kIndent + "The radius       1 [LATE    ] spans the years   2099 to   2101,",
+                                      kIndent + "outside the years 1 to 2100. Program Terminating...", kViolation1,
+                                      kViolation2}));
+  EXPECT_EQ(stopLines("t\nOLD     1900     1     2   999\n", {2099})[0],
+            kIndent + "The radius       1 [OLD     ] reaches the cambial age   2101,");
+  EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
+            kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
+  EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
+}
+
+}  // namespace
+}  // namespace tamber
