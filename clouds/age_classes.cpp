@@ -1,0 +1,254 @@
+#include "clouds/age_classes.h"
+
+#include <optional>
+#include <string>
+
+#include "driver/fortran_format.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kIndent = "             ";  // 13 blanks
+
+void pause(Console& console, const char* prompt) {
+  console.blank();
+  console.returnPause(std::string(kIndent) + prompt);
+}
+
+void showModeBlock(Console& console) {
+  console.blank();
+  console.menuLine("To define the number of age classes and their sizes for  ");
+  console.menuLine("dotting you may choose one of three modes,");
+  console.blank();
+  console.menuLine("[r]andom");
+  console.menuLine("[a]utomatic");
+  console.menuLine("[m]anual.");
+  console.blank();
+  console.menuLine("Using the RANDOM mode you need to enter: ");
+  console.blank();
+  console.menuLine("[1] the start age of the youngest age class,");
+  console.menuLine("[2] the stop age of the oldest age class,");
+  console.menuLine("[3] the number of random age classes to create.");
+  console.menuLine("[4] a random number seed.");
+  console.blank();
+  console.menuLine("Using the AUTOMATIC mode you need to enter: ");
+  console.blank();
+  console.menuLine("[1] the start age of the youngest age class,");
+  console.menuLine("[2] the stop age of the youngest age class,");
+  console.menuLine("  {all the classes will have this same size.}");
+  console.menuLine("[3] the increment between all classes starting age.");
+  console.menuLine("[4] the age to stop defining age classes.");
+  console.menuLine("    (this will depend on the data sample.");
+  console.menuLine("     depth all dot clouds must have more  ");
+  console.menuLine("     than 3 data point to fit a spline)");
+  console.blank();
+  console.menuLine("Using the MANUAL mode you will need to enter:");
+  console.blank();
+  console.menuLine("[1] the number of age classes you wish to plot.");
+  console.menuLine("[2] the start age and the stop age of each age class.");
+  console.blank();
+  console.menuLine("Select the mode to define your age classes.");
+  console.blank();
+  console.menuPrompt("Enter either [r]andom [a]utomatic or [m]anual  :  ");
+}
+
+// Asks until the increment d is readable and 1 <= d <= maxAge3.
+int askIncrement(Console& console, int maxAge3) {
+  for (;;) {
+    console.blank();
+    console.menuPrompt("Enter the age increment                     : ");
+    std::optional<int> d = console.fixedInt(4);
+    if (d && *d >= 1 && *d <= maxAge3) return *d;
+    console.blank();
+    console.menuLine("You must enter a value between 1 and " + fmtI(maxAge3, 4));
+    pause(console, "Hit RETURN to continue : ");
+  }
+}
+
+// Asks until the terminal age T is readable and T <= maxAge3; no lower limit
+// is enforced, although the notice names s + e - 1.
+int askTerminalAge(Console& console, int s, int e, int maxAge3) {
+  for (;;) {
+    console.blank();
+    console.menuPrompt("Enter the terminal age limit. (must be < " + fmtI(maxAge3, 4) + ") : ");
+    std::optional<int> t = console.fixedInt(4);
+    if (t && *t <= maxAge3) return *t;
+    console.blank();
+    console.menuLine("You must enter a value between " + fmtI(s + e - 1, 4) + " and " + fmtI(maxAge3, 4));
+    pause(console, "Hit RETURN to continue : ");
+  }
+}
+
+// Classes of one size e - s + 1 starting at s, s + d, s + 2d, ... while their
+// stop age does not pass T (the first class is always made once T >= e - d + 1).
+ClassDefinitionOutcome automaticMode(Console& console, AgeClassSet& classes, int minAge, int maxAge,
+                                     int maxAge3) {
+  for (;;) {
+    console.blank();
+    console.menuPrompt("Enter the start age in the range [" + fmtI(minAge, 4) + "," + fmtI(maxAge, 4) + "]: ");
+    const int s = console.fixedIntOrStop(4);
+    console.menuPrompt("Enter the stop age in the range  [" + fmtI(s, 4) + "," + fmtI(maxAge, 4) + "]: ");
+    const int e = console.fixedIntOrStop(4);
+    if (e < s) {
+      console.blank();
+      console.menuLine("* WARNING * ");
+      console.menuLine("STOP age may not be less then the START age.");
+      pause(console, "Hit RETURN to re-enter stop and start ages : ");
+      continue;
+    }
+    const int size = e - s + 1;
+    const int d = askIncrement(console, maxAge3);
+    const int t = askTerminalAge(console, s, e, maxAge3);
+
+    // Integer division truncating toward zero: a terminal age less than one
+    // increment below e still gives the first class.
+    const int n = (t - size + 1 - s) / d + 1;
+    if (n <= 0) {
+      console.blank();
+      console.menuLine("* WARNING *");
+      console.menuLine(n < 0 ? "Classnum is negative." : "Classnum is zero.");
+      pause(console, "Hit RETURN to continue : ");
+      continue;
+    }
+    if (n > kMaxClasses) {
+      console.blank();
+      console.menuLine("* WARNING *");
+      console.menuLine("Classnum is greater than " + fmtI(kMaxClasses, 4));
+      pause(console, "Hit RETURN to continue : ");
+      continue;
+    }
+
+    for (int i = 1; i <= n; ++i) {
+      AgeClass& c = classes.at(i);
+      c.startAge = s + (i - 1) * d;
+      c.stopAge = e + (i - 1) * d;
+      c.size = d;
+    }
+    classes.classCount = n;
+    classes.definitionMode = 1;
+
+    console.blank();
+    console.menuLine("Confirm Age Class Definitions :");
+    console.blank(2);
+    console.menuLine("Number of age classes = " + fmtI(n, 4));
+    console.blank();
+    console.menuLine("Initial start age     = " + fmtI(classes.at(1).startAge, 4));
+    console.menuLine("Final end age         = " + fmtI(classes.at(n).stopAge, 4));
+    console.menuLine("Increment             = " + fmtI(d, 4));
+    console.blank();
+    console.menuPrompt("Is this ok? [t]rue or [f]alse : ");
+    return console.trueFalse() ? ClassDefinitionOutcome::Confirmed : ClassDefinitionOutcome::StartAgain;
+  }
+}
+
+// Every class typed in: its start age (at least minAge) and its stop age
+// (from the start age to maxAge).
+ClassDefinitionOutcome manualMode(Console& console, std::ostream& report, AgeClassSet& classes, int minAge,
+                                  int maxAge) {
+  console.blank();
+  console.menuLine("In manual mode you may select up to " + fmtI(kMaxClasses, 3) + " age ");
+  console.menuLine("classes to plot. to use this method:");
+  console.blank();
+  console.menuLine("[1] enter the number of age classes to plot. ");
+  console.menuLine("[2] enter the starting age for each age class");
+  console.menuLine("[3] enter the stopping age of each class.");
+  console.blank();
+  console.menuLine("  EXAMPLE: a starting age of 30 and an ending");
+  console.menuLine("age of 40 would define an age class size of 11 from");
+  console.menuLine("30 to 40.");
+  console.menuLine("To analyze just one age class of one years cambial");
+  console.menuLine("growth, enter the same starting and ending age.");
+
+  // The class table holds kMaxClasses entries: other counts are refused.
+  int n = 0;
+  for (;;) {
+    console.blank();
+    console.menuPrompt("Enter the number of age classes to plot  :  ");
+    n = console.freeIntOrStop();
+    if (n >= 1 && n <= kMaxClasses) break;
+    console.blank();
+    console.menuLine("* WARNING *");
+    console.menuLine("You must enter a value between 1 and " + fmtI(kMaxClasses, 4));
+  }
+
+  console.blank();
+  report << "\n *** manual mode age class selectioin ***\n";
+
+  for (int i = 1; i <= n; ++i) {
+    AgeClass& c = classes.at(i);
+    for (bool classDone = false; !classDone;) {
+      for (;;) {
+        console.menuLine("Enter the starting age [must be >= " + fmtI(minAge, 4) + "]");
+        console.menuPrompt("for age class " + fmtI(i, 3) + " : ");
+        c.startAge = console.fixedIntOrStop(4);
+        if (c.startAge >= minAge) break;
+        console.blank();
+        console.menuLine("* WARNING *");
+        console.menuLine("The starting age must be >= " + fmtI(minAge, 4));
+        pause(console, "Hit RETURN to continue : ");
+      }
+      for (;;) {
+        console.menuLine("Enter the stopping age [must be <= " + fmtI(maxAge, 4) + "]");
+        console.menuPrompt("for age class " + fmtI(i, 3) + " : ");
+        c.stopAge = console.fixedIntOrStop(4);
+        if (c.stopAge >= c.startAge && c.stopAge <= maxAge) {
+          classDone = true;
+          break;
+        }
+        console.blank();
+        console.menuLine("* WARNING *");
+        console.menuLine("The stop age must be >= the starting age ");
+        console.menuLine("and <=" + fmtI(maxAge, 4) + ".");
+        pause(console, "Hit RETURN to continue : ");
+        // A start age above maxAge leaves no stop age to accept: ask for the
+        // start age again instead of repeating the stop age for ever.
+        if (c.startAge > maxAge) break;
+      }
+    }
+    c.size = c.stopAge - c.startAge + 1;
+  }
+  classes.classCount = n;
+  classes.definitionMode = 0;
+
+  console.blank();
+  console.menuLine("Confirm Age Class Definitions :");
+  console.blank();
+  console.menuLine("  #    start   stop   size");
+  for (int i = 1; i <= n; ++i) {
+    const AgeClass& c = classes.at(i);
+    console.menuLine(fmtI(i, 4) + "   " + fmtI(c.startAge, 4) + " to " + fmtI(c.stopAge, 4) + "   " +
+                     fmtI(c.size, 4));
+  }
+  console.blank();
+  console.menuPrompt("Is this ok? [t]rue or [f]alse : ");
+  return console.trueFalse() ? ClassDefinitionOutcome::Confirmed : ClassDefinitionOutcome::StartAgain;
+}
+
+}  // namespace
+
+ClassDefinitionOutcome defineAgeClasses(Console& console, std::ostream& report, AgeClassSet& classes,
+                                        RandomState& random, int minAge, int maxAge, int maxAge3) {
+  showModeBlock(console);
+  switch (console.letter()) {
+    case 'a':
+    case 'A':
+      return automaticMode(console, classes, minAge, maxAge, maxAge3);
+    case 'm':
+    case 'M':
+      return manualMode(console, report, classes, minAge, maxAge);
+    case 'r':
+    case 'R':
+      return randclass(console, random, kMaxClasses, minAge, maxAge, classes)
+                 ? ClassDefinitionOutcome::RandomUnconfirmed
+                 : ClassDefinitionOutcome::StartAgain;
+    default:
+      console.blank(2);
+      console.menuLine("* WARNING *");
+      console.menuLine("You must enter an r or a or m");
+      pause(console, "Hit RETURN to continue : ");
+      return ClassDefinitionOutcome::StartAgain;
+  }
+}
+
+}  // namespace tamber

@@ -1,0 +1,228 @@
+#include "clouds/random_classes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "driver/fortran_format.h"
+#include "driver/program_exit.h"
+
+namespace tamber {
+
+namespace {
+
+// Park-Miller minimal standard: x' = 16807 x mod (2^31 - 1), with Schrage's
+// decomposition 2^31 - 1 = 16807 * 127773 + 2836 keeping every product in 32
+// bits.
+constexpr int kMultiplier = 16807;
+constexpr int kModulus = 2147483647;
+constexpr int kQuotient = 127773;
+constexpr int kRemainder = 2836;
+constexpr int kTableSize = 32;
+constexpr int kDivisor = 1 + (kModulus - 1) / kTableSize;  // 67108864: maps iy to a table slot
+// 1/2147483647 as a single-precision real: 2147483647 rounds to 2^31 in single
+// precision, so the scale is 2^-31 = 4.656613e-10.
+constexpr float kScale = 1.0f / static_cast<float>(kModulus);
+// The largest result: 0.9999999 rounds to 0.99999988 in single precision.
+constexpr float kUpperLimit = 0.9999999f;
+
+constexpr const char* kIndent = "             ";  // 13 blanks
+
+// One step of the congruence. For 0 <= idum <= 2^31 - 1 no intermediate
+// value leaves 32 bits.
+void congruenceStep(int& idum) {
+  int k = idum / kQuotient;
+  idum = kMultiplier * (idum - k * kQuotient) - kRemainder * k;
+  if (idum < 0) idum += kModulus;
+}
+
+FatalStop rankiStop(const std::string& message) {
+  return FatalStop{{"", " " + message, ""}, FatalStop::Wait::ReturnPause,
+                   std::string(kIndent) + "Hit RETURN to Terminate Program "};
+}
+
+}  // namespace
+
+float urand(RandomState& state, int& idum) {
+  if (idum <= 0 || state.iy == 0) {
+    // max(-idum, 1) in 32-bit arithmetic: -(-2^31) wraps to -2^31, giving 1.
+    idum = idum == INT_MIN ? 1 : std::max(-idum, 1);
+    // The modulus itself is 0 modulo the modulus, a fixed point of the
+    // congruence that would give 0 for ever; it starts from 1 instead.
+    if (idum == kModulus) idum = 1;
+    for (int j = kTableSize + 8; j >= 1; --j) {
+      congruenceStep(idum);
+      if (j <= kTableSize) state.iv[j - 1] = idum;
+    }
+    state.iy = state.iv[0];
+  }
+  congruenceStep(idum);
+  int j = 1 + state.iy / kDivisor;  // 1..32 since 0 <= iy < 2^31 - 1
+  state.iy = state.iv[j - 1];
+  state.iv[j - 1] = idum;
+  float scaled = kScale * static_cast<float>(state.iy);  // single precision, as the generator is specified
+  return std::min(scaled, kUpperLimit);
+}
+
+void Ranki(int mxcl, int n, std::span<int> a) {
+  if (n > mxcl) throw rankiStop("In Ranki n > mxcl.: " + fmtI(n, 5) + fmtI(mxcl, 5));
+  if (n < 1) throw rankiStop("In Ranki n < 1.: " + fmtI(n, 5));
+  assert(a.size() >= static_cast<std::size_t>(n));
+  auto at = [&a](int i) -> int& { return a[static_cast<std::size_t>(i - 1)]; };  // a(i), i = 1..n
+  for (int i = 1; i <= n - 1; ++i) {
+    int smallestAt = i;
+    for (int j = i + 1; j <= n; ++j) {
+      if (at(j) < at(smallestAt)) smallestAt = j;
+    }
+    std::swap(at(i), at(smallestAt));
+  }
+}
+
+Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
+  Partition result;
+  if (n > mxcl) {
+    console.blank();
+    console.menuLine("In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5));
+    console.menuLine("n = mxcl will be used.");
+    console.blank();
+    console.returnPause(std::string(kIndent) + "Hit RETURN to continue ");
+    n = mxcl;
+  }
+  const int m = n - 1;  // inner boundaries P(2..n)
+  if (m < 1) Ranki(mxcl, m, {});  // nothing to draw: Ranki's stop for a count below 1
+  const long long width = static_cast<long long>(hi) - lo;
+  if (width < m) {
+    // m distinct inner boundaries below hi need at least m ages from lo on;
+    // with fewer the passes could never end.
+    throw numericalStop("In Partita hi - lo < n - 1.: " + fmtI(n, 5) + fmtI(lo, 5) + fmtI(hi, 5));
+  }
+
+  BasedArray<int>& p = result.boundaries;
+  p.assign(1, n + 1);
+  // idum = -|seed| in 32-bit arithmetic (|-2^31| wraps to -2^31).
+  int idum = seed == INT_MIN ? INT_MIN : -std::abs(seed);
+  const float range = static_cast<float>(width);  // hi - lo as a single-precision real
+  for (;;) {
+    if (result.passes == kMaxPartitionPasses) {
+      console.blank();
+      console.menuLine("No partition found in " + fmtI(kMaxPartitionPasses, 5) + " passes.");
+      console.menuLine("Choose fewer classes or a wider age range.");
+      return result;
+    }
+    ++result.passes;
+    for (int j = 2; j <= n; ++j) {
+      float draw = urand(state, idum) * range;  // product in single precision
+      p[j] = nint(draw) + lo;
+    }
+    Ranki(mxcl, m, std::span<int>(p.data() + 1, static_cast<std::size_t>(m)));
+    bool drawAgain = p[n] == hi;
+    for (int j = 2; j <= m && !drawAgain; ++j) drawAgain = p[j] == p[j + 1];
+    if (!drawAgain) break;
+  }
+  p[1] = lo;
+  p[n + 1] = hi;
+  result.found = true;
+  console.blank();
+  console.menuLine("This partition required " + fmtI(result.passes, 5) + " passes.");
+  return result;
+}
+
+bool randclass(Console& console, RandomState& state, int mxnc, int minAge, int maxAge, AgeClassSet& classes) {
+  assert(mxnc <= kMaxClasses);
+  // Two classes need one inner boundary at an age below the stop age.
+  const long long agesAvailable = static_cast<long long>(maxAge) - minAge + 1;
+  if (agesAvailable < 2) {
+    console.blank(2);
+    console.menuLine("WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) + " are too few");
+    console.menuLine("for random age classes.");
+    console.blank();
+    console.returnPause(std::string(kIndent) + "Hit RETURN to continue : ");
+    return false;
+  }
+
+  for (;;) {
+    // 1. The number of classes.
+    int n = 0;
+    for (;;) {
+      console.blank(2);
+      console.menuLine("Enter number of random age classes to create.");
+      console.menuPrompt("Value cannot exceed [" + fmtI(mxnc, 2) + "]   : ");
+      n = console.freeIntOrStop();
+      if (n > mxnc) {
+        console.blank();
+        console.menuLine("WARNING. Number of age classes requested exceeds");
+        console.menuLine("maximum allowed [" + fmtI(mxnc, 2) + "]");
+      } else if (n < 2) {
+        console.blank();
+        console.menuLine("WARNING. Number of age classes requested is less than");
+        console.menuLine("minimum allowed [ 2]");
+      } else if (n > agesAvailable) {
+        console.blank();
+        console.menuLine("WARNING. Number of age classes requested exceeds");
+        console.menuLine("the number of ages in the data [" + fmtI(agesAvailable, 2) + "]");
+      } else {
+        break;
+      }
+    }
+
+    // 2. The minimum start age; n - 1 ages from it on must lie below maxAge.
+    int lo = 0;
+    for (;;) {
+      console.blank();
+      console.menuLine("Enter minimum start age. Must be in the range of");
+      console.menuPrompt("[" + fmtI(minAge, 4) + "," + fmtI(maxAge, 4) + "] : ");
+      lo = console.freeIntOrStop();
+      if (lo < minAge || lo > maxAge) {
+        console.blank();
+        console.menuLine("WARNING. Minimum start age must be greater than [" + fmtI(minAge, 2) + "]");
+        console.menuLine("and less than [" + fmtI(maxAge, 2) + "]");
+      } else if (static_cast<long long>(maxAge) - lo < n - 1) {
+        console.blank();
+        console.menuLine("WARNING. Minimum start age leaves too few ages for");
+        console.menuLine("the classes; it must not be greater than [" + fmtI(maxAge - (n - 1), 4) + "]");
+      } else {
+        break;
+      }
+    }
+
+    // 3. The maximum stop age.
+    int hi = 0;
+    for (;;) {
+      console.blank();
+      console.menuLine("Enter maximum stop age.  Must be in the range of");
+      console.menuPrompt("[" + fmtI(static_cast<long long>(lo) + 1, 4) + "," + fmtI(maxAge, 4) + "] : ");
+      hi = console.freeIntOrStop();
+      if (hi <= lo || hi > maxAge) {
+        console.blank();
+        console.menuLine("WARNING. Maximum age must be less than [" + fmtI(maxAge, 2) + "]");
+        console.menuLine("and greater than [" + fmtI(static_cast<long long>(lo) + 1, 2) + "]");
+      } else if (static_cast<long long>(hi) - lo < n - 1) {
+        console.blank();
+        console.menuLine("WARNING. Maximum stop age leaves too few ages for");
+        console.menuLine("the classes; it must not be less than [" + fmtI(lo + (n - 1), 4) + "]");
+      } else {
+        break;
+      }
+    }
+
+    // 4. The seed.
+    console.blank();
+    console.menuPrompt("Enter seed for random number generator [any integer] : ");
+    int seed = console.freeIntOrStop();
+
+    // 5. The partition.
+    Partition partition = Partita(console, state, kPartitionCapacity, n, lo, hi, seed);
+    if (!partition.found) continue;
+    for (int i = 1; i <= n; ++i) {
+      classes.at(i).startAge = partition.boundaries[i];
+      classes.at(i).stopAge = partition.boundaries[i + 1];
+    }
+    classes.classCount = n;
+    return true;
+  }
+}
+
+}  // namespace tamber
