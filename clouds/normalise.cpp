@@ -53,7 +53,7 @@ struct Both {
   }
 };
 
-// Step 1: the capacity checks.
+// The capacity checks made on entry.
 void checkCapacities(int classCount, const std::vector<DotCloud>& clouds, const std::vector<CloudSpline>& splines,
                      const NormCapacities& cap) {
   if (cap.mxnc != kMaxClasses) {
@@ -78,7 +78,7 @@ void checkCapacities(int classCount, const std::vector<DotCloud>& clouds, const 
   }
 }
 
-// Step 2: full span and computed common period over the classes that have
+// Full span and computed common period over the classes that have
 // spline values. False when no class has any.
 bool findSpans(int classCount, const std::vector<CloudSpline>& splines, CommonPeriod& period) {
   bool any = false;
@@ -103,7 +103,7 @@ bool findSpans(int classCount, const std::vector<CloudSpline>& splines, CommonPe
 
 bool acceptablePeriod(const CommonPeriod& p) { return p.cpLast - p.cpFirst >= -kYearTolerance; }
 
-// Step 3: shows the spans and asks whether the user wants another period.
+// Shows the spans and asks whether the user wants another period.
 // Returns 'y' or 'n'.
 char periodQuestion(Both& both, const CommonPeriod& p) {
   Console& console = both.console;
@@ -139,7 +139,7 @@ char periodQuestion(Both& both, const CommonPeriod& p) {
 // of every class come out as whole, ordered indices.
 float enteredYear(Console& console) { return static_cast<float>(nint(console.freeRealOrStop())); }
 
-// Step 5: the user's own period, checked against the computed one and the span.
+// The user's own period, checked against the computed one and the span.
 void userPeriod(Console& console, CommonPeriod& p) {
   auto refuse = [&console](const std::string& text) {
     console.menuLine(text);
@@ -184,7 +184,7 @@ void userPeriod(Console& console, CommonPeriod& p) {
   }
 }
 
-// Step 6: method 1 or 2.
+// The method: 1 (mean removal) or 2 (also scaled by the standard deviation).
 int methodQuestion(Console& console) {
   for (;;) {
     console.blank();
@@ -212,7 +212,7 @@ void reportStatistic(std::ostream& report, int k, const char* name, float value)
   report << " index= " << fmtI(k, 4) << ' ' << name << "= " << fmtF(value, 8, 5) << '\n';
 }
 
-// Step 8 for class k.
+// Normalises class k; returns what became of it.
 NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, DotCloud& cloud,
                           CloudSpline& spline, std::vector<float>& work) {
   Console& console = both.console;
@@ -221,7 +221,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   const float hi = p.cpLast + kYearTolerance;
   const int ns = spline.ns();
 
-  // 8.1, 8.2: a spline entirely before or after the period (or without values).
+  // A spline entirely before or after the period (or without values).
   const bool startsAfter = ns > 0 && spline.splineYear.front() > hi;
   const bool endsBefore = ns == 0 || spline.splineYear[ns - 1] < lo;
   if (startsAfter || endsBefore) {
@@ -237,7 +237,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   const float y1 = spline.splineYear.front();
   const float yl = spline.splineYear[ns - 1];
 
-  // 8.3: the positions of the period in the class's per-year values.
+  // The positions of the period in the class's per-year values.
   int j1 = y1 > lo ? 1 : nint(p.cpFirst - y1) + 1;
   int j2 = yl < hi ? ns : ns - nint(yl - p.cpLast);
   if (j2 < j1) {
@@ -248,8 +248,8 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   }
   report << " j1&2: " << fmtI(j1, 5) << fmtI(j2, 5) << '\n';
 
-  // 8.5: the spline's mean over the period, removed from all its values.
-  // The period values are copied first: the standard deviation of step 8.6 is
+  // The spline's mean over the period, removed from all its values.
+  // The period values are copied first: the standard deviation below is
   // taken of the same values about that mean.
   const int periodCount = j2 - j1 + 1;
   work.assign(spline.splineValue.begin() + (j1 - 1), spline.splineValue.begin() + j2);
@@ -258,7 +258,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   reportStatistic(report, k, "ysmu", ysmu);
   for (float& v : spline.splineValue) v -= ysmu;
 
-  // 8.6: scaling of the spline.
+  // Scaling of the spline.
   if (p.method == 2) {
     if (periodCount < 2) {
       both.blank();
@@ -280,7 +280,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     for (float& v : spline.splineValue) v /= yssd;
   }
 
-  // 8.7: the cloud's dots strictly inside the period (the end years excluded).
+  // The cloud's dots strictly inside the period (the end years excluded).
   work.clear();
   for (int i = 0; i < cloud.dotCount(); ++i) {
     float year = cloud.dotYear[i];
@@ -293,14 +293,14 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     return NormStatus::CloudLeftOut;
   }
 
-  // 8.8: the cloud's mean, removed from all its dots.
+  // The cloud's mean, removed from all its dots.
   const int collected = static_cast<int>(work.size());
   float ycmu = 0.0f, ycsd = 0.0f;
   amstd(mxn, collected, work, ycmu, ycsd, 1);
   reportStatistic(report, k, "ycmu", ycmu);
   for (float& v : cloud.dotValue) v -= ycmu;
 
-  // 8.9: scaling of the cloud.
+  // Scaling of the cloud.
   if (p.method == 2) {
     if (collected < 2) {
       both.blank();

@@ -350,6 +350,27 @@ TEST(Tamberplot3, CapacityStops) {
   }
 }
 
+// Spline years that are not consecutive give reversed period positions; the
+// run stops with its message instead of reading outside the spline.
+TEST(Tamberplot3, ReversedPositionsStop) {
+  Classes c;
+  c.add(1950, 1960, [](int) { return 1.0f; }, [](int) { return 1.0f; });
+  CloudSpline gappy;
+  gappy.splineYear = {1900.0f, 1990.0f};
+  gappy.splineValue = {1.0f, 2.0f};
+  gappy.splineStdErr = {0.0f, 0.0f};
+  c.splines.insert(c.splines.begin(), gappy);
+  c.clouds.insert(c.clouds.begin(), DotCloud{});
+  try {
+    normalise(c, "n\n1\n");
+    ADD_FAILURE() << "no stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.lines, (std::vector<std::string>{"  Major error1 in tamberplot3, bye",
+                                                    "             icl,j1,j2:    1  51 -28", ""}));
+    EXPECT_EQ(stop.waitText, " Hit RETURN to terminate ");
+  }
+}
+
 // amstd against a two-pass computation written here, for every iop.
 TEST(Amstd, AllOperations) {
   const std::vector<float> data = {1.0f, 2.0f, 3.0f, 4.0f, 10.0f};
