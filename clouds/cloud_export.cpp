@@ -1,0 +1,334 @@
+#include "clouds/cloud_export.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "driver/fortran_format.h"
+
+namespace tamber {
+
+namespace {
+
+// Index records scale their values so that the largest is at most this
+// (the single-precision constant 9.98949, i.e. 9.989489555358887): times
+// 1000 it still fits the 4-column value field.
+constexpr float kIndexLimit = 9.98949f;
+constexpr int kIndexFiller = 9990;  // value of an empty slot, and the end mark of a series
+constexpr int kSlotsPerLine = 10;
+// Classes per row line of the spline-with-errors file; further classes
+// continue on the next line.
+constexpr int kClassesPerRowLine = 25;
+
+// A whole number (a year, a rounded statistic) in w columns; asterisks when
+// it does not fit or is not a number.
+std::string whole(float value, int w) {
+  if (!std::isfinite(value)) return std::string(w, '*');
+  return fmtI(nint(value), w);
+}
+
+// The class line of the column layouts: per class `word`, the start and stop
+// ages, `middle`, and a final `word` after the last group.
+void writeClassLine(std::ostream& file, const AgeClassSet& classes, const char* word, const char* middle) {
+  file << ' ';
+  for (int k = 1; k <= classes.classCount; ++k) {
+    file << word << fmtI(classes.at(k).startAge, 4) << '-' << fmtI(classes.at(k).stopAge, 4) << middle;
+  }
+  file << word << '\n';
+}
+
+// Rows 1..rows of year/value column pairs, one pair of 15 columns per class
+// (4-column year, blank, 7-column value, and 3 blanks but after the last
+// class). `count(k)` is the class's number of entries; rows beyond it are blank.
+void writeColumnRows(std::ostream& file, int classCount, int rows, const std::function<int(int)>& count,
+                     const std::function<float(int, int)>& year, const std::function<float(int, int)>& value) {
+  std::string line;
+  for (int i = 1; i <= rows; ++i) {
+    line.assign(1, ' ');
+    for (int k = 1; k <= classCount; ++k) {
+      if (i <= count(k)) {
+        line += whole(year(k, i), 4);
+        line += ' ';
+        line += fmtF(value(k, i), 7, 3);
+      } else {
+        line.append(12, ' ');
+      }
+      if (k < classCount) line += "   ";
+    }
+    line += '\n';
+    file << line;
+  }
+}
+
+// The slot (1..10) of a year within its line of index records: decades run
+// from a multiple of ten to the next (..., -10..-1, 0..9, 10..19, ...).
+int indexSlot(long long year) {
+  if (year >= 0) return static_cast<int>(year % 10) + 1;
+  int slot = 11 - static_cast<int>(std::llabs(year % 10));
+  return slot == 11 ? 1 : slot;
+}
+
+std::string fillerSlot() { return fmtI(kIndexFiller, 4) + fmtI(0, 3); }
+
+// Asks for the name, opens the file, lets `write` fill it and closes it.
+// False when cancelled or when the file cannot be created or written; the
+// console has then said why.
+bool writeExportFile(Console& console, const std::function<void(std::ostream&)>& write) {
+  std::optional<std::string> name = askExportFileName(console);
+  if (!name) return false;
+  std::ofstream file(*name, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    console.blank();
+    console.menuLine("The file " + *name + " cannot be created; nothing is saved.");
+    return false;
+  }
+  write(file);
+  file.close();
+  if (file.fail()) {
+    console.blank();
+    console.menuLine("The file " + *name + " could not be written completely.");
+    return false;
+  }
+  return true;
+}
+
+void showMenu(Console& console, int normalisedFlag) {
+  console.blank();
+  console.menuLine(std::string(44, '_'));
+  console.blank();
+  console.menuLine("************* SAVE Data Options ************");
+  console.menuLine("Age Class Clouds                 - Column [1]");
+  console.menuLine("Compressed Splines               - Column [2]");
+  console.menuLine("Compressed Splines               - Index  [3]");
+  console.menuLine("Compressed Splines Statistics    - Table  [4]");
+  if (normalisedFlag != 0) {
+    console.menuLine("Normalized Splines               - Column [5]");
+    console.menuLine("Normalized Splines               - Index  [6]");
+  }
+  console.menuLine("RETURN to main menue                      [7]");
+  console.menuLine(std::string(45, '*'));
+  console.blank();
+  console.menuPrompt("Enter Selection : ");
+}
+
+// The pause after a choice, indented like the menu.
+void continuePause(Console& console) {
+  console.blank();
+  console.returnPause("             Hit RETURN to continue : ");
+}
+
+}  // namespace
+
+std::optional<std::string> askExportFileName(Console& console) {
+  console.blank();
+  console.menuPrompt("Enter the name of the file to write : ");
+  std::string answer = console.readLine();
+  std::size_t first = answer.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    console.blank();
+    console.menuLine("No file name given; nothing is saved.");
+    return std::nullopt;
+  }
+  std::size_t last = answer.find_last_not_of(" \t");
+  return answer.substr(first, last - first + 1);
+}
+
+void writeCloudColumns(std::ostream& file, const AgeClassSet& classes, const std::vector<DotCloud>& clouds,
+                       int maxDotCount) {
+  assert(clouds.size() >= static_cast<std::size_t>(classes.classCount));
+  file << " Raw Age Class Clouds  ------\n";
+  writeClassLine(file, classes, "YEAR", "  ");
+  writeColumnRows(
+      file, classes.classCount, maxDotCount, [&](int k) { return clouds[k - 1].dotCount(); },
+      [&](int k, int i) { return clouds[k - 1].dotYear[i - 1]; },
+      [&](int k, int i) { return clouds[k - 1].dotValue[i - 1]; });
+}
+
+void writeSplineColumns(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines,
+                        int maxNs, bool normalisedTitle) {
+  assert(splines.size() >= static_cast<std::size_t>(classes.classCount));
+  if (normalisedTitle) file << " Normailzed Age Class Splines ------\n";
+  writeClassLine(file, classes, "YEAR", "  ");
+  writeColumnRows(
+      file, classes.classCount, maxNs, [&](int k) { return splines[k - 1].ns(); },
+      [&](int k, int i) { return splines[k - 1].splineYear[i - 1]; },
+      [&](int k, int i) { return splines[k - 1].splineValue[i - 1]; });
+}
+
+void writeSplineIndex(Console& console, std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
+                      bool normalised) {
+  assert(splines.size() >= static_cast<std::size_t>(classCount));
+  file << (normalised ? " Normailzed Age Class Splines ------\n" : " Compressed Age Class Splines ------\n");
+  const int noDepths[] = {0};  // a first depth below 1: every value has depth 1
+  for (int k = 1; k <= classCount; ++k) {
+    const CloudSpline& s = splines[k - 1];
+    if (s.ns() == 0) continue;
+    std::string id = (normalised ? "NOR" : "CLD") + fmtI(k, 3);
+    int firstYear = nint(s.splineYear.front());
+    if (!normalised) {
+      console.line(" " + id + "  " + fmtI(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.splineValue.front(), 6, 3) +
+                   " " + fmtI(18, 3));
+    }
+    trrw(console, id, firstYear, s.ns(), s.splineValue, noDepths, file);
+  }
+}
+
+void writeStatisticsTable(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines) {
+  assert(splines.size() >= static_cast<std::size_t>(classes.classCount));
+  for (int k = 1; k <= classes.classCount; ++k) {
+    const std::array<float, 8>& st = splines[k - 1].stats;
+    file << "\n Age class " << fmtI(k, 4) << " Start= " << fmtI(classes.at(k).startAge, 4)
+         << "Stop= " << fmtI(classes.at(k).stopAge, 4) << '\n';
+    file << "    bw      df      gcv     msr     MSE     EV      msw     nps\n";
+    file << ' ' << whole(st[kStatBw], 8) << whole(st[kStatDf], 8) << fmtF(st[kStatGcv], 8, 3)
+         << fmtF(st[kStatMsr], 8, 3) << fmtF(st[kStatMse], 8, 3) << fmtF(st[kStatEv], 8, 3)
+         << fmtF(st[kStatMsw], 8, 3) << whole(st[kStatNps], 8) << '\n';
+  }
+}
+
+void writeSplinesWithErrors(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines,
+                            int maxNs) {
+  assert(splines.size() >= static_cast<std::size_t>(classes.classCount));
+  file << " Raw Age Class Clouds and Splines ------\n";
+  writeClassLine(file, classes, "YR", " STD.ER  ");
+  std::string line;
+  for (int i = 1; i <= maxNs; ++i) {
+    line.assign(1, ' ');
+    for (int k = 1; k <= classes.classCount; ++k) {
+      const CloudSpline& s = splines[k - 1];
+      if (i <= s.ns()) {
+        line += whole(s.splineYear[i - 1], 4);
+        line += ' ';
+        line += fmtF(s.splineValue[i - 1], 6, 3);
+        line += ' ';
+        line += fmtF(s.splineStdErr[i - 1], 6, 3);
+      } else {
+        line.append(18, ' ');
+      }
+      line += "  ";
+      // A row line holds 25 classes; the next class starts a continuation
+      // line, without the leading blank.
+      if (k % kClassesPerRowLine == 0 && k < classes.classCount) line += '\n';
+    }
+    line += '\n';
+    file << line;
+  }
+}
+
+void trrw(Console& console, std::string_view id, int firstYear, int n, std::span<const float> values,
+          std::span<const int> depths, std::ostream& file) {
+  if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
+  if (n <= 0) return;
+  const std::string id6 = padRight(id, 6);
+
+  // The largest value (not magnitude) decides the power of ten. Single
+  // precision throughout, as the records have always been scaled.
+  float vmax = values[0];
+  for (int i = 1; i < n; ++i) {
+    if (values[i] > vmax) vmax = values[i];
+  }
+  float factor = 1.0f;
+  // Ends for every vmax: an infinite one makes the product NaN once the
+  // factor underflows to zero.
+  while (vmax * factor > kIndexLimit) factor = factor * 0.1f;
+  if (factor != 1.0f) {
+    console.line(">> sbr trrw: series " + padLeft(id6, 8) + " max value" + fmtF(vmax, 12, 3) + " multiplied by" +
+                 fmtF(factor, 10, 6));
+  }
+
+  const bool ownDepths = !depths.empty() && depths[0] >= 1;
+  std::string line = id6 + fmtI(firstYear, 4);
+  int slot = indexSlot(firstYear);
+  for (int s = 1; s < slot; ++s) line += fillerSlot();
+  for (int i = 0; i < n; ++i) {
+    long long year = static_cast<long long>(firstYear) + i;
+    slot = indexSlot(year);
+    if (slot == 1 && i > 0) {
+      file << line << '\n';
+      line = id6 + fmtI(year, 4);
+    }
+    float scaled = values[i] * 1000.0f * factor;
+    int depth = ownDepths && static_cast<std::size_t>(i) < depths.size() ? depths[i] : 1;
+    line += fmtI(nint(scaled), 4);
+    line += fmtI(depth, 3);
+  }
+  for (int s = slot + 1; s <= kSlotsPerLine; ++s) line += fillerSlot();
+  file << line << '\n';
+  if (slot == kSlotsPerLine) {
+    // Every series ends with at least one 9990: a line of fillers for the
+    // next decade.
+    line = id6 + fmtI(static_cast<long long>(firstYear) + n, 4);
+    for (int s = 1; s <= kSlotsPerLine; ++s) line += fillerSlot();
+    file << line << '\n';
+  }
+}
+
+bool savespline(Console& console, const AgeClassSet& classes, const std::vector<CloudSpline>& splines, int maxNs) {
+  return writeExportFile(console,
+                         [&](std::ostream& file) { writeSplinesWithErrors(file, classes, splines, maxNs); });
+}
+
+void savecloud(Console& console, const AgeClassSet& classes, const std::vector<DotCloud>& clouds,
+               const std::vector<CloudSpline>& splines, const BuildSummary& summary, int normalisedFlag) {
+  const int classCount = classes.classCount;
+  for (;;) {
+    showMenu(console, normalisedFlag);
+    const int choice = console.fixedIntOrStop(1);
+
+    if (choice == 7) return;
+    if ((choice == 5 || choice == 6) && normalisedFlag != 1) {
+      console.blank();
+      console.menuLine("Before you may select this option you must first");
+      console.menuLine("Normalize your cloud spline fits.  ");
+      console.blank();
+      console.menuLine("Enter [R] to RETURN to the main menue.");
+      console.menuLine("Hit any other key to save data.");
+      char answer = console.freeLetter();
+      if (answer == 'R' || answer == 'r') return;
+      continue;
+    }
+    if (choice < 1 || choice > 6) {
+      console.blank();
+      console.menuLine(normalisedFlag == 0 ? "You must enter a [1]-[4] or [7 to RETURN to Main Menu] "
+                                           : "You must enter a [1]-[6] or [7 to RETURN to Main Menu] ");
+      continuePause(console);
+      continue;
+    }
+
+    bool written = false;
+    const char* confirmation = "";
+    switch (choice) {
+      case 1:
+        written = writeExportFile(
+            console, [&](std::ostream& f) { writeCloudColumns(f, classes, clouds, summary.maxDotCount); });
+        confirmation = "Raw Age Class Clouds saved to file.";
+        break;
+      case 2:
+      case 5:
+        written = writeExportFile(
+            console, [&](std::ostream& f) { writeSplineColumns(f, classes, splines, summary.maxNs, choice == 5); });
+        confirmation = choice == 2 ? "Compressed Age Class Splines <COL. FORMAT> saved to file."
+                                   : "Normailzed Age Class Splines <COL.FORMAT> saved to file.";
+        break;
+      case 3:
+      case 6:
+        written = writeExportFile(
+            console, [&](std::ostream& f) { writeSplineIndex(console, f, splines, classCount, choice == 6); });
+        confirmation = choice == 3 ? "Compressed Age Class Splines <INDX FORMAT> saved to file."
+                                   : "Normailzed Age Class Splines <INDEX FORMAT> saved to file.";
+        break;
+      case 4:
+        written = writeExportFile(console, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
+        confirmation = "Spline Statistics saved to file.";
+        break;
+    }
+    if (!written) continue;  // cancelled or not created: the console has said so
+    if (choice != 5) console.blank();
+    console.menuLine(confirmation);
+    continuePause(console);
+  }
+}
+
+}  // namespace tamber

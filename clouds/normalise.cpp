@@ -1,0 +1,397 @@
+#include "clouds/normalise.h"
+
+#include <cassert>
+#include <cmath>
+#include <string>
+
+#include "driver/fortran_format.h"
+#include "driver/mac_roman.h"
+#include "driver/program_exit.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kIndent = "             ";  // 13 blanks: screen lines of the dialogue
+
+// The tolerance, in years, with which class years are compared with the
+// period. Single precision, as every year here is.
+constexpr float kYearTolerance = 0.1f;
+
+// A 4-column year, rounded to the nearest whole year.
+std::string year4(float year) { return fmtI(nint(year), 4); }
+
+// The stop of tamberplot3's entry checks: the message (1 blank, blank line
+// before), an optional second line, and the RETURN pause.
+[[noreturn]] void entryStop(const std::string& message, bool callProgrammer) {
+  FatalStop stop;
+  stop.lines = {"", " " + message};
+  if (callProgrammer) stop.lines.push_back(" This should not happen. Call the nearest programmer.");
+  stop.lines.push_back("");
+  stop.wait = FatalStop::Wait::ReturnPause;
+  stop.waitText = " Hit RETURN to Terminate program : ";
+  throw stop;
+}
+
+// The stop of amstd: the message (13 blanks, blank line before) and the
+// RETURN pause.
+[[noreturn]] void amstdStop(const std::string& message) {
+  throw FatalStop{{"", kIndent + message, ""}, FatalStop::Wait::ReturnPause, " Hit RETURN to terminate "};
+}
+
+// Writes the same lines on the screen and into the report.
+struct Both {
+  Console& console;
+  std::ostream& report;
+  void blank() {
+    console.blank();
+    report << '\n';
+  }
+  void line(const std::string& text) {
+    console.menuLine(text);
+    report << kIndent << text << '\n';
+  }
+};
+
+// The capacity checks made on entry.
+void checkCapacities(int classCount, const std::vector<DotCloud>& clouds, const std::vector<CloudSpline>& splines,
+                     const NormCapacities& cap) {
+  if (cap.mxnc != kMaxClasses) {
+    entryStop(std::string("In tamberplot3 mxnc ") + macroman::kNotEqual + " mxclass", false);
+  }
+  if (classCount > cap.mxnc) {
+    entryStop("In tamberplot3 classnum is > mxnc: " + fmtI(classCount, 4) + fmtI(kMaxClasses, 4), true);
+  }
+  assert(clouds.size() >= static_cast<std::size_t>(classCount));
+  assert(splines.size() >= static_cast<std::size_t>(classCount));
+  for (int k = 1; k <= classCount; ++k) {
+    int num = clouds[k - 1].dotCount();
+    if (num > cap.mxn) {
+      entryStop("in tamberplot3 num[" + fmtI(k, 4) + "] is > mxn: " + fmtI(num, 4) + fmtI(cap.mxn, 4), true);
+    }
+  }
+  for (int k = 1; k <= classCount; ++k) {
+    int nps = splines[k - 1].ns();
+    if (nps > cap.mxn) {
+      entryStop("in tamberplot3 nps[" + fmtI(k, 4) + "] is > mxn: " + fmtI(nps, 4) + fmtI(cap.mxn, 4), true);
+    }
+  }
+}
+
+// Full span and computed common period over the classes that have
+// spline values. False when no class has any.
+bool findSpans(int classCount, const std::vector<CloudSpline>& splines, CommonPeriod& period) {
+  bool any = false;
+  for (int k = 1; k <= classCount; ++k) {
+    const CloudSpline& s = splines[k - 1];
+    if (s.ns() == 0) continue;
+    float first = s.splineYear.front();
+    float last = s.splineYear[s.ns() - 1];
+    if (!any) {
+      period.spanFirst = period.cpFirst = first;
+      period.spanLast = period.cpLast = last;
+      any = true;
+      continue;
+    }
+    if (first < period.spanFirst) period.spanFirst = first;
+    if (first > period.cpFirst) period.cpFirst = first;
+    if (last > period.spanLast) period.spanLast = last;
+    if (last < period.cpLast) period.cpLast = last;
+  }
+  return any;
+}
+
+bool acceptablePeriod(const CommonPeriod& p) { return p.cpLast - p.cpFirst >= -kYearTolerance; }
+
+// Shows the spans and asks whether the user wants another period.
+// Returns 'y' or 'n'.
+char periodQuestion(Both& both, const CommonPeriod& p) {
+  Console& console = both.console;
+  for (;;) {
+    both.blank();
+    both.line("The full time span of the age classes is");
+    both.line("from " + year4(p.spanFirst) + " to " + year4(p.spanLast) + ".");
+    both.blank();
+    both.line("The common period for the age classes is");
+    both.line("from " + year4(p.cpFirst) + " to " + year4(p.cpLast) + ".");
+    if (!acceptablePeriod(p)) {
+      console.menuLine("This is not an acceptable common period.");
+      console.menuLine("You must enter a common period that will");
+      console.menuLine("span this gap and have additional years");
+      console.menuLine("at both ends or return to the main program.");
+    }
+    console.menuLine("Remember, the mean and the standard deviation");
+    console.menuLine("that are used to compute anomalies are computed");
+    console.menuLine("over the common period.");
+    console.blank();
+    console.menuLine("Would you like to enter a different common period?");
+    console.menuPrompt("Enter a lower case [y]es or [n]o  : ");
+    char answer = console.freeLetter();
+    if (answer == 'y' || answer == 'n') return answer;
+    console.blank();
+    console.menuLine("Invalid entry try again.");
+    console.blank();
+    console.returnPause(" Hit RETURN to continue ");
+  }
+}
+
+// A year the user typed, rounded to a whole year so that the period positions
+// of every class come out as whole, ordered indices.
+float enteredYear(Console& console) { return static_cast<float>(nint(console.freeRealOrStop())); }
+
+// The user's own period, checked against the computed one and the span.
+void userPeriod(Console& console, CommonPeriod& p) {
+  auto refuse = [&console](const std::string& text) {
+    console.menuLine(text);
+    console.blank();
+    console.returnPause(" Hit RETURN to try again ");
+  };
+  console.blank();
+  console.menuLine("Enter the first and last years of your common period.");
+  console.menuLine("They must be within the full time span of the data");
+  console.menuLine("and the last year must be greater than the first year.");
+  for (;;) {
+    float first = 0.0f;
+    for (;;) {
+      console.menuPrompt("New First Year? : ");
+      first = enteredYear(console);
+      if (!(first > p.cpLast)) break;
+      refuse(std::string("The first year must be ") + macroman::kLessEqual + " " + year4(p.cpLast) + ".");
+    }
+    float last = 0.0f;
+    for (;;) {
+      console.menuPrompt("New Last Year?  : ");
+      last = enteredYear(console);
+      if (!(last < p.cpFirst)) break;
+      refuse(std::string("The last year must be ") + macroman::kGreaterEqual + " " + year4(p.cpFirst) + ".");
+    }
+    if (first < p.spanFirst) {
+      refuse(std::string("The first year must be ") + macroman::kGreaterEqual + " " + year4(p.spanFirst) + ".");
+      continue;
+    }
+    if (first > last) {
+      refuse(std::string("The first year must be ") + macroman::kLessEqual + " the last year.");
+      continue;
+    }
+    if (last > p.spanLast) {
+      refuse(std::string("The last year must be ") + macroman::kLessEqual + " " + year4(p.spanLast) + ".");
+      continue;
+    }
+    p.cpFirst = first;
+    p.cpLast = last;
+    p.userDefined = true;
+    return;
+  }
+}
+
+// The method: 1 (mean removal) or 2 (also scaled by the standard deviation).
+int methodQuestion(Console& console) {
+  for (;;) {
+    console.blank();
+    console.menuLine("It is time to compute the age class anomalies.");
+    console.menuLine("You may choose ONE of two options.");
+    console.blank();
+    console.menuLine("If you ONLY want the MEAN removed from");
+    console.menuLine("each age class, enter [1].");
+    console.blank();
+    console.menuLine("If you ALSO want the standard deviation");
+    console.menuLine("scaled to one, enter  [2].");
+    console.menuPrompt("Enter [1 or 2] :    ");
+    std::optional<int> answer = console.freeInt();
+    if (!answer) continue;
+    if (*answer == 1 || *answer == 2) return *answer;
+    console.blank();
+    console.menuLine("Invalid Entry, try again.");
+    console.blank();
+    console.returnPause(" Hit RETURN to try again ");
+  }
+}
+
+// " index=    k name= value" in the report.
+void reportStatistic(std::ostream& report, int k, const char* name, float value) {
+  report << " index= " << fmtI(k, 4) << ' ' << name << "= " << fmtF(value, 8, 5) << '\n';
+}
+
+// Normalises class k; returns what became of it.
+NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, DotCloud& cloud,
+                          CloudSpline& spline, std::vector<float>& work) {
+  Console& console = both.console;
+  std::ostream& report = both.report;
+  const float lo = p.cpFirst - kYearTolerance;
+  const float hi = p.cpLast + kYearTolerance;
+  const int ns = spline.ns();
+
+  // A spline entirely before or after the period (or without values).
+  const bool startsAfter = ns > 0 && spline.splineYear.front() > hi;
+  const bool endsBefore = ns == 0 || spline.splineYear[ns - 1] < lo;
+  if (startsAfter || endsBefore) {
+    both.blank();
+    both.line("spline " + fmtI(k, 4) + (startsAfter ? " has no points in the common period"
+                                                    : " has no points in the common period."));
+    both.line("and so the cloud cannot.");
+    both.line("this age class will not be plotted.");
+    console.blank();
+    console.returnPause("  Hit RETURN to continue : ");
+    return NormStatus::ClassLeftOut;
+  }
+  const float y1 = spline.splineYear.front();
+  const float yl = spline.splineYear[ns - 1];
+
+  // The positions of the period in the class's per-year values.
+  int j1 = y1 > lo ? 1 : nint(p.cpFirst - y1) + 1;
+  int j2 = yl < hi ? ns : ns - nint(yl - p.cpLast);
+  if (j2 < j1) {
+    throw FatalStop{{"  Major error1 in tamberplot3, bye",
+                     kIndent + std::string("icl,j1,j2: ") + fmtI(k, 4) + fmtI(j1, 4) + fmtI(j2, 4), ""},
+                    FatalStop::Wait::ReturnPause,
+                    " Hit RETURN to terminate "};
+  }
+  report << " j1&2: " << fmtI(j1, 5) << fmtI(j2, 5) << '\n';
+
+  // The spline's mean over the period, removed from all its values.
+  // The period values are copied first: the standard deviation below is
+  // taken of the same values about that mean.
+  const int periodCount = j2 - j1 + 1;
+  work.assign(spline.splineValue.begin() + (j1 - 1), spline.splineValue.begin() + j2);
+  float ysmu = 0.0f, yssd = 0.0f;
+  amstd(mxn, periodCount, work, ysmu, yssd, 1);
+  reportStatistic(report, k, "ysmu", ysmu);
+  for (float& v : spline.splineValue) v -= ysmu;
+
+  // Scaling of the spline.
+  if (p.method == 2) {
+    if (periodCount < 2) {
+      both.blank();
+      both.line("spline " + fmtI(k, 4) + " has too few points in the common period");
+      both.line("for a standard deviation to be computed.");
+      both.line("this age class will not be plotted.");
+      return NormStatus::ClassLeftOut;
+    }
+    amstd(mxn, periodCount, work, ysmu, yssd, 2);
+    reportStatistic(report, k, "yssd", yssd);
+    if (yssd == 0.0f) {
+      // All period values equal: there is nothing to scale by.
+      both.blank();
+      both.line("spline " + fmtI(k, 4) + " has a standard deviation of zero");
+      both.line("in the common period.");
+      both.line("this age class will not be plotted.");
+      return NormStatus::ClassLeftOut;
+    }
+    for (float& v : spline.splineValue) v /= yssd;
+  }
+
+  // The cloud's dots strictly inside the period (the end years excluded).
+  work.clear();
+  for (int i = 0; i < cloud.dotCount(); ++i) {
+    float year = cloud.dotYear[i];
+    if (year > p.cpFirst && year < p.cpLast) work.push_back(cloud.dotValue[i]);
+  }
+  if (work.empty()) {
+    both.blank();
+    both.line("cloud " + fmtI(k, 4) + " has no points in the common period.");
+    both.line("this cloud will not be plotted.");
+    return NormStatus::CloudLeftOut;
+  }
+
+  // The cloud's mean, removed from all its dots.
+  const int collected = static_cast<int>(work.size());
+  float ycmu = 0.0f, ycsd = 0.0f;
+  amstd(mxn, collected, work, ycmu, ycsd, 1);
+  reportStatistic(report, k, "ycmu", ycmu);
+  for (float& v : cloud.dotValue) v -= ycmu;
+
+  // Scaling of the cloud.
+  if (p.method == 2) {
+    if (collected < 2) {
+      both.blank();
+      both.line("cloud " + fmtI(k, 4) + " has too few points in the common period");
+      both.line("for a standard deviation to be computed.");
+      both.line("this cloud will not be plotted.");
+      return NormStatus::CloudLeftOut;
+    }
+    amstd(mxn, collected, work, ycmu, ycsd, 2);
+    reportStatistic(report, k, "ycsd", ycsd);
+    if (ycsd == 0.0f) {
+      both.blank();
+      both.line("cloud " + fmtI(k, 4) + " has a standard deviation of zero");
+      both.line("in the common period.");
+      both.line("this cloud will not be plotted.");
+      return NormStatus::CloudLeftOut;
+    }
+    for (float& v : cloud.dotValue) v /= ycsd;
+  }
+  return NormStatus::Normalised;
+}
+
+}  // namespace
+
+NormOutcome tamberplot3(Console& console, std::ostream& report, int classCount, std::vector<DotCloud>& clouds,
+                        std::vector<CloudSpline>& splines, std::vector<NormStatus>& normStatus,
+                        const NormCapacities& capacities) {
+  report << " (Normalization ***************\n";
+  checkCapacities(classCount, clouds, splines, capacities);
+
+  NormOutcome outcome;
+  CommonPeriod& period = outcome.period;
+  if (!findSpans(classCount, splines, period)) {
+    // No class, or none with spline values: there is no period to offer.
+    outcome.noCommonPeriod = true;
+    return outcome;
+  }
+
+  Both both{console, report};
+  char answer = periodQuestion(both, period);
+  if (answer == 'n' && !acceptablePeriod(period)) {
+    outcome.noCommonPeriod = true;
+    return outcome;
+  }
+  if (answer == 'y') userPeriod(console, period);
+  period.method = methodQuestion(console);
+
+  if (period.userDefined) report << "\n User Define common period \n";
+  report << "  cp: " << fmtI(nint(period.cpFirst), 5) << fmtI(nint(period.cpLast), 5) << '\n';
+  report << (period.method == 1 ? " Normalization by MEAN removal\n"
+                                : " Normalization by MEAN removal AND scaled STD \n");
+
+  normStatus.assign(static_cast<std::size_t>(classCount), NormStatus::Normalised);
+  std::vector<float> work;  // period values of one spline or cloud
+  for (int k = 1; k <= classCount; ++k) {
+    normStatus[k - 1] =
+        normaliseClass(both, k, period, capacities.mxn, clouds[k - 1], splines[k - 1], work);
+  }
+  return outcome;
+}
+
+void amstd(int lmax, int l, std::span<float> x, float& mean, float& stdDev, int iop) {
+  if (l > lmax || l > static_cast<int>(x.size())) {
+    amstdStop("In amstd l > lmax:" + fmtI(l, 5) + fmtI(lmax, 5));
+  }
+  if (l < 1) amstdStop(std::string("In amstd l ") + macroman::kRightQuote + " 0:" + fmtI(l, 5));
+  if (iop < 1 || iop > 7) amstdStop("In amstds iop is not in [1,7]: " + fmtI(iop, 5));
+  const bool wantsStd = iop == 2 || iop == 3 || iop == 6 || iop == 7;
+  if (l == 1 && wantsStd) amstdStop("In amstds l = 1 and you want an std??");
+
+  const bool computesMean = iop == 1 || iop == 3 || iop == 5 || iop == 7;
+  const bool standardises = iop >= 4;
+
+  double dmean = static_cast<double>(mean);
+  if (computesMean) {
+    double sum = 0.0;
+    for (int i = 0; i < l; ++i) sum += static_cast<double>(x[i]);
+    dmean = sum / static_cast<double>(l);
+    mean = static_cast<float>(dmean);
+  }
+  if (wantsStd) {
+    double sum = 0.0;
+    for (int i = 0; i < l; ++i) {
+      double deviation = static_cast<double>(x[i]) - dmean;
+      sum += deviation * deviation;
+    }
+    stdDev = static_cast<float>(std::sqrt(sum / static_cast<double>(l - 1)));
+  }
+  if (standardises) {
+    for (int i = 0; i < l; ++i) x[i] = (x[i] - mean) / stdDev;
+  }
+}
+
+}  // namespace tamber

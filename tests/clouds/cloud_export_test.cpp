@@ -1,0 +1,241 @@
+// Export of the age-class clouds and splines: the SAVE Data Options menu
+// (savecloud), the index records (trrw) and the splines with their standard
+// errors (savespline).
+#include "clouds/cloud_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+#include "driver/program_exit.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using ::tamber::testing::fixturePath;
+using ::tamber::testing::lines;
+using ::tamber::testing::ScratchDir;
+
+struct Dialogue {
+  explicit Dialogue(const std::string& answers) : in(answers), console(in, out) {}
+  std::istringstream in;
+  std::ostringstream out;
+  Console console;
+};
+
+std::string trrwText(Dialogue& d, std::string_view id, int firstYear, const std::vector<float>& values,
+                     const std::vector<int>& depths = {0}) {
+  std::ostringstream file;
+  trrw(d.console, id, firstYear, static_cast<int>(values.size()), values, depths, file);
+  return file.str();
+}
+
+// The 1853 example: slots 1-3 of the first line hold fillers, the values start
+// in slot 4, the next line carries 1860, and the rest of the last line is
+// filled.
+TEST(Trrw, FirstLineKeepsValuesInTheirDecadeSlots) {
+  Dialogue d("");
+  std::vector<float> values;
+  for (int i = 0; i < 9; ++i) values.push_back(0.5f + 0.1f * static_cast<float>(i));
+  EXPECT_EQ(trrwText(d, "CLD  1", 1853, values),
+            lines({"CLD  118539990  09990  09990  0 500  1 600  1 700  1 800  1 900  11000  11100  1",
+                   "CLD  118601200  11300  19990  09990  09990  09990  09990  09990  09990  09990  0"}));
+  EXPECT_EQ(d.out.str(), "");  // no scaling, no message
+}
+
+// A series from 1850 to 1899 has no leading fillers and is followed by a line
+// of ten fillers carrying 1900, so that it ends with a 9990.
+TEST(Trrw, FullLastLineGetsAFillerLine) {
+  Dialogue d("");
+  std::vector<float> values(50, 0.25f);
+  std::string text = trrwText(d, "CLD  2", 1850, values);
+  const std::string full = " 250  1 250  1 250  1 250  1 250  1 250  1 250  1 250  1 250  1 250  1";
+  const std::string fillers = "9990  09990  09990  09990  09990  09990  09990  09990  09990  09990  0";
+  EXPECT_EQ(text, lines({"CLD  21850" + full, "CLD  21860" + full, "CLD  21870" + full, "CLD  21880" + full,
+                         "CLD  21890" + full, "CLD  21900" + fillers}));
+}
+
+// Years before 0: -3 is in slot 8 of the decade -10..-1, year 0 starts the
+// next line. The maximum 12.0 gives the factor 0.1 and its message; a value
+// that rounds below -999 does not fit its 4 columns.
+TEST(Trrw, NegativeYearsScalingAndTooWideValues) {
+  Dialogue d("");
+  EXPECT_EQ(trrwText(d, "CLD  3", -3, {12.0f, 3.0f, -9.9996f, 0.5f, -0.0004f}),
+            lines({"CLD  3  -39990  09990  09990  09990  09990  09990  09990  01200  1 300  1****  1",
+                   "CLD  3   0  50  1   0  19990  09990  09990  09990  09990  09990  09990  09990  0"}));
+  EXPECT_EQ(d.out.str(), ">> sbr trrw: series   CLD  3 max value      12.000 multiplied by  0.100000\n");
+
+  // Depths are used when the first is 1 or more; -10 starts in slot 1.
+  Dialogue e("");
+  EXPECT_EQ(trrwText(e, "X", -10, {0.1f, 9.98f}, {4, 12}),
+            lines({"X      -10 100  49980 129990  09990  09990  09990  09990  09990  09990  09990  0"}));
+  EXPECT_EQ(e.out.str(), "");
+}
+
+// The scale loop ends for any maximum, an infinite one included.
+TEST(Trrw, ScaleLoopEndsForInfinity) {
+  Dialogue d("");
+  std::string text = trrwText(d, "INF", 2000, {std::numeric_limits<float>::infinity()});
+  EXPECT_EQ(text.size(), 81u);
+  EXPECT_NE(d.out.str().find(">> sbr trrw: series   INF    max value************"), std::string::npos);
+}
+
+// The records the session's cloud export works on: three classes with
+// different dot counts and spline lengths.
+//  class 1, ages 1-20: 4 dots; spline 1853-1861 (0.5, 0.6, ...), bw 1e10
+//  class 2, ages 21-40: 2 dots; spline 1850-1899
+//  class 3, ages 41-60: 3 dots at negative years; spline -3..1 with maximum 12
+struct ExportRecords {
+  AgeClassSet classes;
+  std::vector<DotCloud> clouds;
+  std::vector<CloudSpline> splines;
+  BuildSummary summary;
+
+  ExportRecords() {
+    classes.classCount = 3;
+    classes.at(1) = {1, 20, 20, 0};
+    classes.at(2) = {21, 40, 20, 0};
+    classes.at(3) = {41, 60, 20, 0};
+    clouds.resize(3);
+    clouds[0].dotYear = {1853.0f, 1853.0f, 1854.0f, 1855.0f};
+    clouds[0].dotValue = {0.512f, 1.25f, -0.3f, 12.5f};
+    clouds[1].dotYear = {1900.0f, 1901.0f};
+    clouds[1].dotValue = {0.8f, 0.9f};
+    clouds[2].dotYear = {-3.0f, -2.0f, -1.0f};
+    clouds[2].dotValue = {0.1f, 100.0f, 1000.5f};
+    splines.resize(3);
+    for (int i = 0; i < 9; ++i) {
+      splines[0].splineYear.push_back(1853.0f + static_cast<float>(i));
+      splines[0].splineValue.push_back(0.5f + 0.1f * static_cast<float>(i));
+      splines[0].splineStdErr.push_back(0.01f * static_cast<float>(i));
+    }
+    for (int i = 0; i < 50; ++i) {
+      splines[1].splineYear.push_back(1850.0f + static_cast<float>(i));
+      splines[1].splineValue.push_back(0.25f);
+      splines[1].splineStdErr.push_back(0.125f);
+    }
+    splines[2].splineYear = {-3.0f, -2.0f, -1.0f, 0.0f, 1.0f};
+    splines[2].splineValue = {12.0f, 3.0f, -0.9996f, 0.5f, 1.0f};
+    splines[2].splineStdErr = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+    splines[0].stats = {1e10f, 3.4f, 0.0123f, 1.5f, 2.25f, 0.75f, 12.3456f, 9.0f};
+    splines[1].stats = {35.5f, 2.5f, 0.5f, 0.25f, 0.125f, 99.0f, 1234.567f, 50.0f};
+    splines[2].stats = {12.0f, 4.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 5.0f};
+    summary.maxDotCount = 4;
+    summary.maxNs = 50;
+  }
+};
+
+// The console text with the scratch folder's path replaced by <dir>.
+std::string withoutDir(std::string text, const ScratchDir& dir) {
+  const std::string path = dir.path().string();
+  for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path, at)) {
+    text.replace(at, path.size(), "<dir>");
+  }
+  return text;
+}
+
+// Choices 1 to 4 before a normalisation, then the refused 5 (x: menu again)
+// and 6 (r: back to the session). Every file is compared whole.
+TEST(Savecloud, BeforeNormalisation) {
+  ScratchDir dir;
+  ExportRecords r;
+  const std::string p = dir.path().string() + "/";
+  Dialogue d("1\n" + p + "clouds.dat\n\n" +   //
+             "2\n" + p + "splines.dat\n\n" +  //
+             "3\n  " + p + "index.dat  \n\n" +  // blanks around the name are dropped
+             "4\n" + p + "stats.dat\n\n" +    //
+             "5\n  x\n" +                     //
+             "9\n\n" +                        // refused
+             "\n\n" +                         // blank: 0, refused
+             "6\nr\n");
+  savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 0);
+  EXPECT_MATCHES_FIXTURE(withoutDir(d.out.str(), dir), fixturePath("clouds/export/menu_before.screen"));
+  EXPECT_MATCHES_FIXTURE(dir.read("clouds.dat"), fixturePath("clouds/export/clouds.dat"));
+  EXPECT_MATCHES_FIXTURE(dir.read("splines.dat"), fixturePath("clouds/export/splines.dat"));
+  EXPECT_MATCHES_FIXTURE(dir.read("index.dat"), fixturePath("clouds/export/index.dat"));
+  EXPECT_MATCHES_FIXTURE(dir.read("stats.dat"), fixturePath("clouds/export/stats.dat"));
+  EXPECT_TRUE(d.in.eof() || d.in.peek() == EOF) << "answers left over";
+}
+
+// After a normalisation choices 5 and 6 write the normalised titles and ids;
+// an empty name cancels and a file in a missing folder is refused, both
+// followed by the menu; R leaves after a refused 5 elsewhere.
+TEST(Savecloud, AfterNormalisationCancelAndFailure) {
+  ScratchDir dir;
+  ExportRecords r;
+  const std::string p = dir.path().string() + "/";
+  Dialogue d("5\n" + p + "norm.dat\n\n" +  //
+             "6\n" + p + "normindex.dat\n\n" +  //
+             "8\n\n" +                     // refused, with [1]-[6]
+             "1\n   \n" +                  // empty name: cancelled
+             "1\n" + p + "missing/clouds.dat\n" +  // cannot be created
+             "7\n");
+  savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 1);
+  EXPECT_MATCHES_FIXTURE(withoutDir(d.out.str(), dir), fixturePath("clouds/export/menu_after.screen"));
+  EXPECT_MATCHES_FIXTURE(dir.read("norm.dat"), fixturePath("clouds/export/norm.dat"));
+  EXPECT_MATCHES_FIXTURE(dir.read("normindex.dat"), fixturePath("clouds/export/normindex.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator{}), 2);
+
+  // A refused 5 answered with R leaves the menu at once.
+  Dialogue e("5\nR\n");
+  savecloud(e.console, r.classes, r.clouds, r.splines, r.summary, 0);
+  EXPECT_TRUE(e.out.str().ends_with("             Enter [R] to RETURN to the main menue.\n"
+                                    "             Hit any other key to save data.\n"))
+      << e.out.str();
+}
+
+// The menu's selection has no recovery: a letter ends the run.
+TEST(Savecloud, UnreadableSelectionEndsTheRun) {
+  ExportRecords r;
+  Dialogue d("x\n");
+  EXPECT_THROW(savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 0), InputConversionError);
+  Dialogue e("");
+  EXPECT_THROW(savecloud(e.console, r.classes, r.clouds, r.splines, r.summary, 0), EndOfInput);
+}
+
+// The spline-with-errors file: with 30 classes every row takes two lines, the
+// second starting with class 26's year in columns 1-4; classes shorter than
+// the rows get blank cells.
+TEST(Savespline, ThirtyClassesWrapAfterTwentyFive) {
+  ScratchDir dir;
+  AgeClassSet classes;
+  classes.classCount = 30;
+  std::vector<CloudSpline> splines(30);
+  for (int k = 1; k <= 30; ++k) {
+    classes.at(k) = {10 * k - 9, 10 * k, 10, 0};
+    int ns = k <= 26 ? 3 : 2;  // class 26 reaches row 3, the last four stop at row 2
+    for (int i = 0; i < ns; ++i) {
+      splines[k - 1].splineYear.push_back(static_cast<float>(1900 + k + i));
+      splines[k - 1].splineValue.push_back(0.001f * static_cast<float>(k * 10 + i));
+      splines[k - 1].splineStdErr.push_back(0.5f * static_cast<float>(i));
+    }
+  }
+  Dialogue d(dir.path().string() + "/errors.dat\n");
+  EXPECT_TRUE(savespline(d.console, classes, splines, 3));
+  EXPECT_EQ(withoutDir(d.out.str(), dir), "\n             Enter the name of the file to write : ");
+  std::string text = dir.read("errors.dat");
+  EXPECT_MATCHES_FIXTURE(text, fixturePath("clouds/export/errors30.dat"));
+
+  std::istringstream file(text);
+  std::string line;
+  std::vector<std::string> all;
+  while (std::getline(file, line)) all.push_back(line);
+  ASSERT_EQ(all.size(), 2u + 3u * 2u);
+  EXPECT_EQ(all[3].substr(0, 4), "1926");   // row 1, class 26
+  EXPECT_EQ(all[2].size(), 1u + 25u * 20u);  // row 1, classes 1-25 with the leading blank
+  EXPECT_EQ(all[3].size(), 5u * 20u);
+
+  // Cancelled: no file.
+  Dialogue e("\n");
+  EXPECT_FALSE(savespline(e.console, classes, splines, 3));
+  EXPECT_EQ(e.out.str(),
+            "\n             Enter the name of the file to write : \n             No file name given; nothing is saved.\n");
+}
+
+}  // namespace
+}  // namespace tamber
