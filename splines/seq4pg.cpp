@@ -28,8 +28,9 @@ int countOf(std::size_t size) {
 
 // Counting sort by year when every year is a whole number and the years span
 // at most a few times as many years as there are dots (always so for calendar
-// years). Stable. Returns false, leaving the dots alone, when that does not hold.
-bool countingSortByYear(std::vector<float>& xdot, std::vector<float>& ydot) {
+// years). Stable. Returns false, writing nothing, when that does not hold.
+bool countingSortByYear(std::span<const float> xdot, std::span<const float> ydot,
+                        std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
   const std::size_t m = xdot.size();
   float low = xdot[0];
   float high = xdot[0];
@@ -50,20 +51,19 @@ bool countingSortByYear(std::vector<float>& xdot, std::vector<float>& ydot) {
   std::vector<std::size_t> start(buckets + 1, 0);
   for (float year : xdot) ++start[bucketOf(year) + 1];
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<float> sortedYear(m);
-  std::vector<float> sortedValue(m);
+  sortedYear.resize(m);
+  sortedValue.resize(m);
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t to = start[bucketOf(xdot[i])]++;
     sortedYear[to] = xdot[i];
     sortedValue[to] = ydot[i];
   }
-  xdot.swap(sortedYear);
-  ydot.swap(sortedValue);
   return true;
 }
 
 // Any other years: a stable comparison sort, years that are not numbers last.
-void comparisonSortByYear(std::vector<float>& xdot, std::vector<float>& ydot) {
+void comparisonSortByYear(std::span<const float> xdot, std::span<const float> ydot,
+                          std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
   std::vector<std::pair<float, float>> dots(xdot.size());
   for (std::size_t i = 0; i < xdot.size(); ++i) dots[i] = {xdot[i], ydot[i]};
   std::stable_sort(dots.begin(), dots.end(), [](const auto& a, const auto& b) {
@@ -71,20 +71,25 @@ void comparisonSortByYear(std::vector<float>& xdot, std::vector<float>& ydot) {
     if (std::isnan(b.first)) return true;
     return a.first < b.first;
   });
+  sortedYear.resize(dots.size());
+  sortedValue.resize(dots.size());
   for (std::size_t i = 0; i < dots.size(); ++i) {
-    xdot[i] = dots[i].first;
-    ydot[i] = dots[i].second;
+    sortedYear[i] = dots[i].first;
+    sortedValue[i] = dots[i].second;
   }
 }
 
 }  // namespace
 
-void rankrr(int mmax, std::vector<float>& xdot, std::vector<float>& ydot) {
+void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
+            std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
   assert(xdot.size() == ydot.size());
   const int m = countOf(xdot.size());
   if (m < 1) throw numericalStop("In rankrr m < 1: " + fmtI(m, 10));
   if (m > mmax) throw numericalStop("In rankrr m > mmax: " + fmtI(m, 10) + fmtI(mmax, 10));
-  if (!countingSortByYear(xdot, ydot)) comparisonSortByYear(xdot, ydot);
+  if (!countingSortByYear(xdot, ydot, sortedYear, sortedValue)) {
+    comparisonSortByYear(xdot, ydot, sortedYear, sortedValue);
+  }
 }
 
 MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float> value,
@@ -136,12 +141,12 @@ CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> yd
   }
   if (ni < 3) throw numericalStop("in seq4pg ni < 3: " + fmtI(ni, 10) + fmtI(3, 10));
 
-  std::vector<float> year(xdot.begin(), xdot.end());
-  std::vector<float> value(ydot.begin(), ydot.end());
-  rankrr(mmax, year, value);
-  MergedPoints merged = amrep(kCloudCapacity, year, value, tolerance);
-  year = {};
-  value = {};
+  MergedPoints merged;
+  {
+    std::vector<float> year, value;
+    rankrr(mmax, xdot, ydot, year, value);
+    merged = amrep(kCloudCapacity, year, value, tolerance);
+  }
 
   CloudFit fit;
   fit.m = countOf(merged.cnt.size());

@@ -47,10 +47,13 @@ struct CloudFit {
 CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
                 float bw);
 
-// Sorts the dots by year, ascending, moving each value with its year. Dots of
-// the same year keep their order. Years that are not numbers sort last.
+// The dots sorted by year, ascending, each value moved with its year, into
+// sortedYear and sortedValue. Dots of the same year keep their order; years
+// that are not numbers sort last. Whole-number years are sorted by counting
+// (linear), any others by a comparison sort (n log n).
 // Fatal stops "In rankrr m < 1: " and "In rankrr m > mmax: ".
-void rankrr(int mmax, std::vector<float>& xdot, std::vector<float>& ydot);
+void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
+            std::vector<float>& sortedYear, std::vector<float>& sortedValue);
 
 // The merged points of a sorted cloud.
 struct MergedPoints {

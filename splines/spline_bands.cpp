@@ -5,19 +5,28 @@
 
 namespace tamber {
 
-SplineBands::SplineBands(int points)
-    : n(points),
-      r1(0, points + 1, 0.0),
-      r2(0, points + 1, 0.0),
-      r3(0, points + 1, 0.0),
-      c1(2, points - 1, 0.0),
-      c2(2, points - 1, 0.0),
-      c3(2, points - 1, 0.0),
-      t1(2, points - 1, 0.0),
-      t2(2, points - 1, 0.0),
-      a(2, points - 1, 0.0),
-      u(0, points + 1, 0.0),
-      v(1, points, 0.0) {}
+SplineBands::SplineBands(int points) : n(points) {
+  // Eleven columns of rows 0..n+1 (the widest range used), zero-filled.
+  const long rows = points >= 0 ? static_cast<long>(points) + 2 : 2;
+  block.assign(static_cast<std::size_t>(11 * rows), 0.0);
+  long next = 0;
+  auto column = [&](long lower, long upper) {
+    BandColumn c(block.data() + next, lower, upper);
+    next += rows;
+    return c;
+  };
+  r1 = column(0, points + 1);
+  r2 = column(0, points + 1);
+  r3 = column(0, points + 1);
+  c1 = column(2, points - 1);
+  c2 = column(2, points - 1);
+  c3 = column(2, points - 1);
+  t1 = column(2, points - 1);
+  t2 = column(2, points - 1);
+  a = column(2, points - 1);
+  u = column(0, points + 1);
+  v = column(1, points);
+}
 
 void rationalWeights(double rho, double& p, double& q) {
   if (std::isinf(rho)) {

@@ -16,26 +16,51 @@
 //
 // Index ranges follow the algorithm: points 1..n, interior rows 2..n-1, the
 // band columns R(0..n+1, 1..3) and the solution u(0..n+1).
+#include <cassert>
 #include <optional>
-
-#include "driver/one_based.h"
+#include <vector>
 
 namespace tamber {
 
-// Band storage of one spline problem of n points.
+// One column of the band storage: indices lower..upper of a block owned by
+// SplineBands (bounds checked in debug builds).
+class BandColumn {
+ public:
+  BandColumn() = default;
+  BandColumn(double* first, long lower, long upper) : first_(first), lower_(lower), upper_(upper) {}
+  double& operator[](long i) {
+    assert(i >= lower_ && i <= upper_);
+    return first_[i - lower_];
+  }
+  const double& operator[](long i) const {
+    assert(i >= lower_ && i <= upper_);
+    return first_[i - lower_];
+  }
+
+ private:
+  double* first_ = nullptr;  // the element of index lower_
+  long lower_ = 0;
+  long upper_ = -1;
+};
+
+// Band storage of one spline problem of n points. All columns share one block
+// of memory, allocated once per fit.
 struct SplineBands {
   explicit SplineBands(int points);
+  SplineBands(const SplineBands&) = delete;  // the columns point into `block`
+  SplineBands& operator=(const SplineBands&) = delete;
 
   int n = 0;
+  std::vector<double> block;
   // R: first the band columns of Q (column i holds Q's entries in rows i+1, i
   // and i-1 as r1(i), r2(i), r3(i)), then the rational Cholesky factors, and
   // after invertBands the upper three bands of (p C + q T)^-1.
-  BasedArray<double> r1, r2, r3;  // 0..n+1
-  BasedArray<double> c1, c2, c3;  // C = Q'Q: diagonal, (i,i+1), (i,i+2); rows 2..n-1
-  BasedArray<double> t1, t2;      // T: diagonal, (i,i+1); rows 2..n-1
-  BasedArray<double> a;           // right-hand side Q'f; rows 2..n-1
-  BasedArray<double> u;           // solution; 0..n+1
-  BasedArray<double> v;           // scaled residuals; 1..n
+  BandColumn r1, r2, r3;  // 0..n+1
+  BandColumn c1, c2, c3;  // C = Q'Q: diagonal, (i,i+1), (i,i+2); rows 2..n-1
+  BandColumn t1, t2;      // T: diagonal, (i,i+1); rows 2..n-1
+  BandColumn a;           // right-hand side Q'f; rows 2..n-1
+  BandColumn u;           // solution; 0..n+1
+  BandColumn v;           // scaled residuals; 1..n
 };
 
 // What one solve for a given rho yields.
