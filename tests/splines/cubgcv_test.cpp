@@ -287,3 +287,59 @@ TEST(Cubgcv, JobMustBeZeroOrOne) {
 
 }  // namespace
 }  // namespace tamber
+
+namespace tamber {
+namespace {
+
+// Hutchinson's published test of the algorithm (ACM TOMS Algorithm 642, 1986):
+// 50 points of sin(3 pi x / 2) plus uniform noise in [-0.3, 0.3] at unequally
+// spaced abscissae, unit deviations, unknown variance. Its printed results (4
+// decimals) were computed with the spacing scaled by its mean, which changes
+// the unit of rho but not the minimum-GCV spline; they agree to half a unit in
+// the last printed digit.
+TEST(Cubgcv, PublishedTestDriverResults) {
+  // The IMSL-style generator of the published driver: s = 7^5 s mod (2^31 - 1).
+  double seed = 1.2345e4;
+  auto ggrand = [&seed] {
+    seed = std::fmod(16807.0 * seed, 2147483647.0);
+    return seed / 2147483648.0;
+  };
+  const int n = 50;
+  std::vector<double> x(n), f(n), df(n, 1.0);
+  for (int i = 1; i <= n; ++i) {
+    // (i - 0.5)/n, 4.71238 and 0.3 are single-precision in the driver.
+    x[i - 1] = static_cast<double>((static_cast<float>(i) - 0.5f) / static_cast<float>(n)) +
+               (2.0 * ggrand() - 1.0) / (3.0 * n);
+    f[i - 1] = std::sin(static_cast<double>(4.71238f) * x[i - 1]) + (2.0 * ggrand() - 1.0) * static_cast<double>(0.3f);
+  }
+  ASSERT_NEAR(x[0], 0.0046, 5e-5);
+  ASSERT_NEAR(f[0], 0.2222, 5e-5);
+  const SplineFit fit = cubgcv(x, f, df, n - 1, -1.0, 1);
+  EXPECT_NEAR(fit.var, 0.0279, 5e-5);
+  EXPECT_NEAR(fit.wk[kWkGcv], 0.0318, 5e-5);
+  EXPECT_NEAR(fit.wk[kWkMsr], 0.0246, 5e-5);
+  EXPECT_NEAR(fit.wk[kWkDf], 43.97, 5e-3);
+  struct Row {
+    int i;
+    double y, se, c1, c2, c3;
+  };
+  const Row rows[] = {
+      {1, 0.0342, 0.1004, 0.3630e+01, 0.0000e+00, 0.2542e+02},
+      {13, 0.8630, 0.0537, 0.2139e+01, -0.1180e+02, -0.9784e+01},
+      {30, 0.3390, 0.0531, -0.4964e+01, -0.5878e+01, 0.5563e+02},
+      {49, -1.0843, 0.0766, -0.2989e+01, -0.1168e+01, 0.1401e+02},
+  };
+  for (const Row& r : rows) {
+    EXPECT_NEAR(fit.y[r.i - 1], r.y, 5e-5) << r.i;
+    EXPECT_NEAR(fit.se[r.i - 1], r.se, 5e-5) << r.i;
+    const auto& c = fit.c[r.i - 1];
+    EXPECT_NEAR(c[0], r.c1, 5e-4 * std::fabs(r.c1)) << r.i;
+    EXPECT_NEAR(c[1], r.c2, 5e-4 * std::fabs(r.c2) + 1e-12) << r.i;
+    EXPECT_NEAR(c[2], r.c3, 5e-4 * std::fabs(r.c3)) << r.i;
+  }
+  EXPECT_NEAR(fit.y[49], -1.1679, 5e-5);
+  EXPECT_NEAR(fit.se[49], 0.0998, 5e-5);
+}
+
+}  // namespace
+}  // namespace tamber
