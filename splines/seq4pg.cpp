@@ -1,0 +1,222 @@
+#include "splines/seq4pg.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "driver/fortran_format.h"
+#include "driver/mac_roman.h"
+#include "driver/program_exit.h"
+#include "splines/bandwidth.h"
+#include "splines/cubgcv.h"
+
+namespace tamber {
+
+namespace {
+
+// The bandwidth reported for a straight-line fit (no finite bandwidth).
+constexpr float kStraightLineBandwidth = 1.0e10f;
+
+int countOf(std::size_t size) {
+  return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
+
+// Counting sort by year when every year is a whole number and the years span
+// at most a few times as many years as there are dots (always so for calendar
+// years). Stable. Returns false, writing nothing, when that does not hold.
+bool countingSortByYear(std::span<const float> xdot, std::span<const float> ydot,
+                        std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
+  const std::size_t m = xdot.size();
+  float low = xdot[0];
+  float high = xdot[0];
+  for (float year : xdot) {
+    if (!std::isfinite(year) || year != std::trunc(year)) return false;
+    low = std::min(low, year);
+    high = std::max(high, year);
+  }
+  // Whole-number floats: their difference is exact in double.
+  const double span = static_cast<double>(high) - static_cast<double>(low);
+  const double bucketLimit = 4.0 * static_cast<double>(m) + 65536.0;
+  if (span > bucketLimit) return false;
+  const std::size_t buckets = static_cast<std::size_t>(span) + 1;  // span is a whole number
+  auto bucketOf = [low](float year) {
+    // A whole number in 0..span, hence exact.
+    return static_cast<std::size_t>(static_cast<double>(year) - static_cast<double>(low));
+  };
+  std::vector<std::size_t> start(buckets + 1, 0);
+  for (float year : xdot) ++start[bucketOf(year) + 1];
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  sortedYear.resize(m);
+  sortedValue.resize(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t to = start[bucketOf(xdot[i])]++;
+    sortedYear[to] = xdot[i];
+    sortedValue[to] = ydot[i];
+  }
+  return true;
+}
+
+// Any other years: a stable comparison sort, years that are not numbers last.
+void comparisonSortByYear(std::span<const float> xdot, std::span<const float> ydot,
+                          std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
+  std::vector<std::pair<float, float>> dots(xdot.size());
+  for (std::size_t i = 0; i < xdot.size(); ++i) dots[i] = {xdot[i], ydot[i]};
+  std::stable_sort(dots.begin(), dots.end(), [](const auto& a, const auto& b) {
+    if (std::isnan(a.first)) return false;
+    if (std::isnan(b.first)) return true;
+    return a.first < b.first;
+  });
+  sortedYear.resize(dots.size());
+  sortedValue.resize(dots.size());
+  for (std::size_t i = 0; i < dots.size(); ++i) {
+    sortedYear[i] = dots[i].first;
+    sortedValue[i] = dots[i].second;
+  }
+}
+
+}  // namespace
+
+void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
+            std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
+  assert(xdot.size() == ydot.size());
+  const int m = countOf(xdot.size());
+  if (m < 1) throw numericalStop("In rankrr m < 1: " + fmtI(m, 10));
+  if (m > mmax) throw numericalStop("In rankrr m > mmax: " + fmtI(m, 10) + fmtI(mmax, 10));
+  if (!countingSortByYear(xdot, ydot, sortedYear, sortedValue)) {
+    comparisonSortByYear(xdot, ydot, sortedYear, sortedValue);
+  }
+}
+
+MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float> value,
+                   float tolerance) {
+  assert(year.size() == value.size());
+  const int ni = countOf(year.size());
+  if (ni >= nmax) throw numericalStop("in amrep ni+1 > nmax. " + fmtI(ni, 10) + fmtI(nmax, 10));
+  if (ni < 2) throw numericalStop("in amrep ni < 2. " + fmtI(ni, 10));
+
+  MergedPoints merged;
+  // Sums, counts and means in single precision, in sorted order.
+  int k = 1;
+  float sx = year[0];
+  float sy = value[0];
+  auto closePoint = [&]() {
+    merged.cnt.push_back(k);
+    merged.year.push_back(sx / static_cast<float>(k));  // k < 2^24: exact as a float
+    merged.value.push_back(sy / static_cast<float>(k));
+  };
+  for (int j = 1; j < ni; ++j) {
+    if (year[j] - year[j - 1] >= tolerance) {
+      closePoint();
+      k = 1;
+      sx = year[j];
+      sy = value[j];
+    } else {
+      k = k + 1;
+      sx = sx + year[j];
+      sy = sy + value[j];
+    }
+  }
+  // The last point is closed here rather than by a sentinel year behind the
+  // last dot, which a tolerance below 0 or years too large for the sentinel's
+  // offset to register would leave open.
+  closePoint();
+  return merged;
+}
+
+CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
+                float bw) {
+  if (mmax != kCloudCapacity) {
+    throw numericalStop(std::string("In seq4pg mmax ") + macroman::kNotEqual + " nmax: " + fmtI(mmax, 10) +
+                        fmtI(kCloudCapacity, 10));
+  }
+  assert(xdot.size() == ydot.size());
+  const int ni = countOf(xdot.size());
+  if (ni > kCloudCapacity) {
+    throw numericalStop("in seq4pg ni > nmax: " + fmtI(ni, 10) + fmtI(kCloudCapacity, 10));
+  }
+  if (ni < 3) throw numericalStop("in seq4pg ni < 3: " + fmtI(ni, 10) + fmtI(3, 10));
+
+  MergedPoints merged;
+  {
+    std::vector<float> year, value;
+    rankrr(mmax, xdot, ydot, year, value);
+    merged = amrep(kCloudCapacity, year, value, tolerance);
+  }
+
+  CloudFit fit;
+  fit.m = countOf(merged.cnt.size());
+  const std::size_t m = merged.cnt.size();
+  // Widened once; a point of k dots has the relative standard deviation 1/k.
+  std::vector<double> x(m), f(m), df(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    x[i] = static_cast<double>(merged.year[i]);
+    f[i] = static_cast<double>(merged.value[i]);
+    df[i] = 1.0 / static_cast<double>(merged.cnt[i]);
+  }
+  fit.cnt = std::move(merged.cnt);
+
+  SplineFit spline;
+  const bool minimumGcv = bw < 2.0f;
+  if (minimumGcv) {
+    spline = cubgcv(x, f, df, kCloudCapacity, -1.0, 1);
+    // The smoothing parameter of the fit: rho = 1/pb and wk(1) = rho/(1+rho).
+    const double p = spline.wk[kWkP];
+    const double pb = p > 0.0 ? (1.0 - p) / p : std::numeric_limits<double>::infinity();
+    if (pb <= 0.0) {
+      bw = kStraightLineBandwidth;
+    } else if (pb <= 24.0) {
+      bw = sb1p2bw(pb);
+    } else {
+      bw = 2.0f;  // the fit follows the points more closely than any bandwidth
+    }
+  } else {
+    spline = cugcv(sb1bw2p(bw), x, f, df, kCloudCapacity);
+  }
+  fit.bw = bw;
+
+  // Statistics narrowed once; the first becomes the bandwidth, df a whole
+  // number (both rounded halves away from zero), nps the number of points.
+  for (int k = 0; k < 7; ++k) fit.stats[k] = static_cast<float>(spline.wk[k]);
+  fit.stats[0] = minimumGcv ? std::max(std::round(bw), 2.0f) : bw;
+  fit.stats[1] = std::round(fit.stats[1]);
+  fit.stats[7] = static_cast<float>(m);  // exact: m < 2^24
+
+  // One value per calendar year: the fit at the points, the spline of the
+  // interval in between (standard error 0 there).
+  const double span = x[m - 1] - x[0];
+  if (span >= 0.0 && span < static_cast<double>(kCloudCapacity)) {
+    const std::size_t expected = static_cast<std::size_t>(span) + 2;  // a hint only
+    fit.year.reserve(expected);
+    fit.value.reserve(expected);
+    fit.stdErr.reserve(expected);
+  }
+  auto store = [&fit](double t, double v, double e) {
+    fit.year.push_back(static_cast<float>(t));
+    fit.value.push_back(static_cast<float>(v));
+    fit.stdErr.push_back(static_cast<float>(e));
+  };
+  store(x[0], spline.y[0], spline.se[0]);
+  int ns = 1;
+  for (std::size_t i = 1; i < m; ++i) {
+    for (;;) {
+      ns = ns + 1;
+      if (ns > kCloudCapacity) {
+        throw numericalStop("In seq4pg ns > nmax: " + fmtI(ns, 10) + fmtI(kCloudCapacity, 10));
+      }
+      const double t = x[0] + static_cast<double>(ns - 1);
+      if (t >= x[i] - kTenthSingle) break;
+      const std::array<double, 3>& c = spline.c[i - 1];
+      const double d = t - x[i - 1];
+      store(t, spline.y[i - 1] + d * (c[0] + d * (c[1] + d * c[2])), 0.0);
+    }
+    store(x[i], spline.y[i], spline.se[i]);
+  }
+  return fit;
+}
+
+}  // namespace tamber
