@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
 #include "driver/loader.h"
 #include "driver/pith_offsets.h"
@@ -95,14 +96,16 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   }
   for (;;) {
     s.variable = askVariable(c);
-    if (s.variable == AnalysisVariable::Raw) break;
+    if (s.variable != AnalysisVariable::RcsIndex) break;
     c.blank();
     c.menuLine("This variable is not available in this version of Tamber.");
   }
+  if (s.variable == AnalysisVariable::SplineTrend) s.jdt = splineDetrendingMenu(c);
   c.blank();
   c.line(" Processing file " + s.inputFileName);
   openReport(s);
-  loadDataset(s.inputPath(), s.pithOffsets, s.variable, nullptr, s.dataset);
+  SeriesSpliner spliner = seriesSpliner(c, s.jdt);
+  loadDataset(s.inputPath(), s.pithOffsets, s.variable, &spliner, s.dataset);
   writeSummary(s.report, s.inputFileName, s.dataset);
   s.report.flush();
 }

@@ -83,7 +83,7 @@ void storeTrends(const SeriesSpliner& spliner, const std::vector<std::vector<flo
     }
   };
   unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-  if (threads == 1 || count < 64) {
+  if (threads == 1 || count < 16) {
     fitRange(0, 1);
     return;
   }

@@ -1,0 +1,305 @@
+#include "clouds/cloud_build.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "driver/fortran_format.h"
+#include "splines/seq4pg.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr int kLabelLength = 256;
+constexpr float kMergeTolerance = 0.5f;
+
+void showSplineBox(Console& c) {
+  c.blank();
+  c.menuLine("________ Spline Detrending Menu ________");
+  c.blank();
+  c.menuLine("Enter an integer [jdt] for the bandwidth.");
+  c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
+  c.menuLine("if jdt is > 1, bandwidth = jdt.");
+  c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
+  c.menuLine("               is computed by program.");
+  c.menuLine("_________________________________________");
+}
+
+// Asks for automatic (one jdt) or manual (one jdt per class) parameters.
+void askParameters(Console& c, AgeClassSet& classes) {
+  char mode;
+  for (;;) {
+    c.blank(2);
+    c.menuLine("To specify the bandwidths for splining DOT clouds");
+    c.menuLine("you may choose one of two modes:");
+    c.blank();
+    c.menuLine("[a]utomatic or [m]anual.");
+    c.blank();
+    c.menuLine("In AUTOMATIC mode you need to select only one");
+    c.menuLine("bandwidth.");
+    c.blank();
+    c.menuLine("In MANUAL mode you will need to select a bandwidth");
+    c.menuLine("for each age class cloud defined previously.");
+    c.blank(2);
+    c.menuPrompt("Enter [a]utomatic or [m]anual   :   ");
+    mode = c.letter();
+    if (mode == 'a' || mode == 'A' || mode == 'm' || mode == 'M') break;
+    c.blank();
+    c.menuLine("* WARNING *");
+    c.menuLine("You must enter an a or m");
+    c.blank();
+    c.returnPause("               Hit RETURN to continue : ");
+  }
+  showSplineBox(c);
+  if (mode == 'a' || mode == 'A') {
+    c.blank();
+    c.menuPrompt("Enter the spline parameter: ");
+    int jdt = c.freeIntOrStop();
+    for (int k = 1; k <= classes.classCount; ++k) classes.at(k).jdt = jdt;
+  } else {
+    for (int k = 1; k <= classes.classCount; ++k) {
+      const AgeClass& a = classes.at(k);
+      c.menuPrompt("Enter spline parameter for age class " + fmtI(k, 3) + "  " + fmtI(a.startAge, 4) + "-" +
+                   fmtI(a.stopAge, 4) + " : ");
+      classes.at(k).jdt = c.fixedIntOrStop(3);
+    }
+  }
+}
+
+// The warning for a class with fewer than 3 dots. Returns 1 (keep the classes
+// before it) or 2 (redefine).
+int askAboutSmallClass(Console& c, int k, const AgeClass& a, int dotCount) {
+  for (;;) {
+    c.blank();
+    c.menuLine("******************* WARNING ********************");
+    c.menuLine("You have defined an age class that is less then 3");
+    c.blank();
+    c.menuLine("Classnum StartAge  StopAge   Size");
+    c.line(std::string(15, ' ') + fmtI(k, 3) + std::string(7, ' ') + fmtI(a.startAge, 3) + std::string(5, ' ') +
+           fmtI(a.stopAge, 3) + std::string(7, ' ') + fmtI(dotCount, 3));
+    c.blank();
+    c.menuLine("What to do?");
+    c.blank();
+    c.menuLine("Continue plotting all age classes");
+    c.menuLine("with 3 or more data points        [1]");
+    c.menuPrompt("Redefine Dot Cloud parameters     [2] : ");
+    std::optional<int> answer = c.fixedInt(2);
+    if (answer && (*answer == 1 || *answer == 2)) return *answer;
+    c.blank();
+    c.menuLine("You must enter a 1 or 2");
+    c.blank();
+  }
+}
+
+void majorErrorCloudSize(Console& c) {
+  c.blank(2);
+  c.menuLine("******* MAJOR ERROR *******");
+  c.menuLine("You have defined an age class that exceeds");
+  c.menuLine("the maximum allowed cloud size. The solution");
+  c.menuLine("to this is to perform your analysis with a ");
+  c.menuLine("smaller age class definition. ");
+  c.blank();
+  c.returnPause("               Hit RETURN to continue : ");
+}
+
+void majorErrorYearSpan(Console& c, long span) {
+  c.blank();
+  c.menuLine("******* MAJOR ERROR *******");
+  c.menuLine("You have defined an age class that spans too");
+  c.menuLine("many years: " + fmtI(span, 7) + " . The solution");
+  c.menuLine("to this is to perform your analysis with a ");
+  c.menuLine("smaller age class definition so as not to");
+  c.menuLine("include so many dots");
+  c.blank();
+  c.returnPause("               Hit RETURN to continue : ");
+}
+
+std::string label(const std::string& text) { return padRight(text, kLabelLength); }
+
+// Fits every class with seq4pg. The fits are independent, so they run on the
+// available cores; a fatal stop of a fit is raised for the first class that
+// had one, as if the classes had been fitted one after another.
+std::vector<CloudFit> fitAll(const AgeClassSet& classes, const CloudSet& set) {
+  const int count = classes.classCount;
+  std::vector<CloudFit> fits(static_cast<std::size_t>(count));
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
+  auto fitRange = [&](int first, int step) {
+    for (int k = first; k <= count; k += step) {
+      const std::size_t i = static_cast<std::size_t>(k - 1);
+      try {
+        fits[i] = seq4pg(kCloudCapacity, set.clouds[i].dotYear, set.clouds[i].dotValue, kMergeTolerance,
+                         set.splines[i].bandwidth);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    }
+  };
+  int threads = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
+  if (threads > count) threads = std::max(count, 1);
+  std::vector<std::thread> pool;
+  for (int t = 2; t <= threads; ++t) pool.emplace_back(fitRange, t, threads);
+  fitRange(1, threads);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return fits;
+}
+
+}  // namespace
+
+SplineParameterOutcome splineParameterDialogue(Console& c, AgeClassSet& classes) {
+  for (;;) {
+    askParameters(c, classes);
+    c.blank();
+    c.menuLine(": AGE CLASS SELECTIONS :");
+    c.blank();
+    c.menuLine("Age Class   First Year   Last Year   Spline");
+    for (int k = 1; k <= classes.classCount; ++k) {
+      const AgeClass& a = classes.at(k);
+      c.line(std::string(16, ' ') + fmtI(k, 4) + std::string(8, ' ') + fmtI(a.startAge, 4) + std::string(8, ' ') +
+             fmtI(a.stopAge, 4) + std::string(6, ' ') + fmtI(a.jdt, 4));
+    }
+    c.blank();
+    c.menuPrompt("Is this ok? [t]rue or [f]alse ");
+    if (c.trueFalse()) return SplineParameterOutcome::Accepted;
+    c.blank();
+    c.menuLine("Change Age Class Determinations [1]");
+    c.menuPrompt("Change Spline Options           [2] :");
+    int answer = c.fixedIntOrStop(1);
+    if (answer == 1) return SplineParameterOutcome::RedefineClasses;
+    if (answer != 2) return SplineParameterOutcome::Accepted;
+  }
+}
+
+void writeClassListing(std::ostream& r, const AgeClassSet& classes) {
+  r << "\n";
+  r << (classes.definitionMode == 1 ? " Automated age classes defined by user" : " Manual age classes defined by user")
+    << "\n";
+  r << "   #    start    stop   inc/length spline\n";
+  for (int k = 1; k <= classes.classCount; ++k) {
+    const AgeClass& a = classes.at(k);
+    r << " " << fmtI(k, 4) << "   " << fmtI(a.startAge, 4) << "  to " << fmtI(a.stopAge, 4) << "     "
+      << fmtI(a.stopAge - a.startAge + 1, 4) << "    " << fmtI(a.jdt, 4) << "\n";
+  }
+}
+
+BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes, const RingWidthDataset& d,
+                         CloudSet& set) {
+  BuildSummary& s = set.summary;
+  s = BuildSummary{};
+  int firstYearSeen = 0, lastYearSeen = 0;
+  bool anyYear = false;
+  set.clouds.assign(static_cast<std::size_t>(classes.classCount), DotCloud{});
+  set.splines.assign(static_cast<std::size_t>(classes.classCount), CloudSpline{});
+
+  // Gathering: class, then series, then age, so a ring that lies in several
+  // overlapping classes is visited once per class.
+  for (int k = 1; k <= classes.classCount; ++k) {
+    const AgeClass& a = classes.at(k);
+    DotCloud& cloud = set.clouds[static_cast<std::size_t>(k - 1)];
+    long long wanted = 0;
+    for (int j = 0; j < d.seriesCount; ++j) {
+      const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
+      int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
+      if (to >= from) wanted += to - from + 1;
+    }
+    if (wanted > kMaxCloudDots) {
+      majorErrorCloudSize(c);
+      return BuildOutcome::StartAgain;
+    }
+    cloud.dotYear.reserve(static_cast<std::size_t>(wanted));
+    cloud.dotValue.reserve(static_cast<std::size_t>(wanted));
+    for (int j = 0; j < d.seriesCount; ++j) {
+      const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
+      int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
+      const float scale = static_cast<float>(r.scale);
+      for (int age = from; age <= to; ++age) {
+        float value = static_cast<float>(d.values[static_cast<std::size_t>(r.firstValue + age - r.firstAge - 1)]) / scale;
+        int year = r.firstYear - r.pithOffset + age - 1;
+        float dotYear = static_cast<float>(year);
+        cloud.dotYear.push_back(dotYear);
+        cloud.dotValue.push_back(value);
+        if (!anyYear || year < firstYearSeen) firstYearSeen = year;
+        if (!anyYear || year > lastYearSeen) lastYearSeen = year;
+        anyYear = true;
+        if (value > s.yHigh) s.yHigh = value;
+        if (value < s.yLow) s.yLow = value;
+        if (dotYear > s.xHigh) s.xHigh = dotYear;
+        if (dotYear < s.xLow) s.xLow = dotYear;
+      }
+    }
+    if (cloud.dotCount() > s.maxDotCount) s.maxDotCount = cloud.dotCount();
+    cloud.yearSpan = s.xHigh - s.xLow + 1.0f;
+
+    if (cloud.dotCount() < 3) {
+      if (askAboutSmallClass(c, k, a, cloud.dotCount()) == 2) return BuildOutcome::StartAgain;
+      classes.classCount = k - 1;
+      set.clouds.resize(static_cast<std::size_t>(k - 1));
+      set.splines.resize(static_cast<std::size_t>(k - 1));
+      break;
+    }
+    if (anyYear && static_cast<long>(lastYearSeen) - firstYearSeen + 1 > kMaxCloudDots) {
+      majorErrorYearSpan(c, static_cast<long>(lastYearSeen) - firstYearSeen + 1);
+      return BuildOutcome::StartAgain;
+    }
+  }
+
+  // Bandwidths and labels from the spline parameters.
+  for (int k = 1; k <= classes.classCount; ++k) {
+    const int jdt = classes.at(k).jdt;
+    CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
+    if (jdt == 0) {
+      spline.bandwidth = 0.0f;
+      continue;
+    }
+    if (jdt < 0) {
+      spline.bandwidth = (static_cast<float>(-jdt) / 100.0f) * set.clouds[static_cast<std::size_t>(k - 1)].yearSpan;
+      spline.label = label(fmtI(nint(spline.bandwidth), 4) + " %n years cutoff");
+    } else {
+      spline.bandwidth = static_cast<float>(jdt);
+      spline.label = label(fmtI(jdt, 4) + " fixed years cutoff");
+    }
+    if (spline.bandwidth < 2.0f) {
+      c.blank();
+      c.menuLine("The bandwidth must be > 2,");
+      c.menuLine("It will be set = 2.");
+      c.blank();
+      c.menuLine("Hit return to CONTINUE");
+      c.blank();
+      c.letter();
+      spline.bandwidth = 2.0f;
+    }
+  }
+
+  // Fits, then the per-year splines in class order.
+  std::vector<CloudFit> fits = fitAll(classes, set);
+  for (int k = 1; k <= classes.classCount; ++k) {
+    CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
+    CloudFit& fit = fits[static_cast<std::size_t>(k - 1)];
+    const bool minimumGcv = spline.bandwidth < 2.0f;
+    spline.bandwidth = fit.bw;
+    spline.stats = fit.stats;
+    if (minimumGcv) spline.label = label(fmtI(nint(spline.bandwidth), 4) + " minimum-gcv years cutoff");
+    spline.splineYear = std::move(fit.year);
+    spline.splineValue = std::move(fit.value);
+    spline.splineStdErr = std::move(fit.stdErr);
+    s.maxNs = std::max(s.maxNs, spline.ns());
+    for (float v : spline.splineValue) {
+      if (v < s.zLow) s.zLow = v;
+      if (v > s.zHigh) s.zHigh = v;
+    }
+  }
+
+  report << "\n";
+  report << " Xhigh  Xlow   Yhigh  Ylow   Zhigh  Zlow\n";
+  report << " " << fmtF(s.xHigh, 5, 0) << "  " << fmtF(s.xLow, 5, 0) << "  " << fmtF(s.yHigh, 7, 3)
+         << fmtF(s.yLow, 7, 3) << fmtF(s.zHigh, 7, 3) << fmtF(s.zLow, 7, 3) << "\n";
+  report << " Max Number of age clase cloud values = " << fmtI(s.maxDotCount, 12) << "\n";
+  report << " Max Number of age clase compressed cloud values = " << fmtI(s.maxNs, 12) << "\n";
+  return BuildOutcome::Built;
+}
+
+}  // namespace tamber

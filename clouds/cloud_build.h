@@ -1,0 +1,46 @@
+#pragma once
+// Building the age-class dot clouds: the spline parameter of each class, the
+// class listing in the report, gathering every ring of every series whose
+// cambial age lies in a class as a dot at its calendar year, and fitting each
+// cloud with its spline.
+#include <ostream>
+#include <vector>
+
+#include "clouds/cloud_types.h"
+#include "driver/console.h"
+#include "driver/dataset.h"
+
+namespace tamber {
+
+// The clouds, splines and summary of the last build; class k at index k - 1.
+struct CloudSet {
+  std::vector<DotCloud> clouds;
+  std::vector<CloudSpline> splines;
+  BuildSummary summary;
+};
+
+enum class SplineParameterOutcome {
+  Accepted,         // every class has its jdt; go on with the build
+  RedefineClasses,  // the user asked to define the classes anew
+};
+
+// Asks for the spline parameter jdt of the classes (one for all, or one per
+// class), shows the selections and asks for confirmation.
+SplineParameterOutcome splineParameterDialogue(Console& console, AgeClassSet& classes);
+
+// The class listing written to the report file after the selections are
+// accepted.
+void writeClassListing(std::ostream& report, const AgeClassSet& classes);
+
+enum class BuildOutcome {
+  Built,       // clouds and splines of classes 1..classCount are ready
+  StartAgain,  // a MAJOR ERROR, or the user chose to redefine: back to the session's opening lines
+};
+
+// Gathers and fits the clouds of all classes. A class with fewer than 3 dots
+// asks the user whether to drop it and every later class (classCount is then
+// lowered) or to redefine. Writes the build summary to the report file.
+BuildOutcome buildClouds(Console& console, std::ostream& report, AgeClassSet& classes,
+                         const RingWidthDataset& dataset, CloudSet& set);
+
+}  // namespace tamber

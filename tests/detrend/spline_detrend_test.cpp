@@ -1,0 +1,111 @@
+// Series spline detrending: the bandwidth rule, its notices, the too-short
+// stop, and the stored trend values.
+#include "detrend/spline_detrend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "driver/program_exit.h"
+#include "splines/cgcv1.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+TEST(SplineDetrend, BandwidthFromTheSplineParameter) {
+  struct Row {
+    int jdt, n, expected;
+  } rows[] = {
+      {-67, 150, 101},  // 100.5 rounds up
+      {-67, 100, 67}, {1, 100, 1}, {2, 100, 2}, {-1, 100, 1}, {-1, 250, 3},  // 2.5 rounds up
+      {0, 100, -1},   {-10, 300, 30}, {40, 3, 40},
+  };
+  for (const Row& r : rows) EXPECT_EQ(bandwidthFromJdt(r.jdt, r.n), r.expected) << r.jdt << " " << r.n;
+}
+
+// The notice for a bandwidth below 2 comes once per series it applies to, and
+// never for jdt = 0; a series shorter than 3 values ends the run.
+TEST(SplineDetrend, NoticesAndTheTooShortStop) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  const std::string notice = std::string("\n") + std::string(13, ' ') + "The spline bandwidth must be \xB3 2 years.\n" +
+                             std::string(13, ' ') + "It will be set to 2.\n";
+  SeriesSpliner one = seriesSpliner(console, 1);
+  one.check(1, 100);
+  one.check(2, 5);
+  EXPECT_EQ(out.str(), notice + notice);
+  out.str("");
+  SeriesSpliner two = seriesSpliner(console, 2), gcv = seriesSpliner(console, 0);
+  two.check(1, 100);
+  gcv.check(1, 3);
+  EXPECT_EQ(out.str(), "");
+  try {
+    gcv.check(7, 2);
+    FAIL();
+  } catch (const FatalStop& stop) {
+    ASSERT_EQ(stop.lines.size(), 4u);
+    EXPECT_EQ(stop.lines[0], "             The length of radius       7 := [       2 ] is less");
+    EXPECT_EQ(stop.lines[1], "             than 3. This is too short to spline. Program Terminating...");
+    EXPECT_EQ(stop.wait, FatalStop::Wait::None);
+  }
+}
+
+// Loading with variable 2 stores every series' spline times its scale,
+// truncated toward zero, exactly as one cgcv1 call per series gives it (the
+// fits run on several threads).
+TEST(SplineDetrend, StoredTrendsEqualOneFitPerSeries) {
+  auto path = testing::sharedDataPath("co021.rwl");
+  if (path.empty()) GTEST_SKIP() << "public data sets not available";
+  for (int jdt : {0, -67, 30}) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out);
+    RingWidthDataset raw, trend;
+    loadDataset(path.string(), {}, AnalysisVariable::Raw, nullptr, raw);
+    SeriesSpliner spliner = seriesSpliner(console, jdt);
+    loadDataset(path.string(), {}, AnalysisVariable::SplineTrend, &spliner, trend);
+    ASSERT_EQ(trend.seriesCount, raw.seriesCount);
+    for (int i = 0; i < raw.seriesCount; ++i) {
+      const SeriesRecord& s = raw.series[i];
+      std::vector<float> y, ys(s.length), se(s.length);
+      for (int k = 1; k <= s.length; ++k) y.push_back(static_cast<float>(raw.value(i, k)) / static_cast<float>(s.scale));
+      int bw = bandwidthFromJdt(jdt, s.length);
+      if (jdt != 0 && bw < 2) bw = 2;
+      float var = -1.0f;
+      cgcv1(2100, y, ys, bw, var, se);
+      for (int k = 1; k <= s.length; ++k) {
+        ASSERT_EQ(trend.value(i, k), static_cast<int>(std::trunc(ys[k - 1] * static_cast<float>(s.scale))))
+            << "jdt " << jdt << " series " << i + 1 << " value " << k;
+      }
+    }
+  }
+}
+
+// Variable 2 through the program: the menu, one notice per short series, the
+// summary of the trend values; then a 2-value series ends the run.
+TEST(SplineDetrend, VariableTwoThroughTheProgram) {
+  testing::ScratchDir dir;
+  std::filesystem::copy_file(testing::examplePath("oak.rwl"), dir.path() / "oak.rwl");
+  auto run = testing::runTamber(dir.path(), testing::lines({"oak.rwl", "f", "2", "-1", "5"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_MATCHES_FIXTURE(run.out, testing::fixturePath("detrend/variable2.out"));
+  EXPECT_MATCHES_FIXTURE(dir.read("oak_Tamber"), testing::fixturePath("detrend/variable2.report"));
+
+  dir.write("short.rwl", "t\nA       1900     1     2     3   999\nB       1900     1     2   999\n");
+  run = testing::runTamber(dir.path(), testing::lines({"short.rwl", "f", "2", "0", "5"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with(testing::lines(
+      {"             The length of radius       2 := [       2 ] is less",
+       "             than 3. This is too short to spline. Program Terminating...",
+       "             This is a fatal error and indicates a dimension violation.",
+       "             Contact your computer programmer for assisatance"})))
+      << run.out;
+}
+
+}  // namespace
+}  // namespace tamber
