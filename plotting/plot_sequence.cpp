@@ -48,6 +48,9 @@ std::string plotText(std::string_view text) {
 AxisTicks drawableTicks(double low, double high, double majorTick, int minorTicks) {
   AxisTicks ticks{majorTick, minorTicks};
   double range = std::fabs(high - low);
+  // plwind refuses equal limits and PLplot then draws the box over a window
+  // of its own, against which no typed interval can be checked.
+  if (!(range > 0.0)) return {0.0, 0};
   double majors = 10.0;  // about what PLplot chooses by itself
   if (majorTick != 0.0) {
     majors = range / std::fabs(majorTick);

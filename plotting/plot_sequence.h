@@ -71,11 +71,14 @@ void closePlot(PlotDevice& device, std::string& deviceName);
 std::string plotText(std::string_view text);
 
 // Tick settings safe to hand to plbox/plbox3 for an axis from `low` to `high`.
-// PLplot steps through every tick of an explicit interval, so an interval that
-// is tiny against the axis range (or a huge number of minor intervals) would
-// keep it drawing for hours. An interval giving more than 1000 major ticks is
-// replaced by 0 (PLplot chooses), and a minor count giving more than 100000
-// minor ticks by 0; ordinary settings pass unchanged.
+// PLplot ends the whole process when an explicit interval is tiny against the
+// axis range ("pldtik: magnitude of specified tick spacing is much too
+// small"), and steps through every minor tick however many there are. An
+// interval giving more than 1000 major ticks is therefore replaced by 0
+// (PLplot chooses), a minor count giving more than 100000 minor ticks by 0,
+// and both by 0 when the limits are equal (plwind refuses them and PLplot
+// draws over a window of its own); ordinary settings pass unchanged. Every
+// plbox and plbox3 with user-settable ticks goes through this.
 struct AxisTicks {
   double majorTick = 0.0;
   int minorTicks = 0;

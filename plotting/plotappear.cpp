@@ -237,9 +237,13 @@ void tickOrLimit(Console& console, PlotSettings& s) {
 }  // namespace
 
 void plotappear(Console& console, PlotSettings& settings, std::span<const AgeClass> classes) {
-  settings.classCount = static_cast<int>(std::min<std::size_t>(classes.size(), kMaxClasses));
   const int choice = settings.choice;
   const int kind = settings.plotKind;
+  // Only the dot-cloud record counts classes; the single age-class view works
+  // on that same record and must not clear its count.
+  if (kind == kPlotDotClouds) {
+    settings.classCount = static_cast<int>(std::min<std::size_t>(classes.size(), kMaxClasses));
+  }
   if (choice == kAppearanceReset) {
     reset(settings);
     return;

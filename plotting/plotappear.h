@@ -48,8 +48,9 @@ struct PlotSettings {
 
 // Runs the dialogue for settings.choice (1 to 19, or 99 to reset; any other
 // choice returns at once without output). `classes` are the age classes the
-// kind-3 dialogues list and offer; their number becomes settings.classCount
-// (at most 50). Kinds 1, 2 and 4 need no classes.
+// kind-3 dialogues list and offer; for kind 3 their number becomes
+// settings.classCount (at most 50). Kinds 1, 2 and 4 need no classes and
+// leave classCount alone.
 //
 // Answers are stored as typed, without range checks (PLplot refuses unusable
 // colours, styles and symbols when it draws), except that a class number

@@ -217,11 +217,12 @@ TEST(PlplotRun, UnreachableDisplayDoesNotEndTheProgram) {
 }
 
 // TAMBER_SCREEN_DEVICE=null draws through PLplot's null device without a
-// display or a file.
+// display or a file. A tick interval PLplot would end the process on, and
+// unusable colours, styles and limits, leave the program running.
 TEST(PlplotRun, NullScreenDevice) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv screen("TAMBER_SCREEN_DEVICE", "null");
-  std::istringstream in("-1\n");
+  std::istringstream in("8\n1e-9\n0\n2\n99\n6\n9\n16\n-3\n15\n-3\n10\n1e-30\n0\n-1\n");
   std::ostringstream out;
   Console console(in, out);
   PlplotDevice device;

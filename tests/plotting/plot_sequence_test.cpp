@@ -158,8 +158,8 @@ TEST(OpenPlot, FileWritingScreenDevice) {
   EXPECT_EQ(device.calls()[1], "plsfnam(\"" + file + "\")");
 }
 
-// Catches tick settings that would keep PLplot stepping through millions of
-// ticks, and ordinary settings changed by the guard.
+// Catches tick settings that would make PLplot end the program or step
+// through millions of ticks, and ordinary settings changed by the guard.
 TEST(DrawableTicks, Table) {
   struct Case {
     double low, high, major;
@@ -178,7 +178,7 @@ TEST(DrawableTicks, Table) {
       {0, 350, 50, 1000000, 50, 0},    // 7 majors with a million minor ticks each
       {0, 350, 50, 10000, 50, 10000},  // 80000 minor ticks: still drawn
       {0, 350, 0, 200000, 0, 0},
-      {5, 5, 1, 4, 1, 4},              // an empty range draws no ticks anyway
+      {5, 5, 1e-6, 4, 0, 0},           // equal limits: PLplot's own window, PLplot chooses
   };
   for (const Case& c : cases) {
     AxisTicks t = drawableTicks(c.low, c.high, c.major, c.minor);

@@ -45,12 +45,15 @@ AgeClassSet fiveClasses() {
   return set;
 }
 
-// Every dialogue of the series plots. Catches changed prompts, blank lines,
-// answer kinds (free-form versus columns 1-4) and values stored in the wrong
-// field.
-TEST(Plotappear, SeriesKindDialogues) {
+// Every dialogue of the series plots (the same for both alignments).
+// Catches changed prompts, blank lines, answer kinds (free-form versus
+// columns 1-4) and values stored in the wrong field.
+class SeriesKinds : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Plotappear, SeriesKinds, ::testing::Values(kPlotSeriesByAge, kPlotSeriesByYear));
+
+TEST_P(SeriesKinds, Dialogues) {
   PlotSettings s;
-  s.plotKind = kPlotSeriesByAge;
+  s.plotKind = GetParam();
   s.xMajorTick = 50.0f;
   s.xMinorTicks = 5;
   s.xHigh = 350.0f;
@@ -154,6 +157,7 @@ TEST(Plotappear, CloudClassDialogues) {
 TEST(Plotappear, SingleClassDialogues) {
   PlotSettings s;
   s.plotKind = kPlotSingleClass;
+  s.classCount = 7;  // the dot-cloud session's count, which this view must keep
   std::string transcript = runSteps(s, AgeClassSet{},
                                     {{3, "1\n5\n"},
                                      {3, "3\n6\n"},
@@ -169,6 +173,7 @@ TEST(Plotappear, SingleClassDialogues) {
   EXPECT_EQ(s.lineStyle[1], 1);
   EXPECT_EQ(s.lineStyle[2], 3);
   EXPECT_EQ(s.symbolStyle[1], 32);
+  EXPECT_EQ(s.classCount, 7);
 }
 
 // Reset by kind. Catches class 16 not wrapping to colour 1, colour 0 handed
