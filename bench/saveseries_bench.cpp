@@ -11,12 +11,12 @@ namespace {
 
 // `count` series of 300 rings, their first years spread over 700 years.
 tamber::RingWidthDataset spreadDataset(int count) {
-  std::vector<tamber::testing::SeriesSpec> specs;
+  std::vector<tamber::testing::SeriesInput> inputs;
   for (int i = 0; i < count; ++i) {
-    specs.push_back({"S" + std::to_string(i), 1300 + (i * 7) % 700, i % 40, i % 2 ? 100 : 1000,
+    inputs.push_back({"S" + std::to_string(i), 1300 + (i * 7) % 700, i % 40, i % 2 ? 100 : 1000,
                      tamber::testing::ramp(300, 100 + i % 50, 1)});
   }
-  return tamber::testing::buildDataset(specs);
+  return tamber::testing::buildDataset(inputs);
 }
 
 void BM_ColumnFile(benchmark::State& state) {

@@ -10,7 +10,7 @@
 
 namespace tamber::testing {
 
-struct SeriesSpec {
+struct SeriesInput {
   std::string id;
   int firstYear = 0;
   int pithOffset = 0;
@@ -18,24 +18,24 @@ struct SeriesSpec {
   std::vector<int> values;  // stored integers
 };
 
-inline RingWidthDataset buildDataset(const std::vector<SeriesSpec>& specs) {
+inline RingWidthDataset buildDataset(const std::vector<SeriesInput>& inputs) {
   RingWidthDataset d;
   int firstValue = 1;
-  for (const SeriesSpec& spec : specs) {
+  for (const SeriesInput& input : inputs) {
     SeriesRecord r;
     r.firstValue = firstValue;
-    r.length = static_cast<int>(spec.values.size());
+    r.length = static_cast<int>(input.values.size());
     r.lastValue = firstValue + r.length - 1;
-    r.firstYear = spec.firstYear;
-    r.pithOffset = spec.pithOffset;
-    r.scale = spec.scale;
+    r.firstYear = input.firstYear;
+    r.pithOffset = input.pithOffset;
+    r.scale = input.scale;
     r.lastYear = r.firstYear + r.length - 1;
     r.firstAge = r.pithOffset + 1;
     r.lastAge = r.pithOffset + r.length;
     d.series.push_back(r);
-    d.ids.push_back((spec.id + "        ").substr(0, 8));
+    d.ids.push_back((input.id + "        ").substr(0, 8));
     for (int k = 1; k <= r.length; ++k) {
-      d.values.push_back(spec.values[static_cast<std::size_t>(k - 1)]);
+      d.values.push_back(input.values[static_cast<std::size_t>(k - 1)]);
       d.ageDepth[static_cast<std::size_t>(r.pithOffset + k)] += 1;
       d.yearDepth[static_cast<std::size_t>(r.firstYear + k - 1)] += 1;
       ++d.measurementCount;
@@ -48,7 +48,7 @@ inline RingWidthDataset buildDataset(const std::vector<SeriesSpec>& specs) {
     d.maxAge = std::max(d.maxAge, r.lastAge);
     d.minLength = std::min(d.minLength, r.length);
     d.maxLength = std::max(d.maxLength, r.length);
-    for (int v : spec.values) {
+    for (int v : input.values) {
       float mm = static_cast<float>(v) / static_cast<float>(r.scale);
       if (mm < d.yMin) d.yMin = mm;
       if (mm > d.yMax) d.yMax = mm;

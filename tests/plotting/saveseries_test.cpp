@@ -20,7 +20,7 @@ using testing::buildDataset;
 using testing::lines;
 using testing::ramp;
 using testing::ScratchDir;
-using testing::SeriesSpec;
+using testing::SeriesInput;
 
 // Values 0.01, 0.02, ... mm: the units 1, 2, ... in hundredths.
 std::vector<float> hundredths(int count) {
@@ -120,26 +120,26 @@ std::vector<ReadSeries> readDecadal(const std::string& text) {
 // Catches any value, start or id that does not survive a write and a read,
 // with a title line put in front as the reader expects.
 TEST(Writedec, ReadsBackWithTitleLine) {
-  const std::vector<SeriesSpec> specs = {
+  const std::vector<SeriesInput> inputs = {
       {"OAK01", 1923, 3, 100, {29, 31, 999, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51}},
       {"OAK02", 1990, 0, 1000, ramp(9, 500, 37)},
       {"OAK03", 1991, 12, 100, ramp(9, 10)},
       {"PINE  7", 1700, 0, 1000, ramp(243, 1200, -3)},
       {"EMPTY", 1850, 0, 100, {}},
   };
-  RingWidthDataset d = buildDataset(specs);
+  RingWidthDataset d = buildDataset(inputs);
   for (SeriesAlignment alignment : {SeriesAlignment::CalendarYear, SeriesAlignment::CambialAge}) {
     std::ostringstream out;
     out << "A title line\n";
     writeDecadeFile(d, alignment, out);
     std::vector<ReadSeries> back = readDecadal(out.str());
-    ASSERT_EQ(back.size(), specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    ASSERT_EQ(back.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
       const SeriesRecord& r = d.series[i];
       EXPECT_EQ(back[i].id, d.ids[i]);
       EXPECT_EQ(back[i].start, alignment == SeriesAlignment::CalendarYear ? r.firstYear : r.firstAge);
       EXPECT_EQ(back[i].marker, r.scale == 100 ? 999 : -9999);
-      std::vector<int> expected = specs[i].values;
+      std::vector<int> expected = inputs[i].values;
       for (int& v : expected) v = v == 999 ? 998 : v;
       EXPECT_EQ(back[i].values, expected) << "series " << i;
     }
@@ -185,10 +185,10 @@ TEST(ColumnFile, ByYearUsesYearDepth) {
 
 // Catches columns beyond 21000 lost, or continued with a prefix.
 TEST(ColumnFile, WrapsAfter21000Series) {
-  std::vector<SeriesSpec> specs(kColumnsPerLine + 2, SeriesSpec{"S", 1900, 0, 100, {150}});
-  specs.back().id = "LAST";
-  specs.back().values = {250};
-  RingWidthDataset d = buildDataset(specs);
+  std::vector<SeriesInput> inputs(kColumnsPerLine + 2, SeriesInput{"S", 1900, 0, 100, {150}});
+  inputs.back().id = "LAST";
+  inputs.back().values = {250};
+  RingWidthDataset d = buildDataset(inputs);
   std::ostringstream out;
   writeColumnFile(d, SeriesAlignment::CalendarYear, out);
   std::vector<std::string> rows;
