@@ -1,0 +1,39 @@
+#pragma once
+// Colour map 0 as Tamber uses it: sixteen colours chosen by index in every
+// colour prompt. Entries 1 to 14 are PLplot's default colours and are never
+// changed; entry 0 is the background and entry 15 its contrast, both set at
+// the start of every plot sequence from the background choice.
+#include <array>
+#include <string_view>
+
+#include "driver/console.h"
+#include "plotting/plot_device.h"
+
+namespace tamber {
+
+struct ColourTable {
+  struct Entry {
+    std::string_view name;  // as the colour prompts call it
+    int red = 0, green = 0, blue = 0;
+  };
+  static constexpr int kSize = 16;
+  std::array<Entry, kSize> entries{};
+};
+
+// The table in effect for a background: entry 0 is the background colour,
+// entry 15 white when blackBackground is 1 and black otherwise.
+ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGreen, int backgroundBlue);
+
+// The colour map of a plot sequence, before plinit: entries 15 and 0 by the
+// background choice, then the background itself (plscolbg overrides whatever
+// plscol0 put into entry 0).
+void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, int backgroundGreen,
+                  int backgroundBlue);
+
+// The two printed forms of the table (blank line, title, three rows, closing
+// line, blank line; every line after 13 blanks). They are fixed texts that do
+// not follow the current background.
+void printColourTableWhiteFirst(Console& console);  // the appearance dialogues
+void printColourTableBlackFirst(Console& console);  // the RCS fit colour dialogue
+
+}  // namespace tamber

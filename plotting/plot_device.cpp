@@ -1,0 +1,288 @@
+#include "plotting/plot_device.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+// plplot.h renames the documented calls (plsdev ...) to c_plsdev ... with
+// macros, which would also rename the methods of PlotDevice. Defining the
+// stub guard keeps the macros out; the c_ names are called directly below.
+#define __PLSTUBS_H__
+#include <plplot.h>
+
+namespace tamber {
+
+namespace {
+
+std::string quotedText(const char* text) {
+  std::string out = "\"";
+  for (const char* p = text ? text : ""; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += ", ";
+    out += part;
+  }
+  return out;
+}
+
+std::string call(const char* name, std::initializer_list<std::string> arguments) {
+  return std::string(name) + "(" + joined(arguments) + ")";
+}
+
+std::string num(double value) { return logNumber(value); }
+std::string num(int value) { return std::to_string(value); }
+std::string text(const char* value) { return quotedText(value); }
+
+// The names of a PLplot device list (plgDevs or plgFileDevs).
+std::vector<std::string> deviceList(bool filesOnly) {
+  // PLplot fills caller-owned arrays and needs one entry more than it lists.
+  constexpr int kRoom = 200;
+  std::vector<const char*> menus(kRoom, nullptr);
+  std::vector<const char*> names(kRoom, nullptr);
+  const char** menuArray = menus.data();
+  const char** nameArray = names.data();
+  int count = kRoom;
+  if (filesOnly) {
+    plgFileDevs(&menuArray, &nameArray, &count);
+  } else {
+    plgDevs(&menuArray, &nameArray, &count);
+  }
+  std::vector<std::string> out;
+  for (int i = 0; i < count && i < kRoom; ++i) {
+    if (names[i] != nullptr) out.emplace_back(names[i]);
+  }
+  return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+}  // namespace
+
+std::string logNumber(double value) {
+  if (value == 0.0) return "0";  // also -0
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.7g", value);
+  return buffer;
+}
+
+std::string logArray(int n, const double* values) {
+  if (n <= 0 || values == nullptr) return "{}";
+  std::string out = "{";
+  if (n <= 4) {
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) out += ", ";
+      out += logNumber(values[i]);
+    }
+    return out + "}";
+  }
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += values[i];
+  return out + logNumber(values[0]) + ", " + logNumber(values[1]) + " .. " + logNumber(values[n - 1]) + "; sum " +
+         logNumber(sum) + "}";
+}
+
+// ---------------------------------------------------------------- PLplot
+
+void PlplotDevice::plsdev(const char* devname) { c_plsdev(devname); }
+void PlplotDevice::plsfnam(const char* fnam) { c_plsfnam(fnam); }
+void PlplotDevice::plscol0(int icol0, int r, int g, int b) { c_plscol0(icol0, r, g, b); }
+void PlplotDevice::plscolbg(int r, int g, int b) { c_plscolbg(r, g, b); }
+void PlplotDevice::plinit() { c_plinit(); }
+void PlplotDevice::plssub(int nx, int ny) { c_plssub(nx, ny); }
+void PlplotDevice::pladv(int page) { c_pladv(page); }
+void PlplotDevice::plvpor(double xmin, double xmax, double ymin, double ymax) { c_plvpor(xmin, xmax, ymin, ymax); }
+void PlplotDevice::plwind(double xmin, double xmax, double ymin, double ymax) { c_plwind(xmin, xmax, ymin, ymax); }
+void PlplotDevice::plcol0(int icol0) { c_plcol0(icol0); }
+void PlplotDevice::plbox(const char* xopt, double xtick, int nxsub, const char* yopt, double ytick, int nysub) {
+  c_plbox(xopt, xtick, nxsub, yopt, ytick, nysub);
+}
+void PlplotDevice::plbox3(const char* xopt, const char* xlabel, double xtick, int nxsub, const char* yopt,
+                          const char* ylabel, double ytick, int nysub, const char* zopt, const char* zlabel,
+                          double ztick, int nzsub) {
+  c_plbox3(xopt, xlabel, xtick, nxsub, yopt, ylabel, ytick, nysub, zopt, zlabel, ztick, nzsub);
+}
+void PlplotDevice::plw3d(double basex, double basey, double height, double xmin, double xmax, double ymin,
+                         double ymax, double zmin, double zmax, double alt, double az) {
+  c_plw3d(basex, basey, height, xmin, xmax, ymin, ymax, zmin, zmax, alt, az);
+}
+void PlplotDevice::pllab(const char* xlabel, const char* ylabel, const char* tlabel) {
+  c_pllab(xlabel, ylabel, tlabel);
+}
+void PlplotDevice::plmtex(const char* side, double disp, double pos, double just, const char* text) {
+  c_plmtex(side, disp, pos, just, text);
+}
+void PlplotDevice::pllsty(int lin) { c_pllsty(lin); }
+void PlplotDevice::plline(int n, const double* x, const double* y) { c_plline(n, x, y); }
+void PlplotDevice::plline3(int n, const double* x, const double* y, const double* z) { c_plline3(n, x, y, z); }
+void PlplotDevice::plpoin(int n, const double* x, const double* y, int code) { c_plpoin(n, x, y, code); }
+void PlplotDevice::plfont(int ifont) { c_plfont(ifont); }
+void PlplotDevice::plend() { c_plend(); }
+
+ScreenDevice PlplotDevice::screenDevice() {
+  if (!screenKnown_) {
+    ScreenEnvironment environment;
+    if (const char* requested = std::getenv("TAMBER_SCREEN_DEVICE")) environment.requested = requested;
+    environment.devices = deviceList(false);
+    environment.fileDevices = deviceList(true);
+#ifdef _WIN32
+    environment.windows = true;
+#endif
+    environment.probeDisplay = probeXDisplay;
+    screen_ = chooseScreenDevice(environment);
+    screenKnown_ = true;
+  }
+  return screen_;
+}
+
+// ---------------------------------------------------------------- recording
+
+RecordingDevice::RecordingDevice(const std::string& path)
+    : file_(std::make_unique<std::ofstream>(path, std::ios::app)) {
+  if (*file_) sink_ = file_.get();
+}
+
+void RecordingDevice::record(std::string line) {
+  if (sink_ != nullptr) {
+    *sink_ << line << '\n';
+    sink_->flush();
+  }
+  calls_.push_back(std::move(line));
+}
+
+void RecordingDevice::plsdev(const char* devname) { record(call("plsdev", {text(devname)})); }
+void RecordingDevice::plsfnam(const char* fnam) { record(call("plsfnam", {text(fnam)})); }
+void RecordingDevice::plscol0(int icol0, int r, int g, int b) {
+  record(call("plscol0", {num(icol0), num(r), num(g), num(b)}));
+}
+void RecordingDevice::plscolbg(int r, int g, int b) { record(call("plscolbg", {num(r), num(g), num(b)})); }
+void RecordingDevice::plinit() { record("plinit()"); }
+void RecordingDevice::plssub(int nx, int ny) { record(call("plssub", {num(nx), num(ny)})); }
+void RecordingDevice::pladv(int page) { record(call("pladv", {num(page)})); }
+void RecordingDevice::plvpor(double xmin, double xmax, double ymin, double ymax) {
+  record(call("plvpor", {num(xmin), num(xmax), num(ymin), num(ymax)}));
+}
+void RecordingDevice::plwind(double xmin, double xmax, double ymin, double ymax) {
+  record(call("plwind", {num(xmin), num(xmax), num(ymin), num(ymax)}));
+}
+void RecordingDevice::plcol0(int icol0) { record(call("plcol0", {num(icol0)})); }
+void RecordingDevice::plbox(const char* xopt, double xtick, int nxsub, const char* yopt, double ytick, int nysub) {
+  record(call("plbox", {text(xopt), num(xtick), num(nxsub), text(yopt), num(ytick), num(nysub)}));
+}
+void RecordingDevice::plbox3(const char* xopt, const char* xlabel, double xtick, int nxsub, const char* yopt,
+                             const char* ylabel, double ytick, int nysub, const char* zopt, const char* zlabel,
+                             double ztick, int nzsub) {
+  record(call("plbox3", {text(xopt), text(xlabel), num(xtick), num(nxsub), text(yopt), text(ylabel), num(ytick),
+                         num(nysub), text(zopt), text(zlabel), num(ztick), num(nzsub)}));
+}
+void RecordingDevice::plw3d(double basex, double basey, double height, double xmin, double xmax, double ymin,
+                            double ymax, double zmin, double zmax, double alt, double az) {
+  record(call("plw3d", {num(basex), num(basey), num(height), num(xmin), num(xmax), num(ymin), num(ymax), num(zmin),
+                        num(zmax), num(alt), num(az)}));
+}
+void RecordingDevice::pllab(const char* xlabel, const char* ylabel, const char* tlabel) {
+  record(call("pllab", {text(xlabel), text(ylabel), text(tlabel)}));
+}
+void RecordingDevice::plmtex(const char* side, double disp, double pos, double just, const char* textValue) {
+  record(call("plmtex", {text(side), num(disp), num(pos), num(just), text(textValue)}));
+}
+void RecordingDevice::pllsty(int lin) { record(call("pllsty", {num(lin)})); }
+void RecordingDevice::plline(int n, const double* x, const double* y) {
+  record(call("plline", {num(n), logArray(n, x), logArray(n, y)}));
+}
+void RecordingDevice::plline3(int n, const double* x, const double* y, const double* z) {
+  record(call("plline3", {num(n), logArray(n, x), logArray(n, y), logArray(n, z)}));
+}
+void RecordingDevice::plpoin(int n, const double* x, const double* y, int code) {
+  record(call("plpoin", {num(n), logArray(n, x), logArray(n, y), num(code)}));
+}
+void RecordingDevice::plfont(int ifont) { record(call("plfont", {num(ifont)})); }
+void RecordingDevice::plend() { record("plend()"); }
+
+// ---------------------------------------------------------------- choice of device
+
+std::unique_ptr<PlotDevice> makePlotDevice() {
+  const char* logPath = std::getenv("TAMBER_PLOT_LOG");
+  if (logPath != nullptr && *logPath != '\0') {
+    auto recorder = std::make_unique<RecordingDevice>(std::string(logPath));
+    if (recorder->isOpen()) return recorder;
+    std::cerr << "tamber: cannot open the plot log file " << logPath << " named by TAMBER_PLOT_LOG; plotting with PLplot.\n";
+  }
+  return std::make_unique<PlplotDevice>();
+}
+
+ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment) {
+  auto display = [&]() -> std::string {
+    return environment.probeDisplay ? environment.probeDisplay() : std::string("no way to check for an X display");
+  };
+  if (!environment.requested.empty()) {
+    const std::string& name = environment.requested;
+    // These need a host program to hand them memory or a drawing context;
+    // without one PLplot ends the process.
+    static const char* const kHosted[] = {"mem", "memcairo", "memqt", "extcairo", "extqt"};
+    bool hosted = std::find(std::begin(kHosted), std::end(kHosted), name) != std::end(kHosted);
+    if (hosted || !contains(environment.devices, name)) {
+      return {"", false, "TAMBER_SCREEN_DEVICE names " + name + ", which is not a usable PLplot device"};
+    }
+    if (contains(environment.fileDevices, name)) return {name, true, ""};
+    if (name == "null") return {name, false, ""};
+    if (environment.windows) return {name, false, ""};
+    std::string why = display();
+    if (!why.empty()) return {"", false, why};
+    return {name, false, ""};
+  }
+  if (environment.windows) return {"win3", false, ""};
+  std::string why = display();
+  if (!why.empty()) return {"", false, why};
+  if (contains(environment.devices, "xcairo")) return {"xcairo", false, ""};
+  if (contains(environment.devices, "xwin")) return {"xwin", false, ""};
+  return {"", false, "PLplot has neither the xcairo nor the xwin device"};
+}
+
+std::string probeXDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return "DISPLAY is not set";
+  // Xlib is loaded only for this check, so tamber needs no X libraries at
+  // link time; PLplot's X devices load it anyway.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (xlib == nullptr) return "the X library libX11.so.6 cannot be loaded";
+  using OpenDisplay = void* (*)(const char*);
+  using CloseDisplay = int (*)(void*);
+  // dlsym returns untyped addresses; these two Xlib entry points have the
+  // signatures above (Display* is an opaque pointer here).
+  auto open = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+  auto close = reinterpret_cast<CloseDisplay>(dlsym(xlib, "XCloseDisplay"));
+  std::string why;
+  if (open == nullptr || close == nullptr) {
+    why = "the X library libX11.so.6 lacks XOpenDisplay";
+  } else if (void* connection = open(name)) {
+    close(connection);
+  } else {
+    why = std::string("the X display ") + name + " cannot be opened";
+  }
+  // The library stays loaded: PLplot's X devices use it next, and Xlib is not
+  // written to be unloaded.
+  return why;
+}
+
+}  // namespace tamber

@@ -1,0 +1,196 @@
+#pragma once
+// The drawing calls Tamber makes, behind one small interface.
+//
+// PlotDevice has one method per PLplot call the program uses, with PLplot's
+// name and argument list (PLINT is int, PLFLT is double). PlplotDevice passes
+// every call straight to PLplot's C API; RecordingDevice writes each call as
+// one line of text instead, so tests (and users hunting a plotting problem)
+// can see exactly what a plot sequence asked for.
+//
+// Besides the drawing calls, a device answers one question the plot sequence
+// must settle before it calls plsdev: which library device shows a plot on the
+// screen, and whether there is a screen at all. PLplot ends the whole process
+// when its screen device cannot reach an X display, so the answer is found
+// without touching the library's screen devices.
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tamber {
+
+// The library device a "show on screen" plot goes to.
+struct ScreenDevice {
+  std::string driver;       // PLplot device name; empty when no screen is available
+  bool writesFile = false;  // the device writes a file: its name is asked as for PostScript
+  std::string reason;       // when driver is empty: why there is no screen, for the notice
+};
+
+class PlotDevice {
+ public:
+  virtual ~PlotDevice() = default;
+
+  virtual void plsdev(const char* devname) = 0;
+  virtual void plsfnam(const char* fnam) = 0;
+  virtual void plscol0(int icol0, int r, int g, int b) = 0;
+  virtual void plscolbg(int r, int g, int b) = 0;
+  virtual void plinit() = 0;
+  virtual void plssub(int nx, int ny) = 0;
+  virtual void pladv(int page) = 0;
+  virtual void plvpor(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void plwind(double xmin, double xmax, double ymin, double ymax) = 0;
+  virtual void plcol0(int icol0) = 0;
+  virtual void plbox(const char* xopt, double xtick, int nxsub, const char* yopt, double ytick, int nysub) = 0;
+  virtual void plbox3(const char* xopt, const char* xlabel, double xtick, int nxsub, const char* yopt,
+                      const char* ylabel, double ytick, int nysub, const char* zopt, const char* zlabel,
+                      double ztick, int nzsub) = 0;
+  virtual void plw3d(double basex, double basey, double height, double xmin, double xmax, double ymin,
+                     double ymax, double zmin, double zmax, double alt, double az) = 0;
+  virtual void pllab(const char* xlabel, const char* ylabel, const char* tlabel) = 0;
+  virtual void plmtex(const char* side, double disp, double pos, double just, const char* text) = 0;
+  virtual void pllsty(int lin) = 0;
+  virtual void plline(int n, const double* x, const double* y) = 0;
+  virtual void plline3(int n, const double* x, const double* y, const double* z) = 0;
+  virtual void plpoin(int n, const double* x, const double* y, int code) = 0;
+  virtual void plfont(int ifont) = 0;
+  virtual void plend() = 0;
+
+  // The device that shows plots on the screen (see chooseScreenDevice).
+  virtual ScreenDevice screenDevice() = 0;
+};
+
+// Straight pass-through to PLplot.
+class PlplotDevice final : public PlotDevice {
+ public:
+  void plsdev(const char* devname) override;
+  void plsfnam(const char* fnam) override;
+  void plscol0(int icol0, int r, int g, int b) override;
+  void plscolbg(int r, int g, int b) override;
+  void plinit() override;
+  void plssub(int nx, int ny) override;
+  void pladv(int page) override;
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override;
+  void plwind(double xmin, double xmax, double ymin, double ymax) override;
+  void plcol0(int icol0) override;
+  void plbox(const char* xopt, double xtick, int nxsub, const char* yopt, double ytick, int nysub) override;
+  void plbox3(const char* xopt, const char* xlabel, double xtick, int nxsub, const char* yopt, const char* ylabel,
+              double ytick, int nysub, const char* zopt, const char* zlabel, double ztick, int nzsub) override;
+  void plw3d(double basex, double basey, double height, double xmin, double xmax, double ymin, double ymax,
+             double zmin, double zmax, double alt, double az) override;
+  void pllab(const char* xlabel, const char* ylabel, const char* tlabel) override;
+  void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
+  void pllsty(int lin) override;
+  void plline(int n, const double* x, const double* y) override;
+  void plline3(int n, const double* x, const double* y, const double* z) override;
+  void plpoin(int n, const double* x, const double* y, int code) override;
+  void plfont(int ifont) override;
+  void plend() override;
+
+  // Decided at the first call from TAMBER_SCREEN_DEVICE, the X display and the
+  // drivers PLplot has, then kept for the life of the device.
+  ScreenDevice screenDevice() override;
+
+ private:
+  bool screenKnown_ = false;
+  ScreenDevice screen_;
+};
+
+// Logs every drawing call as one line, e.g. `plwind(0, 350, 0, 6)`.
+//
+// Numbers are written with up to 7 significant digits (printf %.7g), texts in
+// double quotes. An array argument is written as `{a, b, c}` when it has at
+// most 4 values, otherwise as `{first, second .. last; sum S}`, so that a plot
+// of thousands of rings stays one short line per call and any changed value
+// still changes the line (through the sum).
+class RecordingDevice final : public PlotDevice {
+ public:
+  // Keeps the lines in memory (see calls()).
+  RecordingDevice() = default;
+  // Also appends every line to `sink` as it is made (flushed per line).
+  explicit RecordingDevice(std::ostream& sink) : sink_(&sink) {}
+  // Appends every line to the file at `path`; isOpen() tells whether it could be opened.
+  explicit RecordingDevice(const std::string& path);
+
+  bool isOpen() const { return sink_ != nullptr; }
+  const std::vector<std::string>& calls() const { return calls_; }
+  void clear() { calls_.clear(); }
+  // The screen this device pretends to have: by default the driver "win3",
+  // the program's own name for the screen device, so logs do not depend on
+  // the machine they were made on.
+  void setScreenDevice(ScreenDevice screen) { screen_ = std::move(screen); }
+
+  void plsdev(const char* devname) override;
+  void plsfnam(const char* fnam) override;
+  void plscol0(int icol0, int r, int g, int b) override;
+  void plscolbg(int r, int g, int b) override;
+  void plinit() override;
+  void plssub(int nx, int ny) override;
+  void pladv(int page) override;
+  void plvpor(double xmin, double xmax, double ymin, double ymax) override;
+  void plwind(double xmin, double xmax, double ymin, double ymax) override;
+  void plcol0(int icol0) override;
+  void plbox(const char* xopt, double xtick, int nxsub, const char* yopt, double ytick, int nysub) override;
+  void plbox3(const char* xopt, const char* xlabel, double xtick, int nxsub, const char* yopt, const char* ylabel,
+              double ytick, int nysub, const char* zopt, const char* zlabel, double ztick, int nzsub) override;
+  void plw3d(double basex, double basey, double height, double xmin, double xmax, double ymin, double ymax,
+             double zmin, double zmax, double alt, double az) override;
+  void pllab(const char* xlabel, const char* ylabel, const char* tlabel) override;
+  void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
+  void pllsty(int lin) override;
+  void plline(int n, const double* x, const double* y) override;
+  void plline3(int n, const double* x, const double* y, const double* z) override;
+  void plpoin(int n, const double* x, const double* y, int code) override;
+  void plfont(int ifont) override;
+  void plend() override;
+
+  ScreenDevice screenDevice() override { return screen_; }
+
+ private:
+  void record(std::string line);
+
+  std::vector<std::string> calls_;
+  std::ostream* sink_ = nullptr;
+  std::unique_ptr<std::ofstream> file_;
+  ScreenDevice screen_{"win3", false, ""};
+};
+
+// The formats RecordingDevice uses, exposed for tests that build expected lines.
+std::string logNumber(double value);
+std::string logArray(int n, const double* values);
+
+// The device the program draws on. When the environment variable
+// TAMBER_PLOT_LOG names a file, a RecordingDevice that appends its log to that
+// file (a debugging aid: end-to-end tests run the real program and read the
+// log); otherwise PLplot. A log file that cannot be opened is reported on
+// standard error and PLplot is used.
+std::unique_ptr<PlotDevice> makePlotDevice();
+
+// What the screen choice depends on, gathered by PlplotDevice and given
+// directly by tests.
+struct ScreenEnvironment {
+  std::string requested;                 // TAMBER_SCREEN_DEVICE, empty when not set
+  std::vector<std::string> devices;      // every device PLplot offers (plgDevs)
+  std::vector<std::string> fileDevices;  // the devices that write files (plgFileDevs)
+  bool windows = false;                  // the Windows build, whose screen device is "win3"
+  // Tries to reach an X display; returns "" when one can be opened, else the reason.
+  std::function<std::string()> probeDisplay;
+};
+
+// The screen rule:
+// - TAMBER_SCREEN_DEVICE, when set, names the device: "null" draws nothing, a
+//   file device (svg, pngcairo, ps...) writes a file named at a prompt, an
+//   interactive device needs an X display like the default. Names PLplot does
+//   not offer, and the memory and external-context devices (which need a host
+//   program), are refused.
+// - Otherwise on Windows "win3"; elsewhere xcairo when an X display can be
+//   opened, else xwin; without a display (or without either driver) there is no
+//   screen, and the reason says why.
+ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment);
+
+// "" when an X display named by DISPLAY can be opened (checked with Xlib,
+// loaded at run time), otherwise why not.
+std::string probeXDisplay();
+
+}  // namespace tamber

@@ -1,0 +1,88 @@
+#pragma once
+// The frame every Tamber plot is drawn in: choose the output device, prepare
+// colour map 0 and the background, initialise PLplot, divide the page into an
+// upper and a lower panel, set up and label the upper panel; after the
+// owner's drawing, end the session and return the device to the screen.
+//
+// The three plotting routines (series plots, cloud plots, single age-class
+// view) call openPlot, draw their upper panel, advance to the lower panel and
+// draw it, and call closePlot.
+//
+//   if (openPlot(console, device, state.deviceName, settings, frame)) {
+//     ... upper panel ...; device.pladv(0); ... lower panel ...
+//     closePlot(device, state.deviceName);
+//   }
+#include <string>
+#include <string_view>
+
+#include "driver/console.h"
+#include "plotting/plot_device.h"
+#include "plotting/plotappear.h"
+
+namespace tamber {
+
+// The owner's device name: the screen, or one PostScript file.
+inline constexpr const char* kScreenDeviceName = "win3";       // the screen device
+inline constexpr const char* kMonoPostScriptName = "ps";       // save-plot (b/w) [77]
+inline constexpr const char* kColourPostScriptName = "psc";    // save-plot (color) [88]
+
+// The prompt for the file a saved plot goes to, and the notice when the
+// answer is empty.
+inline constexpr const char* kPlotFilePrompt = "Enter graphics output file name: ";
+inline constexpr const char* kPlotFileCancelled = "No file name given: the plot is not saved.";
+
+// What the upper panel shows besides the settings: the plbox option strings
+// ("ABCINTSN"/"ABCINTS" in the series plots, "abcintsn"/"abcints" elsewhere)
+// and the three labels.
+struct PlotFrame {
+  std::string xOptions;
+  std::string yOptions;
+  std::string xLabel;
+  std::string yLabel;
+  std::string title;
+};
+
+// Opens a plot sequence on `device` and draws the upper panel's frame:
+// plsdev, the colour map (from settings.blackBackground and the background
+// colour), plinit, plssub(1, 2), pladv(0), plvpor(0.1, 0.9, 0.2, 0.9),
+// plwind with the settings' x and y limits, the frame colour, plbox with the
+// settings' x and y ticks, the text colour and pllab.
+//
+// deviceName "ps" or "psc" writes one PostScript file whose name is asked at
+// the console first (kPlotFilePrompt; PLplot never reads standard input, the
+// name goes to plsfnam). Any other name means the screen (see
+// PlotDevice::screenDevice); a screen device that writes files asks for its
+// file the same way.
+//
+// Returns false, with nothing called on the device and deviceName back to
+// "win3", when there is nothing to draw on: no screen (one notice line saying
+// so and that the save-plot options write PostScript), an empty file name
+// (kPlotFileCancelled), or a file that cannot be created (a notice naming
+// it). The caller then goes on with its menu.
+bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& settings,
+              const PlotFrame& frame);
+
+// Ends the plot sequence (plend; on the screen PLplot keeps the window until
+// the user releases it) and returns the device name to "win3".
+void closePlot(PlotDevice& device, std::string& deviceName);
+
+// Text for PLplot: trailing blanks removed and PLplot's escape character '#'
+// doubled, so a file name such as "oak#2.rwl" is shown as typed.
+std::string plotText(std::string_view text);
+
+// Tick settings safe to hand to plbox/plbox3 for an axis from `low` to `high`.
+// PLplot ends the whole process when an explicit interval is tiny against the
+// axis range ("pldtik: magnitude of specified tick spacing is much too
+// small"), and steps through every minor tick however many there are. An
+// interval giving more than 1000 major ticks is therefore replaced by 0
+// (PLplot chooses), a minor count giving more than 100000 minor ticks by 0,
+// and both by 0 when the limits are equal (plwind refuses them and PLplot
+// draws over a window of its own); ordinary settings pass unchanged. Every
+// plbox and plbox3 with user-settable ticks goes through this.
+struct AxisTicks {
+  double majorTick = 0.0;
+  int minorTicks = 0;
+};
+AxisTicks drawableTicks(double low, double high, double majorTick, int minorTicks);
+
+}  // namespace tamber

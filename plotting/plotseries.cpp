@@ -1,0 +1,302 @@
+#include "plotting/plotseries.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "driver/fortran_format.h"
+#include "plotting/colour_table.h"
+#include "plotting/plot_sequence.h"
+#include "plotting/saveseries.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kPauseText = "             Hit RETURN to continue : ";
+
+// Options other than 2 are taken as 1, so that a stray value can never make
+// the appearance reset treat the series plot as a cloud plot.
+int seriesOption(int mainMenuOption) {
+  return mainMenuOption == kSeriesByYearOption ? kSeriesByYearOption : kSeriesByAgeOption;
+}
+
+// v + (10 - (v mod 10)) with the remainder of truncating division: the next
+// multiple of 10 strictly above a positive v.
+int upToNextTen(int v) { return v + (10 - v % 10); }
+
+const char* xLabel(int option) {
+  return option == kSeriesByAgeOption ? "Cambial Growth Years" : "X-Dated Calendar Years";
+}
+
+const char* yLabel(AnalysisVariable code) {
+  switch (code) {
+    case AnalysisVariable::SplineTrend:
+      return "Spline Values(mm.)";
+    case AnalysisVariable::RcsIndex:
+      return "RCS Index Values(mm.)";
+    default:
+      return "Ring Widths(mm.)";
+  }
+}
+
+// Sample depth at an age or year; ages and years outside the depth arrays
+// have none.
+int depthAt(const DepthArray& depth, int index) {
+  return index >= 1 && index <= kMaxYears ? depth[static_cast<std::size_t>(index)] : 0;
+}
+
+void printMenu(Console& console, AnalysisVariable code) {
+  const bool rcsCurve = code == AnalysisVariable::RcsCurve;
+  console.blank(2);
+  console.menuLine("************ PLOT Options Menu *************");
+  console.menuLine(" REPLOT             [0]   Major Ticks X  [8] ");
+  console.menuLine(" Background color   [1]   Minor Ticks X  [9]");
+  console.menuLine(" Frame color        [2]   Major Ticks Y  [10]");
+  console.menuLine(" Line color         [3]   Minor Ticks Y  [11]");
+  console.menuLine(" Text color         [4]   Max. X         [14]");
+  console.menuLine(rcsCurve ? " RCS fit color      [5]   Min. X         [15]"
+                            : " Symbol color     [n/a]   Min. X         [15]");
+  console.menuLine(" Line Style         [6]   Max. Y         [16]");
+  console.menuLine(" Symbol type      [n/a]   Min. Y         [17]");
+  console.menuLine(" (rescaling bottom plot Y axis is not allowed) ");
+  console.menuLine(" SAVE data         [66]   SAVE plot(b/w) [77]");
+  console.menuLine(" SAVE plot(color)  [88]   RESET options  [99]");
+  console.menuLine(rcsCurve ? "           RETURN to RCS MENU [-1]" : "           RETURN to MAIN MENU [-1]");
+  console.menuLine("_____________________________________________");
+  console.blank();
+  console.menuPrompt(" Enter option number > ");
+}
+
+void returnPause(Console& console) {
+  console.blank();
+  console.returnPause(kPauseText);
+}
+
+// The colour of the regional curve, checked against the 16 colours.
+void rcsFitColour(Console& console, PlotSettings& settings) {
+  printColourTableBlackFirst(console);
+  for (;;) {
+    console.menuPrompt("Select new RCS LINE color: [0-15] : ");
+    int colour = console.fixedIntOrStop(4);
+    if (colour >= 0 && colour <= 15) {
+      settings.lineColour[3] = colour;
+      return;
+    }
+    console.blank();
+    console.menuLine("You must enter a value between 0 and 15");
+    console.blank();
+  }
+}
+
+}  // namespace
+
+void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, AnalysisVariable code, int mainMenuOption) {
+  const int option = seriesOption(mainMenuOption);
+  PlotSettings& s = state.settings;
+
+  // x limits and the range R that chooses the x ticks.
+  float range = 0.0f;
+  if (option == kSeriesByAgeOption) {
+    s.xLow = 0.0f;
+    s.xHigh = static_cast<float>(upToNextTen(dataset.maxAge));
+    range = s.xHigh;
+  } else {
+    s.xHigh = static_cast<float>(upToNextTen(dataset.maxYear));
+    // Not a multiple of 10 in general: 1801 gives 1792.
+    s.xLow = static_cast<float>(dataset.minYear - (10 - dataset.minYear % 10));
+    range = s.xHigh - s.xLow + 1.0f;
+  }
+
+  // y limits: the top is a whole number, at least half a unit above yMax.
+  s.yLow = code == AnalysisVariable::RcsIndex ? dataset.yMin - 0.1f : 0.0f;
+  s.yHigh = static_cast<float>(nint(static_cast<double>(dataset.yMax + 0.5f)));
+
+  if (range <= 200.0f) {
+    s.xMajorTick = 20.0f, s.xMinorTicks = 10;
+  } else if (range <= 500.0f) {
+    s.xMajorTick = 50.0f, s.xMinorTicks = 5;
+  } else if (range <= 1000.0f) {
+    s.xMajorTick = 100.0f, s.xMinorTicks = 10;
+  } else {
+    s.xMajorTick = 250.0f, s.xMinorTicks = 5;
+  }
+
+  if (s.yHigh <= 1.0f) {
+    s.yMajorTick = 0.5f, s.yMinorTicks = 5;
+  } else if (s.yHigh <= 5.0f) {
+    s.yMajorTick = 1.0f, s.yMinorTicks = 10;
+  } else if (s.yHigh <= 10.0f) {
+    s.yMajorTick = 1.0f, s.yMinorTicks = 5;
+  } else {
+    s.yMajorTick = 4.0f, s.yMinorTicks = 4;
+  }
+
+  // The sample-depth panel: from 0 to the largest depth + 1.
+  const int depth = (option == kSeriesByAgeOption ? dataset.maxAgeDepth : dataset.maxYearDepth) + 1;
+  state.depthMax = static_cast<float>(depth);
+  struct DepthTicks {
+    int upTo;
+    float tick;
+    int minor;
+  };
+  static constexpr DepthTicks kDepthTicks[] = {{20, 2.0f, 2},       {100, 20.0f, 10},   {500, 100.0f, 4},
+                                               {1000, 200.0f, 4},   {5000, 1000.0f, 4}, {10000, 2000.0f, 2},
+                                               {15000, 5000.0f, 4}};
+  state.depthTick = 5000.0f;
+  state.depthMinorTicks = 2;
+  for (const DepthTicks& row : kDepthTicks) {
+    if (depth <= row.upTo) {
+      state.depthTick = row.tick;
+      state.depthMinorTicks = row.minor;
+      break;
+    }
+  }
+}
+
+void drawSeries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
+                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                int mainMenuOption) {
+  const int option = seriesOption(mainMenuOption);
+  const PlotSettings& s = state.settings;
+  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), yLabel(code), inputFileName};
+  if (!openPlot(console, device, state.deviceName, s, frame)) return;
+
+  // Upper panel: one line per series, in millimetres (single precision).
+  device.pllsty(s.lineStyle[1]);
+  device.plcol0(s.lineColour[1]);
+  std::vector<double> x;
+  std::vector<double> y;
+  const long storeSize = static_cast<long>(dataset.values.size());
+  const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
+  for (int i = 0; i < seriesCount; ++i) {
+    const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
+    // Only values inside the store are drawn, whatever the record says.
+    long count = std::min<long>(record.length, storeSize - (record.firstValue - 1));
+    if (record.firstValue < 1 || count <= 0) continue;
+    const int start = option == kSeriesByAgeOption ? record.firstAge : record.firstYear;
+    const float scale = static_cast<float>(record.scale);
+    x.resize(static_cast<std::size_t>(count));
+    y.resize(static_cast<std::size_t>(count));
+    for (long k = 1; k <= count; ++k) {
+      x[static_cast<std::size_t>(k - 1)] = start + k - 1;
+      y[static_cast<std::size_t>(k - 1)] =
+          static_cast<float>(dataset.values[static_cast<std::size_t>(record.firstValue + k - 2)]) / scale;
+    }
+    device.plline(static_cast<int>(count), x.data(), y.data());
+  }
+
+  // The regional curve over the raw series, by cambial age from minAge.
+  if (code == AnalysisVariable::RcsCurve) {
+    long count = std::min<long>(static_cast<long>(dataset.maxAge) - dataset.minAge + 1,
+                                static_cast<long>(regionalCurve.size()));
+    x.clear();
+    y.clear();
+    for (long j = 0; j < count; ++j) {
+      x.push_back(static_cast<double>(dataset.minAge + j));
+      y.push_back(regionalCurve[static_cast<std::size_t>(j)]);
+    }
+    device.plcol0(s.lineColour[3]);
+    if (count > 0) device.plline(static_cast<int>(count), x.data(), y.data());
+  }
+
+  // Lower panel: sample depth by age or by year.
+  const bool byAge = option == kSeriesByAgeOption;
+  const int first = byAge ? dataset.minAge : dataset.minYear;
+  const int last = byAge ? dataset.maxAge : dataset.maxYear;
+  x.clear();
+  y.clear();
+  for (int index = first; index <= last; ++index) {
+    x.push_back(index);
+    y.push_back(depthAt(byAge ? dataset.ageDepth : dataset.yearDepth, index));
+  }
+  device.pladv(0);
+  device.plvpor(0.1, 0.9, 0.4, 0.9);
+  device.plwind(s.xLow, s.xHigh, 0.0, state.depthMax);
+  device.pllsty(s.lineStyle[1]);
+  device.plcol0(s.frameColour);
+  AxisTicks xTicks = drawableTicks(s.xLow, s.xHigh, s.xMajorTick, s.xMinorTicks);
+  device.plbox("ABCINTSN", xTicks.majorTick, xTicks.minorTicks, "ABCINTS", state.depthTick, state.depthMinorTicks);
+  device.plcol0(s.textColour);
+  device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
+  device.plcol0(s.lineColour[1]);
+  if (!x.empty()) device.plline(static_cast<int>(x.size()), x.data(), y.data());
+  if (code == AnalysisVariable::RcsIndex || code == AnalysisVariable::RcsCurve) {
+    device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
+  }
+  closePlot(device, state.deviceName);
+}
+
+void plotseries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
+                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                int mainMenuOption) {
+  const int option = seriesOption(mainMenuOption);
+  const SeriesAlignment alignment =
+      option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear;
+  PlotSettings& s = state.settings;
+  auto draw = [&] { drawSeries(console, device, state, dataset, code, regionalCurve, inputFileName, option); };
+  auto appearance = [&](int choice) {
+    s.choice = choice;
+    s.plotKind = option;
+    s.classCapacity = kMaxClasses;
+    plotappear(console, s);
+  };
+
+  state.deviceName = kScreenDeviceName;
+  appearance(kAppearanceReset);
+  seriesAxes(state, dataset, code, option);
+  draw();
+
+  for (;;) {
+    printMenu(console, code);
+    std::optional<int> answer = console.fixedInt(2);
+    if (!answer) {
+      console.blank();
+      console.menuLine("Unknown option re-enter a valid number");
+      returnPause(console);
+      continue;
+    }
+    const int n = *answer;
+    if (n < 0) return;
+    switch (n) {
+      case 0:
+        draw();
+        break;
+      case 1: case 2: case 3: case 4: case 6: case 8: case 9: case 10:
+      case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+        appearance(n);
+        break;
+      case 5:
+      case 7:
+        if (n == 5 && code == AnalysisVariable::RcsCurve) {
+          rcsFitColour(console, s);
+        } else {
+          console.blank();
+          console.menuLine("This Option [" + fmtI(n, 2) + "] not available for this plot");
+          returnPause(console);
+        }
+        break;
+      case 66:
+        saveseries(console, dataset, alignment);
+        break;
+      case 77:
+      case 88:
+        state.deviceName = n == 77 ? kMonoPostScriptName : kColourPostScriptName;
+        seriesAxes(state, dataset, code, option);
+        draw();
+        break;
+      case 99:
+        appearance(kAppearanceReset);
+        seriesAxes(state, dataset, code, option);
+        draw();
+        break;
+      default:
+        console.blank();
+        console.menuLine("Unknown option re-enter a valid number");
+        returnPause(console);
+        break;
+    }
+  }
+}
+
+}  // namespace tamber

@@ -1,0 +1,171 @@
+#include "plotting/saveseries.h"
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/fortran_format.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kPauseText = "             Hit RETURN to continue : ";
+
+bool byAge(SeriesAlignment alignment) { return alignment == SeriesAlignment::CambialAge; }
+
+int endMarker(int scale) { return scale == 100 ? 999 : -9999; }
+
+// Value k (1-based) of series i in millimetres, in single precision.
+float millimetres(const RingWidthDataset& dataset, const SeriesRecord& record, long k) {
+  return static_cast<float>(dataset.values[static_cast<std::size_t>(record.firstValue + k - 2)]) /
+         static_cast<float>(record.scale);
+}
+
+// The number of values of a series that lie inside the value store (all of
+// them in a consistent dataset).
+long storedLength(const RingWidthDataset& dataset, const SeriesRecord& record) {
+  if (record.firstValue < 1) return 0;
+  long room = static_cast<long>(dataset.values.size()) - (record.firstValue - 1);
+  return std::max(0L, std::min<long>(record.length, room));
+}
+
+// Writes `prefix`, then the fields, starting a new line after every
+// kColumnsPerLine fields when more follow (the continuation lines hold the
+// fields only).
+template <class Field>
+void writeWrapped(std::ostream& out, const std::string& prefix, int fieldCount, Field field) {
+  out << prefix;
+  for (int j = 0; j < fieldCount; ++j) {
+    if (j > 0 && j % kColumnsPerLine == 0) out << '\n';
+    out << field(j);
+  }
+  out << '\n';
+}
+
+}  // namespace
+
+const char* seriesFileName(bool decade, SeriesAlignment alignment) {
+  if (decade) return byAge(alignment) ? "AgeAligned.raw.DEC" : "Xdated.raw.DEC";
+  return byAge(alignment) ? "AgeAligned.raw.INC" : "Xdated.raw.INC";
+}
+
+void writedec(std::span<const float> values, int start, int marker, const SeriesId& id, std::ostream& out) {
+  // File units: hundredths for the marker 999, thousandths for -9999. The
+  // product is formed in single precision, like the values; for values that
+  // came from the store the nearest whole number is the stored integer.
+  const float unitsPerMm = marker == 999 ? 100.0f : 1000.0f;
+  std::vector<int> fields;
+  fields.reserve(values.size() + 1);
+  for (float value : values) {
+    int units = nint(static_cast<double>(value * unitsPerMm));
+    if (units == 999) units = 998;
+    if (units == -9999) units = -9998;
+    fields.push_back(units);
+  }
+  fields.push_back(marker);
+
+  // The first line runs to the end of the first value's decade; every later
+  // line holds one decade and starts with its first year. (The remainder is
+  // taken non-negative so that a start below 1 still gives at most ten.)
+  const std::string idField = padRight(id, 8);
+  const int firstLineCount = 10 - ((start % 10) + 10) % 10;
+  std::size_t position = 0;
+  long lineStart = start;
+  int lineCount = firstLineCount;
+  while (position < fields.size()) {
+    std::string line = idField + fmtI(lineStart, 4);
+    for (int j = 0; j < lineCount && position < fields.size(); ++j) line += fmtI(fields[position++], 6);
+    out << line << '\n';
+    lineStart += lineCount;
+    lineCount = 10;
+  }
+}
+
+void writeDecadeFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out) {
+  std::vector<float> work;
+  const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
+  for (int i = 0; i < seriesCount; ++i) {
+    const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
+    long length = storedLength(dataset, record);
+    work.resize(static_cast<std::size_t>(length));
+    for (long k = 1; k <= length; ++k) work[static_cast<std::size_t>(k - 1)] = millimetres(dataset, record, k);
+    const int start = byAge(alignment) ? record.firstAge : record.firstYear;
+    const SeriesId& id = static_cast<std::size_t>(i) < dataset.ids.size() ? dataset.ids[static_cast<std::size_t>(i)]
+                                                                          : SeriesId();
+    writedec(work, start, endMarker(record.scale), id, out);
+  }
+}
+
+void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out) {
+  const bool age = byAge(alignment);
+  const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
+  writeWrapped(out, age ? " AGE         N   " : " YEAR        N   ", seriesCount, [&](int i) {
+    const std::size_t index = static_cast<std::size_t>(i);
+    return " " + padRight(index < dataset.ids.size() ? dataset.ids[index] : SeriesId(), 8);
+  });
+
+  const int first = age ? dataset.minAge : dataset.minYear;
+  const int last = age ? dataset.maxAge : dataset.maxYear;
+  const DepthArray& depth = age ? dataset.ageDepth : dataset.yearDepth;
+  for (int t = first; t <= last; ++t) {
+    const int n = t >= 1 && t <= kMaxYears ? depth[static_cast<std::size_t>(t)] : 0;
+    writeWrapped(out, " " + fmtI(t, 4) + fmtI(n, 10), seriesCount, [&](int i) {
+      const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
+      const int firstAt = age ? record.firstAge : record.firstYear;
+      const long k = static_cast<long>(t) - firstAt + 1;  // value number at t
+      float value = 0.0f;
+      if (k >= 1 && k <= storedLength(dataset, record)) value = millimetres(dataset, record, k);
+      return " " + fmtF(value, 8, 3);
+    });
+  }
+}
+
+void saveseries(Console& console, const RingWidthDataset& dataset, SeriesAlignment alignment,
+                const std::filesystem::path& directory) {
+  for (;;) {
+    console.blank();
+    console.menuLine("******** SAVE Data Options *************");
+    console.menuLine("AGE Aligned or X-Dated Series - Decade [1]");
+    console.menuLine("AGE Aligned or X-Dated Series");
+    console.menuLine("        w/Sample Depth        - Column [2]");
+    console.menuLine("RETURN to Plot Menue                   [3]");
+    console.menuLine("*****************************************");
+    console.blank();
+    console.menuPrompt("Enter Selection : ");
+    std::optional<int> answer = console.fixedInt(1);
+    if (!answer || *answer < 1 || *answer > 3) {
+      console.blank();
+      console.menuLine("Please enter a [1] [2] or [3]");
+      console.returnPause(kPauseText);
+      continue;
+    }
+    if (*answer == 3) return;
+
+    const bool decade = *answer == 1;
+    const char* name = seriesFileName(decade, alignment);
+    std::ofstream file(directory.empty() ? std::filesystem::path(name) : directory / name,
+                       std::ios::out | std::ios::trunc);
+    if (!file) {
+      console.blank();
+      console.menuLine(std::string("Cannot create the file ") + name + "; nothing was saved.");
+    } else {
+      if (decade) {
+        writeDecadeFile(dataset, alignment, file);
+      } else {
+        writeColumnFile(dataset, alignment, file);
+      }
+      file.close();
+      if (!file) {
+        console.blank();
+        console.menuLine(std::string("Cannot write the file ") + name + "; it is incomplete.");
+      }
+    }
+    console.blank();
+    console.returnPause(kPauseText);
+  }
+}
+
+}  // namespace tamber

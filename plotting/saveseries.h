@@ -1,0 +1,49 @@
+#pragma once
+// Writing the plotted series to text files, aligned the way they are plotted:
+// by cambial age or by calendar year, in the decadal ring-width layout
+// (without its title line) or as a column table with the sample depth.
+//
+// The values written are those of the current analysis variable, although
+// every file name carries "raw":
+//
+//   layout   by cambial age        by calendar year
+//   decade   AgeAligned.raw.DEC    Xdated.raw.DEC
+//   column   AgeAligned.raw.INC    Xdated.raw.INC
+#include <filesystem>
+#include <ostream>
+#include <span>
+
+#include "driver/console.h"
+#include "driver/dataset.h"
+
+namespace tamber {
+
+enum class SeriesAlignment { CambialAge, CalendarYear };
+
+// Most series columns on one line of the column table; further series
+// continue on the following line in the same 9-column fields.
+inline constexpr int kColumnsPerLine = 21000;
+
+// The SAVE Data Options menu: 1 writes the decade file, 2 the column file of
+// `alignment` into `directory` (the current directory when empty), 3
+// returns. Each choice writes a complete file and closes it; an existing file
+// is replaced. A file that cannot be created or written is named in a
+// message, and the menu follows.
+void saveseries(Console& console, const RingWidthDataset& dataset, SeriesAlignment alignment,
+                const std::filesystem::path& directory = {});
+
+// One series in the decadal layout: `values` in millimetres, the first at age
+// or year `start`; `marker` 999 (hundredths) or -9999 (thousandths) is
+// written after the last value. Each value becomes the nearest whole number of
+// units; a unit value that equals an end marker (999, or -9999) is written one
+// step towards zero (998, -9998) so a reader does not end the series there.
+void writedec(std::span<const float> values, int start, int marker, const SeriesId& id, std::ostream& out);
+
+// The two layouts of a whole dataset, as saveseries writes them.
+void writeDecadeFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out);
+void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out);
+
+// The file name of a layout and alignment.
+const char* seriesFileName(bool decade, SeriesAlignment alignment);
+
+}  // namespace tamber

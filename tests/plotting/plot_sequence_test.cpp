@@ -1,0 +1,197 @@
+// The shared plot frame: device selection, the colour map rule, the upper
+// panel's frame, the file prompt of saved plots, and the guards that keep
+// PLplot from ending or stalling the program.
+#include "plotting/plot_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "plotting/colour_table.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+PlotSettings frameSettings() {
+  PlotSettings s;
+  s.xLow = 1792.0f, s.xHigh = 2000.0f, s.yLow = 0.0f, s.yHigh = 6.0f;
+  s.xMajorTick = 50.0f, s.xMinorTicks = 5, s.yMajorTick = 1.0f, s.yMinorTicks = 5;
+  s.frameColour = 3;
+  s.textColour = 4;
+  return s;
+}
+
+const PlotFrame kFrame{"abcintsn", "abcints", "re-dated cambial growth years", "(RRW mm.)", "oak.rwl   "};
+
+Calls frameCalls(const std::string& device) {
+  return {"plsdev(\"" + device + "\")",
+          "plscol0(0, 255, 255, 255)",
+          "plscol0(15, 0, 0, 0)",
+          "plscolbg(255, 255, 255)",
+          "plinit()",
+          "plssub(1, 2)",
+          "pladv(0)",
+          "plvpor(0.1, 0.9, 0.2, 0.9)",
+          "plwind(1792, 2000, 0, 6)",
+          "plcol0(3)",
+          "plbox(\"abcintsn\", 50, 5, \"abcints\", 1, 5)",
+          "plcol0(4)",
+          "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"oak.rwl\")"};
+}
+
+// Catches the colours 0 and 15 set in the wrong order or not by the
+// background choice (plscolbg must come last: it owns entry 0).
+TEST(ColourMap, BackgroundRule) {
+  struct Case {
+    int black, red, green, blue;
+    Calls expected;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0, {"plscol0(15, 255, 255, 255)", "plscol0(0, 0, 0, 0)", "plscolbg(0, 0, 0)"}},
+      {0, 255, 255, 255, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)", "plscolbg(255, 255, 255)"}},
+      // A dark user-defined background keeps colour 15 black.
+      {0, 30, 60, 90, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)", "plscolbg(30, 60, 90)"}},
+  };
+  for (const Case& c : cases) {
+    RecordingDevice device;
+    setColourMap(device, c.black, c.red, c.green, c.blue);
+    EXPECT_EQ(device.calls(), c.expected) << c.black << " " << c.red;
+    ColourTable table = colourTable(c.black, c.red, c.green, c.blue);
+    EXPECT_EQ(table.entries[0].red, c.red);
+    EXPECT_EQ(table.entries[0].blue, c.blue);
+    EXPECT_EQ(table.entries[15].green, c.black == 1 ? 255 : 0);
+  }
+  ColourTable table = colourTable(0, 255, 255, 255);
+  EXPECT_EQ(table.entries[8].name, "Browm");
+  EXPECT_EQ(table.entries[10].red, 138);
+}
+
+TEST(OpenPlot, ScreenFrameThenEnd) {
+  RecordingDevice device;
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  std::string deviceName = kScreenDeviceName;
+  ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
+  closePlot(device, deviceName);
+  Calls expected = frameCalls("win3");
+  expected.push_back("plend()");
+  EXPECT_EQ(device.calls(), expected);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(deviceName, "win3");
+}
+
+// A saved plot: the program asks for the file (PLplot must never read
+// standard input), hands it to plsfnam, and the device returns to the screen.
+TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
+  testing::ScratchDir dir;
+  const std::string file = (dir.path() / "plot 1.ps").string();
+  for (const char* name : {kMonoPostScriptName, kColourPostScriptName}) {
+    RecordingDevice device;
+    std::istringstream in("  " + file + "  \n");
+    std::ostringstream out;
+    Console console(in, out);
+    std::string deviceName = name;
+    ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
+    closePlot(device, deviceName);
+    Calls expected = frameCalls(name);
+    expected.insert(expected.begin() + 1, "plsfnam(\"" + file + "\")");
+    expected.push_back("plend()");
+    EXPECT_EQ(device.calls(), expected);
+    EXPECT_EQ(out.str(), kPlotFilePrompt);
+    EXPECT_EQ(deviceName, "win3");
+    EXPECT_FALSE(dir.exists("plot 1.ps"));  // the check for the file leaves nothing behind
+  }
+}
+
+// Nothing to draw on: no call reaches the device, one notice is shown, and
+// the device name is back to the screen for the next plot.
+TEST(OpenPlot, RefusedOutputs) {
+  testing::ScratchDir dir;
+  struct Case {
+    std::string deviceName;
+    ScreenDevice screen;
+    std::string answers;
+    std::string expectedOutput;
+  };
+  const Case cases[] = {
+      {"win3", {"", false, "DISPLAY is not set"}, "",
+       "\n             No screen for plots (DISPLAY is not set): plot not shown; the save-plot options write "
+       "PostScript files.\n"},
+      {"ps", {"win3", false, ""}, "   \n",
+       std::string(kPlotFilePrompt) + "             No file name given: the plot is not saved.\n"},
+      {"psc", {"win3", false, ""}, (dir.path() / "missing" / "x.ps").string() + "\n",
+       std::string(kPlotFilePrompt) + "             Cannot create the plot file " +
+           (dir.path() / "missing" / "x.ps").string() + ": the plot is not saved.\n"},
+  };
+  for (const Case& c : cases) {
+    RecordingDevice device;
+    device.setScreenDevice(c.screen);
+    std::istringstream in(c.answers);
+    std::ostringstream out;
+    Console console(in, out);
+    std::string deviceName = c.deviceName;
+    EXPECT_FALSE(openPlot(console, device, deviceName, frameSettings(), kFrame)) << c.deviceName;
+    EXPECT_TRUE(device.calls().empty()) << c.deviceName;
+    EXPECT_EQ(out.str(), c.expectedOutput);
+    EXPECT_EQ(deviceName, "win3");
+  }
+}
+
+// A screen device that writes files (TAMBER_SCREEN_DEVICE=svg) is named at
+// the same prompt as PostScript.
+TEST(OpenPlot, FileWritingScreenDevice) {
+  testing::ScratchDir dir;
+  const std::string file = (dir.path() / "plot.svg").string();
+  RecordingDevice device;
+  device.setScreenDevice({"svg", true, ""});
+  std::istringstream in(file + "\n");
+  std::ostringstream out;
+  Console console(in, out);
+  std::string deviceName = kScreenDeviceName;
+  ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
+  EXPECT_EQ(device.calls()[0], "plsdev(\"svg\")");
+  EXPECT_EQ(device.calls()[1], "plsfnam(\"" + file + "\")");
+}
+
+// Catches tick settings that would make PLplot end the program or step
+// through millions of ticks, and ordinary settings changed by the guard.
+TEST(DrawableTicks, Table) {
+  struct Case {
+    double low, high, major;
+    int minor;
+    double expectedMajor;
+    int expectedMinor;
+  };
+  const Case cases[] = {
+      {0, 350, 50, 5, 50, 5},          // ordinary
+      {1792, 2000, 20, 10, 20, 10},    // ordinary
+      {0, 350, 0, 0, 0, 0},            // PLplot chooses
+      {0, 350, 0.5, 10, 0.5, 10},      // 700 majors: still drawn as asked
+      {0, 350, 0.3, 10, 0, 10},        // 1167 majors: PLplot chooses
+      {0, 350, 1e-30, 0, 0, 0},        // would never advance
+      {0, 350, -50, 5, -50, 5},        // PLplot copes with a negative interval
+      {0, 350, 50, 1000000, 50, 0},    // 7 majors with a million minor ticks each
+      {0, 350, 50, 10000, 50, 10000},  // 80000 minor ticks: still drawn
+      {0, 350, 0, 200000, 0, 0},
+      {5, 5, 1e-6, 4, 0, 0},           // equal limits: PLplot's own window, PLplot chooses
+  };
+  for (const Case& c : cases) {
+    AxisTicks t = drawableTicks(c.low, c.high, c.major, c.minor);
+    EXPECT_EQ(t.majorTick, c.expectedMajor) << c.major << " / " << c.minor;
+    EXPECT_EQ(t.minorTicks, c.expectedMinor) << c.major << " / " << c.minor;
+  }
+}
+
+TEST(PlotText, TrimsAndEscapes) {
+  EXPECT_EQ(plotText("oak.rwl                                 "), "oak.rwl");
+  EXPECT_EQ(plotText("oak#2.rwl  "), "oak##2.rwl");
+  EXPECT_EQ(plotText(""), "");
+}
+
+}  // namespace
+}  // namespace tamber

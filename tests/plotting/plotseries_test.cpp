@@ -1,0 +1,293 @@
+// The series plots: the exact PLplot calls of a drawing, the automatic axis
+// and tick rules, and the PLOT Options Menu with its answers.
+#include "plotting/plotseries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "plotting/dataset_builder.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using Calls = std::vector<std::string>;
+using testing::buildDataset;
+
+// Two series: A at ages 1-3 (1901-1903, hundredths), B at ages 3-4
+// (1903-1904, thousandths). Sample depth by age 1, 1, 2, 1; by year the same.
+RingWidthDataset twoSeries() {
+  return buildDataset({{"A", 1901, 0, 100, {100, 150, 200}}, {"B", 1903, 2, 1000, {500, 1500}}});
+}
+
+const std::vector<float> kCurve = {1.0f, 1.25f, 1.0f, 0.75f};
+
+struct PlotRun {
+  std::string transcript;
+  Calls calls;
+};
+
+PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, const std::string& answers,
+            std::span<const float> curve = {}) {
+  RecordingDevice device;
+  SeriesPlotState state;
+  std::istringstream in(answers);
+  std::ostringstream out;
+  Console console(in, out);
+  plotseries(console, device, state, d, code, curve, "oak.rwl", option);
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
+  return {out.str(), device.calls()};
+}
+
+// The calls from one plsdev up to and including the next plend.
+std::vector<Calls> drawings(const Calls& calls) {
+  std::vector<Calls> out;
+  for (const std::string& c : calls) {
+    if (c.rfind("plsdev(", 0) == 0) out.emplace_back();
+    if (!out.empty()) out.back().push_back(c);
+  }
+  return out;
+}
+
+// The whole sequence of the regional-curve plot: device, colour map, two
+// panels, the curve in lineColour[3], the sample depth, the RCS note, plend.
+TEST(SeriesPlot, RegionalCurveSequence) {
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
+  EXPECT_EQ(run.calls, (Calls{
+                           "plsdev(\"win3\")",
+                           "plscol0(0, 255, 255, 255)",
+                           "plscol0(15, 0, 0, 0)",
+                           "plscolbg(255, 255, 255)",
+                           "plinit()",
+                           "plssub(1, 2)",
+                           "pladv(0)",
+                           "plvpor(0.1, 0.9, 0.2, 0.9)",
+                           "plwind(0, 10, 0, 3)",
+                           "plcol0(15)",
+                           "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 1, 10)",
+                           "plcol0(15)",
+                           "pllab(\"Cambial Growth Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
+                           "pllsty(1)",
+                           "plcol0(15)",
+                           "plline(3, {1, 2, 3}, {1, 1.5, 2})",
+                           "plline(2, {3, 4}, {0.5, 1.5})",
+                           "plcol0(15)",
+                           "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
+                           "pladv(0)",
+                           "plvpor(0.1, 0.9, 0.4, 0.9)",
+                           "plwind(0, 10, 0, 3)",
+                           "pllsty(1)",
+                           "plcol0(15)",
+                           "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)",
+                           "plcol0(15)",
+                           "pllab(\"Cambial Growth Years\", \"Number of Observations\", \"Sample Depth\")",
+                           "plcol0(15)",
+                           "plline(4, {1, 2, 3, 4}, {1, 1, 2, 1})",
+                           "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")",
+                           "plend()",
+                       }));
+}
+
+// By calendar year, with changed colours, line style and a black background.
+// Catches x values taken from the ages, the wrong depth array, the colour map
+// not following the background, and settings not reaching both panels.
+TEST(SeriesPlot, ByYearWithChangedAppearance) {
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByYearOption,
+                    "1\n0\n2\n4\n3\n9\n4\n11\n6\n3\n0\n-1\n");
+  std::vector<Calls> draws = drawings(run.calls);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_EQ(draws[1], (Calls{
+                          "plsdev(\"win3\")",
+                          "plscol0(15, 255, 255, 255)",
+                          "plscol0(0, 0, 0, 0)",
+                          "plscolbg(0, 0, 0)",
+                          "plinit()",
+                          "plssub(1, 2)",
+                          "pladv(0)",
+                          "plvpor(0.1, 0.9, 0.2, 0.9)",
+                          "plwind(1892, 1910, 0, 3)",
+                          "plcol0(4)",
+                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 1, 10)",
+                          "plcol0(11)",
+                          "pllab(\"X-Dated Calendar Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
+                          "pllsty(3)",
+                          "plcol0(9)",
+                          "plline(3, {1901, 1902, 1903}, {1, 1.5, 2})",
+                          "plline(2, {1903, 1904}, {0.5, 1.5})",
+                          "pladv(0)",
+                          "plvpor(0.1, 0.9, 0.4, 0.9)",
+                          "plwind(1892, 1910, 0, 3)",
+                          "pllsty(3)",
+                          "plcol0(4)",
+                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)",
+                          "plcol0(11)",
+                          "pllab(\"X-Dated Calendar Years\", \"Number of Observations\", \"Sample Depth\")",
+                          "plcol0(9)",
+                          "plline(4, {1901, 1902, 1903, 1904}, {1, 1, 2, 1})",
+                          "plend()",
+                      }));
+}
+
+// The automatic set-up. Catches the x limits not reaching the next multiple
+// of 10 strictly above, the calendar low limit rule (1801 gives 1792), and
+// the tick boundaries.
+TEST(SeriesAxes, LimitsAndTicks) {
+  struct Case {
+    int option;
+    AnalysisVariable code;
+    int minYear, maxYear, maxAge;
+    float yMin, yMax;
+    float xLow, xHigh, yLow, yHigh, xMajor;
+    int xMinor;
+    float yMajor;
+    int yMinor;
+  };
+  const AnalysisVariable raw = AnalysisVariable::Raw;
+  const Case cases[] = {
+      {1, raw, 1801, 1990, 347, 0.1f, 5.2f, 0, 350, 0, 6, 50, 5, 1, 5},   // R = 350; NINT(5.7) = 6
+      {1, raw, 1801, 1990, 350, 0.1f, 9.0f, 0, 360, 0, 10, 50, 5, 1, 5},  // NINT(9.5) = 10
+      {1, raw, 1801, 1990, 190, 0.1f, 10.2f, 0, 200, 0, 11, 20, 10, 4, 4},
+      {1, raw, 1801, 1990, 499, 0.1f, 0.4f, 0, 500, 0, 1, 50, 5, 0.5f, 5},
+      {1, raw, 1801, 1990, 500, 0.1f, 4.4f, 0, 510, 0, 5, 100, 10, 1, 10},
+      {1, raw, 1801, 1990, 1001, 0.1f, 0.6f, 0, 1010, 0, 1, 250, 5, 0.5f, 5},
+      {2, raw, 1801, 1990, 10, 0.1f, 3.0f, 1792, 2000, 0, 4, 50, 5, 1, 10},   // R = 209
+      {2, raw, 1811, 1999, 10, 0.1f, 3.0f, 1802, 2000, 0, 4, 20, 10, 1, 10},  // R = 199
+      {2, raw, 1805, 1990, 10, 0.1f, 3.0f, 1800, 2000, 0, 4, 50, 5, 1, 10},   // R = 201
+      {2, raw, 1800, 1989, 10, 0.1f, 3.0f, 1790, 1990, 0, 4, 50, 5, 1, 10},   // R = 201
+      {2, raw, 1100, 1999, 10, 0.1f, 3.0f, 1090, 2000, 0, 4, 100, 10, 1, 10}, // R = 911
+      {2, raw, 1001, 1999, 10, 0.1f, 3.0f, 992, 2000, 0, 4, 250, 5, 1, 10},   // R = 1009
+      {1, AnalysisVariable::RcsIndex, 1801, 1990, 347, 0.25f, 2.7f, 0, 350, 0.25f - 0.1f, 3, 50, 5, 1, 10},
+  };
+  for (const Case& c : cases) {
+    RingWidthDataset d;
+    d.minYear = c.minYear, d.maxYear = c.maxYear, d.minAge = 1, d.maxAge = c.maxAge;
+    d.yMin = c.yMin, d.yMax = c.yMax;
+    SeriesPlotState state;
+    seriesAxes(state, d, c.code, c.option);
+    const PlotSettings& s = state.settings;
+    std::string where = "option " + std::to_string(c.option) + " years " + std::to_string(c.minYear) + "-" +
+                        std::to_string(c.maxYear) + " maxAge " + std::to_string(c.maxAge);
+    EXPECT_EQ(s.xLow, c.xLow) << where;
+    EXPECT_EQ(s.xHigh, c.xHigh) << where;
+    EXPECT_EQ(s.yLow, c.yLow) << where;
+    EXPECT_EQ(s.yHigh, c.yHigh) << where;
+    EXPECT_EQ(s.xMajorTick, c.xMajor) << where;
+    EXPECT_EQ(s.xMinorTicks, c.xMinor) << where;
+    EXPECT_EQ(s.yMajorTick, c.yMajor) << where;
+    EXPECT_EQ(s.yMinorTicks, c.yMinor) << where;
+  }
+}
+
+TEST(SeriesAxes, DepthTicks) {
+  struct Case {
+    int maxDepth;  // D is this + 1
+    float tick;
+    int minor;
+  };
+  const Case cases[] = {{19, 2, 2},        {20, 20, 10},      {99, 20, 10},     {100, 100, 4},
+                        {499, 100, 4},     {500, 200, 4},     {999, 200, 4},     {1000, 1000, 4},   {4999, 1000, 4},  {5000, 2000, 2},
+                        {9999, 2000, 2},   {10000, 5000, 4},  {14999, 5000, 4}, {15000, 5000, 2},
+                        {21999, 5000, 2}};
+  for (const Case& c : cases) {
+    for (int option : {kSeriesByAgeOption, kSeriesByYearOption}) {
+      RingWidthDataset d;
+      d.maxAgeDepth = option == kSeriesByAgeOption ? c.maxDepth : 7;
+      d.maxYearDepth = option == kSeriesByYearOption ? c.maxDepth : 7;
+      SeriesPlotState state;
+      seriesAxes(state, d, AnalysisVariable::Raw, option);
+      EXPECT_EQ(state.depthMax, static_cast<float>(c.maxDepth + 1)) << c.maxDepth;
+      EXPECT_EQ(state.depthTick, c.tick) << c.maxDepth;
+      EXPECT_EQ(state.depthMinorTicks, c.minor) << c.maxDepth;
+    }
+  }
+}
+
+// The menu with every kind of refused answer and a few accepted ones.
+// Catches changed texts, the "not available" number not right-justified in
+// two columns, and a missing RETURN pause.
+TEST(SeriesMenu, RefusedAnswersTranscript) {
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByAgeOption,
+                    "7\n\n5\n\n18\n\n50\nab\n\nx\n\n\n8\n30\n66\n3\n-1\n");
+  EXPECT_MATCHES_FIXTURE(run.transcript, testing::fixturePath("plotting/series_menu.txt"));
+  // The entry drawing and the one of the empty answer (read as 0).
+  EXPECT_EQ(drawings(run.calls).size(), 2u);
+}
+
+// The RCS fit colour dialogue: 16 refused, 3 accepted and used for the
+// curve at the next drawing.
+TEST(SeriesMenu, RcsFitColourTranscript) {
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "5\n16\n-1\n3\n0\n-1\n", kCurve);
+  EXPECT_MATCHES_FIXTURE(run.transcript, testing::fixturePath("plotting/series_menu_rcs.txt"));
+  std::vector<Calls> draws = drawings(run.calls);
+  ASSERT_EQ(draws.size(), 2u);
+  auto curve = std::find(draws[1].begin(), draws[1].end(), "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})");
+  ASSERT_NE(curve, draws[1].end());
+  EXPECT_EQ(*(curve - 1), "plcol0(3)");
+}
+
+// Max. X then REPLOT: both panels use the new limit and the user's ticks
+// stay; RESET brings back the automatic limits. Catches REPLOT running the
+// automatic set-up, and [99] not running it.
+TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByAgeOption, "14\n400\n8\n100\n0\n99\n-1\n");
+  std::vector<Calls> draws = drawings(run.calls);
+  ASSERT_EQ(draws.size(), 3u);
+  auto count = [](const Calls& calls, const std::string& line) { return std::count(calls.begin(), calls.end(), line); };
+  EXPECT_EQ(count(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
+  EXPECT_EQ(count(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 1, 10)"), 1);
+  EXPECT_EQ(count(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 2, 2)"), 1);
+  EXPECT_EQ(count(draws[2], "plwind(0, 10, 0, 3)"), 2);
+  EXPECT_EQ(count(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)"), 1);
+}
+
+// [77] and [88]: the file is asked for, the plot goes to PostScript once
+// with automatic limits, and the next drawing is on the screen again.
+TEST(SeriesMenu, SavePlotThenScreen) {
+  testing::ScratchDir dir;
+  const std::string file = (dir.path() / "series.ps").string();
+  PlotRun run = runPlot(twoSeries(), AnalysisVariable::SplineTrend, kSeriesByAgeOption,
+                    "14\n400\n77\n" + file + "\n0\n88\n\n-1\n");
+  std::vector<Calls> draws = drawings(run.calls);
+  ASSERT_EQ(draws.size(), 3u);  // entry, [77], [0]; the [88] was cancelled
+  EXPECT_EQ(draws[1][0], "plsdev(\"ps\")");
+  EXPECT_EQ(draws[1][1], "plsfnam(\"" + file + "\")");
+  EXPECT_EQ(draws[1][9], "plwind(0, 10, 0, 3)");
+  EXPECT_EQ(draws[1][13], "pllab(\"Cambial Growth Years\", \"Spline Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(draws[1].back(), "plend()");
+  EXPECT_EQ(draws[2][0], "plsdev(\"win3\")");
+  EXPECT_NE(run.transcript.find(" Enter option number > Enter graphics output file name: "), std::string::npos);
+  EXPECT_NE(run.transcript.find("Enter graphics output file name:              No file name given: the plot is not saved.\n"),
+            std::string::npos);
+}
+
+// RCS index values: the y axis starts at yMin - 0.1 and the note is written
+// under the lower panel; raw values have neither.
+TEST(SeriesPlot, RcsIndexAxisAndNote) {
+  RingWidthDataset d = twoSeries();
+  PlotRun index = runPlot(d, AnalysisVariable::RcsIndex, kSeriesByAgeOption, "-1\n");
+  EXPECT_EQ(index.calls[8], "plwind(0, 10, " + logNumber(0.5f - 0.1f) + ", 3)");
+  EXPECT_EQ(index.calls[12], "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
+  PlotRun raw = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
+  EXPECT_EQ(std::count_if(raw.calls.begin(), raw.calls.end(),
+                          [](const std::string& c) { return c.rfind("plmtex", 0) == 0; }),
+            0);
+}
+
+// A series without rings draws nothing, and an empty dataset still gives a
+// complete plot sequence and the menu.
+TEST(SeriesPlot, EmptySeriesAndEmptyDataset) {
+  RingWidthDataset d = buildDataset({{"A", 1901, 0, 100, {100, 150}}, {"E", 1950, 0, 100, {}}});
+  PlotRun run = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
+  EXPECT_EQ(std::count_if(run.calls.begin(), run.calls.end(),
+                          [](const std::string& c) { return c.rfind("plline(", 0) == 0; }),
+            2);  // series A and the depth curve
+  PlotRun empty = runPlot(RingWidthDataset{}, AnalysisVariable::Raw, kSeriesByYearOption, "-1\n");
+  EXPECT_EQ(empty.calls.back(), "plend()");
+}
+
+}  // namespace
+}  // namespace tamber

@@ -1,0 +1,262 @@
+// The series files: the decadal layout line by line, the column table with
+// its sample depth and wrapping, a decadal file read back, and the SAVE Data
+// Options menu.
+#include "plotting/saveseries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "driver/fortran_format.h"
+#include "plotting/dataset_builder.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using testing::buildDataset;
+using testing::lines;
+using testing::ramp;
+using testing::ScratchDir;
+using testing::SeriesInput;
+
+// Values 0.01, 0.02, ... mm: the units 1, 2, ... in hundredths.
+std::vector<float> hundredths(int count) {
+  std::vector<float> out;
+  for (int k = 1; k <= count; ++k) out.push_back(static_cast<float>(k) / 100.0f);
+  return out;
+}
+
+std::string decadal(std::span<const float> values, int start, int marker = 999) {
+  std::ostringstream out;
+  writedec(values, start, marker, "T1", out);
+  return out.str();
+}
+
+// Catches a wrong number of fields on the first line, a missing or doubled
+// marker line, and continuation lines that do not start at their decade.
+TEST(Writedec, DecadeLinesAndMarker) {
+  struct Case {
+    int start;
+    int count;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {1923, 15,
+       lines({"T1      1923     1     2     3     4     5     6     7",
+              "T1      1930     8     9    10    11    12    13    14    15   999"})},
+      {1997, 5, lines({"T1      1997     1     2     3", "T1      2000     4     5   999"})},
+      {1990, 9, lines({"T1      1990     1     2     3     4     5     6     7     8     9   999"})},
+      {1991, 9,
+       lines({"T1      1991     1     2     3     4     5     6     7     8     9", "T1      2000   999"})},
+      {1950, 0, lines({"T1      1950   999"})},
+      {1993, 15,
+       lines({"T1      1993     1     2     3     4     5     6     7",
+              "T1      2000     8     9    10    11    12    13    14    15   999"})},
+      // Age alignment with pith offset 0: ages 1 to 9, then the line of age 10.
+      {1, 12,
+       lines({"T1         1     1     2     3     4     5     6     7     8     9",
+              "T1        10    10    11    12   999"})},
+      {1929, 1, lines({"T1      1929     1", "T1      1930   999"})},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> values = hundredths(c.count);
+    EXPECT_EQ(decadal(values, c.start), c.expected) << "start " << c.start << ", " << c.count << " values";
+  }
+}
+
+// Catches a stored value written as an end marker (the reader would end the
+// series there) and values that do not come back as the stored integers.
+TEST(Writedec, UnitsAreTheStoredIntegers) {
+  RingWidthDataset d = buildDataset({{"A", 1901, 0, 100, {29, 999, 1, 0, 12345}},
+                                     {"B", 1901, 0, 1000, {999, 1000, 4567, -9999, 999999}}});
+  std::ostringstream out;
+  writeDecadeFile(d, SeriesAlignment::CalendarYear, out);
+  EXPECT_EQ(out.str(), lines({"A       1901    29   998     1     0 12345   999",
+                              "B       1901   998  1000  4567 -9998999999 -9999"}));
+}
+
+// A reader of the decadal layout written for this test: title line first,
+// then series ended by 999 or -9999.
+struct ReadSeries {
+  std::string id;
+  int start = 0;
+  int marker = 0;
+  std::vector<int> values;
+};
+
+std::vector<ReadSeries> readDecadal(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // title
+  std::vector<ReadSeries> out;
+  while (std::getline(in, line)) {
+    ReadSeries s;
+    s.id = line.substr(0, 8);
+    s.start = std::atoi(line.substr(8, 4).c_str());
+    int onLine = 10 - s.start % 10;
+    for (;;) {
+      bool ended = false;
+      for (int j = 0; j < onLine; ++j) {
+        std::string field = 12 + 6 * j < static_cast<int>(line.size()) ? line.substr(12 + 6 * j, 6) : "";
+        int v = std::atoi(field.c_str());
+        if (v == 999 || v == -9999) {
+          s.marker = v;
+          ended = true;
+          break;
+        }
+        s.values.push_back(v);
+      }
+      if (ended || !std::getline(in, line)) break;
+      onLine = 10;
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// Catches any value, start or id that does not survive a write and a read,
+// with a title line put in front as the reader expects.
+TEST(Writedec, ReadsBackWithTitleLine) {
+  const std::vector<SeriesInput> inputs = {
+      {"OAK01", 1923, 3, 100, {29, 31, 999, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51}},
+      {"OAK02", 1990, 0, 1000, ramp(9, 500, 37)},
+      {"OAK03", 1991, 12, 100, ramp(9, 10)},
+      {"PINE  7", 1700, 0, 1000, ramp(243, 1200, -3)},
+      {"EMPTY", 1850, 0, 100, {}},
+  };
+  RingWidthDataset d = buildDataset(inputs);
+  for (SeriesAlignment alignment : {SeriesAlignment::CalendarYear, SeriesAlignment::CambialAge}) {
+    std::ostringstream out;
+    out << "A title line\n";
+    writeDecadeFile(d, alignment, out);
+    std::vector<ReadSeries> back = readDecadal(out.str());
+    ASSERT_EQ(back.size(), inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const SeriesRecord& r = d.series[i];
+      EXPECT_EQ(back[i].id, d.ids[i]);
+      EXPECT_EQ(back[i].start, alignment == SeriesAlignment::CalendarYear ? r.firstYear : r.firstAge);
+      EXPECT_EQ(back[i].marker, r.scale == 100 ? 999 : -9999);
+      std::vector<int> expected = inputs[i].values;
+      for (int& v : expected) v = v == 999 ? 998 : v;
+      EXPECT_EQ(back[i].values, expected) << "series " << i;
+    }
+  }
+}
+
+std::string fieldsOf(std::initializer_list<double> values) {
+  std::string out;
+  for (double v : values) out += " " + fmtF(v, 8, 3);
+  return out;
+}
+
+// Catches a wrong row range, depth, column order, a value taken from the
+// wrong position, and rings outside a series not written as 0.000.
+TEST(ColumnFile, ThreeSeriesByAge) {
+  RingWidthDataset d = buildDataset({{"A", 1800, 0, 100, ramp(250, 100)},
+                                     {"B", 1850, 39, 1000, ramp(81, 2000)},
+                                     {"C", 1900, 0, 100, ramp(100, 5)}});
+  std::ostringstream out;
+  writeColumnFile(d, SeriesAlignment::CambialAge, out);
+  std::vector<std::string> rows;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 251u);
+  EXPECT_EQ(rows[0], " AGE         N    A        B        C       ");
+  EXPECT_EQ(rows[1], "    1         2" + fieldsOf({1.0, 0.0, 0.05}));
+  EXPECT_EQ(rows[39], "   39         2" + fieldsOf({1.38, 0.0, 0.43}));
+  EXPECT_EQ(rows[40], "   40         3" + fieldsOf({1.39, 2.0, 0.44}));
+  EXPECT_EQ(rows[120], "  120         2" + fieldsOf({2.19, 2.08, 0.0}));
+  EXPECT_EQ(rows[121], "  121         1" + fieldsOf({2.2, 0.0, 0.0}));
+  EXPECT_EQ(rows[250], "  250         1" + fieldsOf({3.49, 0.0, 0.0}));
+}
+
+TEST(ColumnFile, ByYearUsesYearDepth) {
+  RingWidthDataset d = buildDataset({{"A", 1801, 5, 100, {10, 20}}, {"B", 1802, 0, 100, {30, 40}}});
+  std::ostringstream out;
+  writeColumnFile(d, SeriesAlignment::CalendarYear, out);
+  EXPECT_EQ(out.str(), lines({" YEAR        N    A        B       ",
+                              " 1801         1" + fieldsOf({0.1, 0.0}),
+                              " 1802         2" + fieldsOf({0.2, 0.3}),
+                              " 1803         1" + fieldsOf({0.0, 0.4})}));
+}
+
+// Catches columns beyond 21000 lost, or continued with a prefix.
+TEST(ColumnFile, WrapsAfter21000Series) {
+  std::vector<SeriesInput> inputs(kColumnsPerLine + 2, SeriesInput{"S", 1900, 0, 100, {150}});
+  inputs.back().id = "LAST";
+  inputs.back().values = {250};
+  RingWidthDataset d = buildDataset(inputs);
+  std::ostringstream out;
+  writeColumnFile(d, SeriesAlignment::CalendarYear, out);
+  std::vector<std::string> rows;
+  std::istringstream in(out.str());
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].size(), 17u + 9u * kColumnsPerLine);
+  EXPECT_EQ(rows[1], " S        LAST    ");
+  EXPECT_EQ(rows[2].size(), 15u + 9u * kColumnsPerLine);
+  EXPECT_EQ(rows[2].substr(0, 24), " 1900     21002    1.500");
+  EXPECT_EQ(rows[3], "    1.500    2.500");
+}
+
+TEST(ColumnFile, EmptyDatasetHasHeaderOnly) {
+  RingWidthDataset d;
+  std::ostringstream out;
+  writeColumnFile(d, SeriesAlignment::CambialAge, out);
+  EXPECT_EQ(out.str(), " AGE         N   \n");
+}
+
+// The whole menu: refused answers, both layouts, return. Catches changed
+// texts and pauses, and a second choice of 2 appending instead of rewriting.
+TEST(SaveMenu, TranscriptAndFiles) {
+  ScratchDir dir;
+  RingWidthDataset d = buildDataset({{"A", 1923, 0, 100, ramp(15, 100)}, {"B", 1997, 2, 1000, ramp(5, 7)}});
+  std::istringstream in("x\n\n4\n\n1\n\n2\n\n2\n\n3\n");
+  std::ostringstream out;
+  Console console(in, out);
+  saveseries(console, d, SeriesAlignment::CambialAge, dir.path());
+  EXPECT_MATCHES_FIXTURE(out.str(), testing::fixturePath("plotting/save_menu.txt"));
+
+  std::ostringstream decade, column;
+  writeDecadeFile(d, SeriesAlignment::CambialAge, decade);
+  writeColumnFile(d, SeriesAlignment::CambialAge, column);
+  EXPECT_EQ(dir.read("AgeAligned.raw.DEC"), decade.str());
+  EXPECT_EQ(dir.read("AgeAligned.raw.INC"), column.str());
+  EXPECT_FALSE(dir.exists("Xdated.raw.DEC"));
+  EXPECT_EQ(decade.str(), lines({"A          1   100   101   102   103   104   105   106   107   108",
+                                 "A         10   109   110   111   112   113   114   999",
+                                 "B          3     7     8     9    10    11 -9999"}));
+}
+
+TEST(SaveMenu, ByYearFileNames) {
+  ScratchDir dir;
+  RingWidthDataset d = buildDataset({{"A", 1923, 0, 100, ramp(3, 100)}});
+  std::istringstream in("1\n\n2\n\n3\n");
+  std::ostringstream out;
+  Console console(in, out);
+  saveseries(console, d, SeriesAlignment::CalendarYear, dir.path());
+  EXPECT_EQ(dir.read("Xdated.raw.DEC"), "A       1923   100   101   102   999\n");
+  EXPECT_TRUE(dir.exists("Xdated.raw.INC"));
+  EXPECT_FALSE(dir.exists("AgeAligned.raw.DEC"));
+}
+
+// Catches a file that cannot be created ending the program or the menu.
+TEST(SaveMenu, UncreatableFileIsReportedAndMenuGoesOn) {
+  ScratchDir dir;
+  RingWidthDataset d = buildDataset({{"A", 1923, 0, 100, ramp(3, 100)}});
+  std::istringstream in("1\n\n3\n");
+  std::ostringstream out;
+  Console console(in, out);
+  saveseries(console, d, SeriesAlignment::CambialAge, dir.path() / "no-such-folder");
+  EXPECT_NE(out.str().find("\n             Cannot create the file AgeAligned.raw.DEC; nothing was saved.\n"
+                           "\n             Hit RETURN to continue : \n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().rfind("Enter Selection : "), out.str().size() - 18);
+}
+
+}  // namespace
+}  // namespace tamber
