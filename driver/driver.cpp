@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "detrend/spline_detrend.h"
@@ -9,6 +10,8 @@
 #include "driver/pith_offsets.h"
 #include "driver/program_exit.h"
 #include "driver/text_lines.h"
+#include "plotting/plot_device.h"
+#include "plotting/plotseries.h"
 
 namespace tamber {
 
@@ -24,6 +27,9 @@ struct ProgramState {
   AnalysisVariable variable = AnalysisVariable::Raw;
   int jdt = 0;
   RingWidthDataset dataset;
+  std::vector<float> regionalCurve;  // the RCS curve, first value at dataset.minAge
+  std::unique_ptr<PlotDevice> device = makePlotDevice();
+  SeriesPlotState seriesPlots;
 
   std::string inputPath() const { return std::string(trimRight(inputFileName)); }
 };
@@ -161,6 +167,8 @@ void runProgram(Console& c) {
     switch (option) {
       case 1:
       case 2:
+        plotseries(c, *s.device, s.seriesPlots, s.dataset, s.variable, s.regionalCurve, s.inputFileName, option);
+        break;
       case 3:
         c.blank();
         c.menuLine("This option is not available in this version of Tamber.");
