@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "detrend/rcs.h"
 #include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
 #include "driver/loader.h"
@@ -27,7 +28,8 @@ struct ProgramState {
   AnalysisVariable variable = AnalysisVariable::Raw;
   int jdt = 0;
   RingWidthDataset dataset;
-  std::vector<float> regionalCurve;  // the RCS curve, first value at dataset.minAge
+  int bandwidth = 0;           // the bandwidth of the last regional curve
+  RegionalCurve regionalCurve;  // the RCS mean and curve, first value at dataset.minAge
   std::unique_ptr<PlotDevice> device = makePlotDevice();
   SeriesPlotState seriesPlots;
 
@@ -100,12 +102,7 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
     throw FatalStop{{"", " The ring-width file " + s.inputPath() + " cannot be opened for reading.",
                      " Program Terminating..."}};
   }
-  for (;;) {
-    s.variable = askVariable(c);
-    if (s.variable != AnalysisVariable::RcsIndex) break;
-    c.blank();
-    c.menuLine("This variable is not available in this version of Tamber.");
-  }
+  s.variable = askVariable(c);
   if (s.variable == AnalysisVariable::SplineTrend) s.jdt = splineDetrendingMenu(c);
   c.blank();
   c.line(" Processing file " + s.inputFileName);
@@ -114,6 +111,10 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   loadDataset(s.inputPath(), s.pithOffsets, s.variable, &spliner, s.dataset);
   writeSummary(s.report, s.inputFileName, s.dataset);
   s.report.flush();
+  if (s.variable == AnalysisVariable::RcsIndex) {
+    regionalCurveStandardisation(c, *s.device, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt, s.bandwidth,
+                                 s.inputFileName);
+  }
 }
 
 int mainMenu(Console& c) {
@@ -167,7 +168,8 @@ void runProgram(Console& c) {
     switch (option) {
       case 1:
       case 2:
-        plotseries(c, *s.device, s.seriesPlots, s.dataset, s.variable, s.regionalCurve, s.inputFileName, option);
+        plotseries(c, *s.device, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve, s.inputFileName,
+                   option);
         break;
       case 3:
         c.blank();

@@ -1,0 +1,154 @@
+#include "detrend/rcs.h"
+
+#include <fstream>
+
+#include "detrend/spline_detrend.h"
+#include "driver/fortran_format.h"
+#include "driver/loader.h"
+#include "splines/cgcv1.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kRcsFileName = "TamberRCS_out";
+
+int askRcsJdt(Console& c) {
+  c.blank(2);
+  c.menuLine("________ RCS spline detrending menu ________");
+  c.blank();
+  c.menuLine("Enter an integer [jdt] for the bandwidth.");
+  c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
+  c.menuLine("if jdt is > 1, bandwidth = jdt.");
+  c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
+  c.menuLine("               is computed by program.");
+  c.menuLine(std::string(46, '_'));
+  c.blank();
+  c.menuPrompt("Enter spline parameter           : ");
+  return c.freeIntOrStop();
+}
+
+// Fits the regional curve to the mean with the series spline. A minimum-GCV
+// fit returns the bandwidth it found in `bandwidth`.
+void fitCurve(Console& c, RegionalCurve& rc, int jdt, int& bandwidth) {
+  bandwidth = bandwidthFromJdt(jdt, rc.nAges);
+  if (jdt != 0 && bandwidth < 2) {
+    c.blank();
+    c.menuLine("The spline bandwidth must be >= 2 years.");
+    c.menuLine("It will be set to 2.");
+    bandwidth = 2;
+  }
+  rc.curve.assign(rc.mean.size(), 0.0f);
+  std::vector<float> se(rc.mean.size());
+  float var = -1.0f;
+  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+}
+
+void saveCurve(Console& c, const RegionalCurve& rc, const std::string& inputFileName) {
+  std::ofstream out(kRcsFileName, std::ios::out | std::ios::trunc);
+  if (out.is_open()) {
+    writeRcsOutput(out, inputFileName, rc);
+    out.close();
+  }
+  if (!out) {
+    c.blank();
+    c.menuLine(std::string("The file ") + kRcsFileName + " cannot be written; the RCS mean and curve are not saved.");
+  }
+}
+
+}  // namespace
+
+RegionalCurve meanByAge(const RingWidthDataset& d) {
+  RegionalCurve rc;
+  rc.minAge = d.minAge;
+  rc.maxAge = d.maxAge;
+  rc.nAges = std::max(d.maxAge - d.minAge + 1, 0);
+  std::vector<float> sum(static_cast<std::size_t>(rc.nAges), 0.0f), count(static_cast<std::size_t>(rc.nAges), 0.0f);
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    const float scale = static_cast<float>(s.scale);
+    for (int k = 1; k <= s.length; ++k) {
+      std::size_t at = static_cast<std::size_t>(s.firstAge + k - 1 - rc.minAge);
+      sum[at] += static_cast<float>(d.value(i, k)) / scale;
+      count[at] += 1.0f;
+    }
+  }
+  rc.mean.assign(static_cast<std::size_t>(rc.nAges), 0.0f);
+  for (std::size_t a = 0; a < rc.mean.size(); ++a) {
+    if (count[a] > 0.0f) rc.mean[a] = sum[a] / count[a];
+  }
+  return rc;
+}
+
+void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& rc) {
+  out << " Tamber RCS output.  Input File : " << padRight(inputFileName, 40) << "\n";
+  out << "  AGE     MEAN    RG-curve\n";
+  for (int k = 0; k < rc.nAges; ++k) {
+    out << " " << fmtI(rc.minAge + k, 4) << "  " << fmtF(rc.mean[static_cast<std::size_t>(k)], 8, 3) << "  "
+        << fmtF(k < static_cast<int>(rc.curve.size()) ? rc.curve[static_cast<std::size_t>(k)] : 0.0f, 8, 3) << "\n";
+  }
+}
+
+StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
+  StandardisationReport report;
+  std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
+  d.yMin = 1000.0f;
+  d.yMax = -9999.0f;
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    for (int k = 1; k <= s.length; ++k) {
+      const int age = s.firstAge + k - 1;
+      const std::size_t at = static_cast<std::size_t>(age - rc.minAge);
+      const double curveValue = rc.curve[at];
+      if (!(curveValue > 0.0)) {
+        d.value(i, k) = 0;
+        ++report.ringsWithoutCurve;
+        if (!ageCounted[at]) {
+          ageCounted[at] = true;
+          ++report.ageCount;
+          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
+          if (age > report.lastAge) report.lastAge = age;
+        }
+        continue;
+      }
+      double ratio = (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue;
+      if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
+      if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
+      d.value(i, k) = truncateToInt(ratio * static_cast<double>(s.scale));
+    }
+  }
+  return report;
+}
+
+void regionalCurveStandardisation(Console& c, PlotDevice& device, SeriesPlotState& plots, RingWidthDataset& d,
+                                  RegionalCurve& rc, int& jdt, int& bandwidth, const std::string& inputFileName) {
+  rc = meanByAge(d);
+  for (;;) {
+    jdt = askRcsJdt(c);
+    fitCurve(c, rc, jdt, bandwidth);
+    plotseries(c, device, plots, d, AnalysisVariable::RcsCurve, rc.curve, inputFileName, kSeriesByAgeOption);
+    c.blank(2);
+    c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
+    c.menuPrompt("Enter [T]rue or [F]alse > ");
+    if (!c.trueFalse()) break;
+  }
+  c.blank(2);
+  c.menuLine("Do you want to save the current RCS mean and spline fit");
+  c.menuLine("data ?");
+  c.menuPrompt("Enter [T]rue or [F]alse > ");
+  if (c.trueFalse()) saveCurve(c, rc, inputFileName);
+
+  StandardisationReport report = standardise(d, rc);
+  if (report.ringsWithoutCurve > 0) {
+    c.blank();
+    c.menuLine("The regional curve is zero or below at " + std::to_string(report.ageCount) +
+               " ages that have rings (ages " + std::to_string(report.firstAge) + " to " +
+               std::to_string(report.lastAge) + ").");
+    c.menuLine("Their " + std::to_string(report.ringsWithoutCurve) +
+               " rings cannot be divided by it and are stored as index 0.");
+    c.menuLine("A stiffer regional curve (a larger bandwidth) avoids this.");
+  }
+  plotseries(c, device, plots, d, AnalysisVariable::RcsIndex, rc.curve, inputFileName, kSeriesByAgeOption);
+}
+
+}  // namespace tamber

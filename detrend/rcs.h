@@ -1,0 +1,58 @@
+#pragma once
+// Regional curve standardisation (RCS): every ring divided by the mean growth
+// curve of all series by cambial age, smoothed by a spline.
+//
+// The mean ring width is taken at every cambial age from the dataset's
+// smallest to its largest age (0 at an age without rings), a smoothing spline
+// of the series kind is fitted to it (the regional growth curve), the user may
+// refit it with other parameters while looking at it, may save mean and curve,
+// and finally every stored ring width is replaced by its ratio to the curve at
+// the ring's age.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/dataset.h"
+#include "plotting/plot_device.h"
+#include "plotting/plotseries.h"
+
+namespace tamber {
+
+struct RegionalCurve {
+  int minAge = 0;
+  int maxAge = 0;
+  int nAges = 0;              // maxAge - minAge + 1
+  std::vector<float> mean;    // mean ring width (mm) at ages minAge..maxAge; 0 where no rings
+  std::vector<float> curve;   // the spline fitted to mean
+};
+
+// The mean ring width by cambial age of the raw values in the store.
+RegionalCurve meanByAge(const RingWidthDataset& dataset);
+
+// Writes the RCS output file layout (title, heading, one line per age).
+void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& curve);
+
+// What standardisation did with rings at ages where the curve is not positive.
+struct StandardisationReport {
+  int ringsWithoutCurve = 0;  // rings stored with index 0 because the curve was <= 0 at their age
+  int firstAge = 0, lastAge = 0;
+  int ageCount = 0;
+};
+
+// Replaces every stored value by (value / scale) / curve(age) times scale,
+// truncated toward zero, and resets yMin and yMax to the range of the ratios.
+// A ring at an age where the curve is zero or negative cannot be divided: it
+// is stored as 0 and left out of yMin and yMax.
+StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
+
+// The whole procedure of variable 3, run right after loading the raw values
+// and writing their summary: mean, the refit dialogue with its plot, the
+// optional "TamberRCS_out" file, standardisation and the closing plot of the
+// index series. `jdt` and `bandwidth` are the program's shared spline
+// parameter and the bandwidth used.
+void regionalCurveStandardisation(Console& console, PlotDevice& device, SeriesPlotState& plots,
+                                  RingWidthDataset& dataset, RegionalCurve& curve, int& jdt, int& bandwidth,
+                                  const std::string& inputFileName);
+
+}  // namespace tamber

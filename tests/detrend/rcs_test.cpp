@@ -1,0 +1,161 @@
+// Regional curve standardisation: the mean by cambial age, the stored index
+// values, rings where the curve cannot divide, and the whole dialogue.
+#include "detrend/rcs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "driver/loader.h"
+#include "driver/pith_offsets.h"
+#include "splines/cgcv1.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+// Two series by hand: ages 1..50 (offset 0) and 100..150 (offset 99).
+RingWidthDataset twoSeries() {
+  RingWidthDataset d;
+  auto add = [&](int offset, int length, int units) {
+    SeriesRecord r;
+    r.firstValue = static_cast<int>(d.values.size()) + 1;
+    r.length = length;
+    r.lastValue = r.firstValue + length - 1;
+    r.firstYear = 1900;
+    r.pithOffset = offset;
+    r.scale = 100;
+    for (int k = 1; k <= length; ++k) {
+      d.values.push_back(units + k);
+      ++d.ageDepth[offset + k];
+      ++d.yearDepth[1900 + k - 1];
+    }
+    d.series.push_back(r);
+    d.ids.push_back("S       ");
+    ++d.seriesCount;
+    d.measurementCount += length;
+  };
+  add(0, 50, 100);
+  add(99, 51, 200);
+  datastats(d);
+  return d;
+}
+
+TEST(Rcs, MeanByAgeHoldsZeroWhereNoRingsAre) {
+  RingWidthDataset d = twoSeries();
+  RegionalCurve rc = meanByAge(d);
+  EXPECT_EQ(rc.minAge, 1);
+  EXPECT_EQ(rc.maxAge, 150);
+  ASSERT_EQ(rc.nAges, 150);
+  EXPECT_FLOAT_EQ(rc.mean[0], 1.01f);    // age 1: 101 hundredths
+  EXPECT_FLOAT_EQ(rc.mean[49], 1.50f);   // age 50
+  for (int age = 51; age <= 99; ++age) EXPECT_EQ(rc.mean[static_cast<std::size_t>(age - 1)], 0.0f) << age;
+  EXPECT_FLOAT_EQ(rc.mean[99], 2.01f);   // age 100
+}
+
+// A ring on the curve is stored as its scale, half the curve as half of it;
+// a curve of zero or below stores 0 and keeps the ring out of yMin/yMax.
+TEST(Rcs, StandardisedValuesAndRingsWithoutCurve) {
+  RingWidthDataset d = twoSeries();
+  RegionalCurve rc = meanByAge(d);
+  rc.curve = rc.mean;
+  rc.curve[0] = 2.02f;    // age 1 holds 1.01: half the curve
+  rc.curve[99] = 0.0f;    // age 100
+  rc.curve[100] = -1.0f;  // age 101
+  StandardisationReport report = standardise(d, rc);
+  EXPECT_EQ(d.value(0, 1), 50);
+  EXPECT_EQ(d.value(0, 2), 100);  // on the curve
+  EXPECT_EQ(d.value(1, 1), 0);
+  EXPECT_EQ(d.value(1, 2), 0);
+  EXPECT_EQ(d.value(1, 3), 100);
+  EXPECT_EQ(report.ringsWithoutCurve, 2);
+  EXPECT_EQ(report.ageCount, 2);
+  EXPECT_EQ(report.firstAge, 100);
+  EXPECT_EQ(report.lastAge, 101);
+  EXPECT_FLOAT_EQ(d.yMin, 0.5f);
+  EXPECT_FLOAT_EQ(d.yMax, 1.0f);
+}
+
+TEST(Rcs, OutputFileLayout) {
+  RegionalCurve rc;
+  rc.minAge = 9;
+  rc.maxAge = 10;
+  rc.nAges = 2;
+  rc.mean = {1.25f, 0.0f};
+  rc.curve = {1.3456f, -0.5f};
+  std::ostringstream out;
+  writeRcsOutput(out, "oak.rwl", rc);
+  EXPECT_EQ(out.str(), testing::lines({" Tamber RCS output.  Input File : oak.rwl                                 ",
+                                       "  AGE     MEAN    RG-curve", "    9     1.250     1.346",
+                                       "   10     0.000    -0.500"}));
+}
+
+// Variable 3 through the program on gp with its pith offsets: minimum GCV,
+// then a refit with jdt -10 (63.9 -> 64 years), the curve saved; the report
+// keeps the raw summary, the stored values are ratio x scale truncated.
+TEST(Rcs, VariableThreeThroughTheProgram) {
+  auto rwl = testing::sharedDataPath("gp.rwl");
+  if (rwl.empty()) GTEST_SKIP() << "public data sets not available";
+  testing::ScratchDir dir;
+  std::filesystem::copy_file(rwl, dir.path() / "gp.rwl");
+  std::filesystem::copy_file(testing::sharedDataPath("gp.pith"), dir.path() / "gp.pith");
+  auto run = testing::runTamber(dir.path(),
+                                testing::lines({"gp.rwl", "t", "gp.pith", "1", "3", "0", "-1", "t", "-10", "-1", "f",
+                                                "t", "66", "1", "", "3", "-1", "5"}),
+                                {{"TAMBER_PLOT_LOG", (dir.path() / "plots.log").string()}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_MATCHES_FIXTURE(run.out, testing::fixturePath("detrend/variable3.out"));
+  EXPECT_MATCHES_FIXTURE(dir.read("TamberRCS_out"), testing::fixturePath("detrend/TamberRCS_out"));
+  EXPECT_MATCHES_FIXTURE(dir.read("gp_Tamber"), testing::fixturePath("detrend/variable3.report"));
+
+  // The saved file holds the mean and the last curve: compare with a fit of
+  // our own of the mean read back from it.
+  std::istringstream saved(dir.read("TamberRCS_out"));
+  std::string line;
+  std::getline(saved, line);
+  std::getline(saved, line);
+  std::vector<float> mean, curve;
+  while (std::getline(saved, line)) {
+    mean.push_back(std::stof(line.substr(7, 8)));
+    curve.push_back(std::stof(line.substr(17, 8)));
+  }
+  ASSERT_EQ(mean.size(), 639u);
+
+  // The index values stored: load the raw data again, compute the curve of
+  // jdt -10 directly and divide.
+  RingWidthDataset raw;
+  TextLines pith((dir.path() / "gp.pith").string());
+  std::string title;
+  pith.next(title);
+  loadDataset((dir.path() / "gp.rwl").string(), readOffsets(pith, singleColumnOffsetFormat()), AnalysisVariable::Raw,
+              nullptr, raw);
+  RegionalCurve rc = meanByAge(raw);
+  for (std::size_t a = 0; a < mean.size(); ++a) EXPECT_NEAR(rc.mean[a], mean[a], 0.00051) << a;
+  std::vector<float> fitted(rc.mean.size()), se(rc.mean.size());
+  int bw = 64;
+  float var = -1.0f;
+  cgcv1(2100, rc.mean, fitted, bw, var, se);
+  for (std::size_t a = 0; a < curve.size(); ++a) EXPECT_NEAR(fitted[a], curve[a], 0.00051) << a;
+  // SAVE data [66] wrote the stored index integers of every series in the
+  // decade layout: they are ratio x scale truncated toward zero.
+  std::istringstream dec(dir.read("AgeAligned.raw.DEC"));
+  const SeriesRecord& first = raw.series[0];
+  std::vector<int> written;
+  while (std::getline(dec, line) && line.substr(0, 8) == raw.ids[0]) {
+    for (std::size_t col = 12; col + 6 <= line.size(); col += 6) written.push_back(std::stoi(line.substr(col, 6)));
+  }
+  ASSERT_EQ(written.size(), static_cast<std::size_t>(first.length) + 1);
+  EXPECT_EQ(written.back(), 999);
+  for (int k = 1; k <= first.length; ++k) {
+    double ratio = (static_cast<double>(raw.value(0, k)) / 100.0) /
+                   static_cast<double>(fitted[static_cast<std::size_t>(first.firstAge + k - 2)]);
+    int expected = static_cast<int>(std::trunc(ratio * 100.0));
+    EXPECT_EQ(written[static_cast<std::size_t>(k - 1)], expected == 999 ? 998 : expected) << k;
+  }
+}
+
+}  // namespace
+}  // namespace tamber
