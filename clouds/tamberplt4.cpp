@@ -1,0 +1,359 @@
+#include "clouds/tamberplt4.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "clouds/cloud_export.h"
+#include "driver/fortran_format.h"
+#include "plotting/plot_sequence.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kPauseText = "               Hit RETURN to continue : ";
+constexpr const char* kStatisticsHeader = "       bw      df      gcv     msr     mse     EV      msw     nps";
+constexpr const char* kXLabel = "re-dated cambial growth years";
+
+// Menu answers with a meaning of their own.
+constexpr int kReplot = 0;
+constexpr int kViewAnotherClass = 55;
+constexpr int kSaveSplines = 66;
+constexpr int kSaveMono = 77;
+constexpr int kSaveColour = 88;
+
+void pause(Console& console) {
+  console.blank();
+  console.returnPause(kPauseText);
+}
+
+void unknownOption(Console& console) {
+  console.blank();
+  console.menuLine("Unknown option re-enter a valid number");
+  pause(console);
+}
+
+int listedClassCount(const AgeClassSet& classes) { return std::clamp(classes.classCount, 0, kMaxClasses); }
+
+// Number of per-year values of a class that have a year, a value and a
+// standard error; 0 for a class the build did not fill.
+int perYearCount(const CloudSet& set, int k) {
+  if (k < 1 || static_cast<std::size_t>(k) > set.splines.size()) return 0;
+  const CloudSpline& s = set.splines[k - 1];
+  return static_cast<int>(std::min({s.splineYear.size(), s.splineValue.size(), s.splineStdErr.size()}));
+}
+
+int dotCount(const CloudSet& set, int k) {
+  if (k < 1 || static_cast<std::size_t>(k) > set.clouds.size()) return 0;
+  const DotCloud& c = set.clouds[k - 1];
+  return static_cast<int>(std::min(c.dotYear.size(), c.dotValue.size()));
+}
+
+bool hasSomethingToShow(const CloudSet& set, int k) { return dotCount(set, k) > 0 && perYearCount(set, k) > 0; }
+
+float classBandwidth(const CloudSet& set, int k) {
+  if (k < 1 || static_cast<std::size_t>(k) > set.splines.size()) return 0.0f;
+  return set.splines[k - 1].bandwidth;
+}
+
+// Runs plotappear on the session's settings with this view's choice, plot
+// kind and background flag in place of the session's. The session keeps its
+// own choice and plot kind; its background flag follows this view's whenever
+// the view resets or chooses the background, because the background colour
+// itself is the session's: left alone, the flag would leave the cloud plot in
+// colour 15 white on the white background after a reset, or black on a black
+// background chosen here.
+void appearance(Console& console, SingleClassViewState& state, PlotSettings& session, int choice) {
+  state.choice = choice;
+  state.plotKind = kPlotSingleClass;
+  const int sessionChoice = session.choice;
+  const int sessionKind = session.plotKind;
+  const int sessionBlack = session.blackBackground;
+  auto restore = [&] {
+    state.blackBackground = session.blackBackground;
+    session.choice = sessionChoice;
+    session.plotKind = sessionKind;
+    const bool backgroundChanged = choice == kAppearanceReset || choice == 1;
+    session.blackBackground = backgroundChanged ? state.blackBackground : sessionBlack;
+  };
+  session.choice = state.choice;
+  session.plotKind = state.plotKind;
+  session.blackBackground = state.blackBackground;
+  try {
+    plotappear(console, session);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void printClassTable(Console& console, const AgeClassSet& classes, const CloudSet& set) {
+  console.blank();
+  console.menuLine("************** Select Age Class ****************");
+  console.menuLine("  #    start    stop   inc/length spline-bandwidth");
+  for (int k = 1; k <= listedClassCount(classes); ++k) {
+    const AgeClass& c = classes.at(k);
+    console.menuLine(fmtI(k, 4) + "   " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + "     " +
+                     fmtI(c.stopAge - c.startAge + 1, 4) + "        " + fmtI(nint(classBandwidth(set, k)), 4));
+  }
+  console.menuLine("*************************************************");
+  console.menuPrompt("enter selection : ");
+}
+
+// The Select Age Class menu: asks until a class with something to show is
+// picked. There is no way out of it other than picking a class.
+int selectClass(Console& console, const AgeClassSet& classes, const CloudSet& set) {
+  const int count = listedClassCount(classes);
+  for (;;) {
+    printClassTable(console, classes, set);
+    std::optional<int> answer = console.fixedInt(2);
+    if (!answer) {
+      console.blank();
+      console.menuLine("Invalid entry. Please make a new selection");
+      pause(console);
+      continue;
+    }
+    const int k = *answer;
+    if (k < 1 || k > count) {
+      console.blank();
+      console.menuLine("ERROR you have entered an invalid number.");
+      console.menuLine("Please enter a value between 1 - " + fmtI(count, 3));
+      pause(console);
+      continue;
+    }
+    if (!hasSomethingToShow(set, k)) {
+      // Its limits would stay at their starting values (an inverted window).
+      console.blank();
+      console.menuLine("Age class " + std::to_string(k) + " has no dots to show.");
+      pause(console);
+      continue;
+    }
+    return k;
+  }
+}
+
+// Heading and statistics line of class k, and their record in the report.
+void describeClass(std::ostream& report, SingleClassViewState& state, const AgeClassSet& classes,
+                   const CloudSet& set, int k) {
+  const AgeClass& c = classes.at(k);
+  const std::array<float, 8>& st = set.splines[k - 1].stats;
+  state.heading = padRight(" Age Class " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + " INC= " +
+                               fmtI(c.stopAge - c.startAge + 1, 4) + " bw= " + fmtI(nint(st[kStatBw]), 3),
+                           kViewTextLength);
+  state.statisticsLine =
+      padRight(" " + fmtI(nint(st[kStatBw]), 8) + fmtI(nint(st[kStatDf]), 8) + fmtF(st[kStatGcv], 8, 3) +
+                   fmtF(st[kStatMsr], 8, 3) + " " + fmtF(st[kStatMse], 8, 3) + fmtF(st[kStatEv], 8, 3) +
+                   fmtF(st[kStatMsw], 8, 3) + fmtI(nint(st[kStatNps]), 8),
+               kViewTextLength);
+  report << ' ' << state.heading << '\n' << state.statisticsHeader << '\n' << state.statisticsLine << "\n\n";
+}
+
+// The work arrays of class k: its dots, and per year the spline with the
+// spline minus and plus one standard error (computed in single precision).
+void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
+  const CloudSpline& s = set.splines[k - 1];
+  const int ns = perYearCount(set, k);
+  state.years.assign(ns, 0.0);
+  state.spline.assign(ns, 0.0);
+  state.lower.assign(ns, 0.0);
+  state.upper.assign(ns, 0.0);
+  for (int j = 0; j < ns; ++j) {
+    state.years[j] = s.splineYear[j];
+    state.spline[j] = s.splineValue[j];
+    state.lower[j] = s.splineValue[j] - s.splineStdErr[j];
+    state.upper[j] = s.splineValue[j] + s.splineStdErr[j];
+  }
+  const DotCloud& c = set.clouds[k - 1];
+  const int n = dotCount(set, k);
+  state.dotYears.assign(c.dotYear.begin(), c.dotYear.begin() + n);
+  state.dotValues.assign(c.dotValue.begin(), c.dotValue.begin() + n);
+}
+
+// Distance of a year above the multiple of 10 at or below it (0 to 9.x).
+// For years of the common era this is the remainder of the division; for
+// years before it the floor is taken, so that the window still starts at or
+// below the first year instead of cutting it off.
+float yearsAboveDecade(float year) {
+  float r = std::fmod(year, 10.0f);
+  if (r < 0.0f) r += 10.0f;
+  return r;
+}
+
+// Ticks by the extent of an axis: the first rule whose bound the extent does
+// not exceed.
+struct AxisRule {
+  float upTo;
+  float majorTick;
+  int minorTicks;
+};
+constexpr float kAnyExtent = std::numeric_limits<float>::infinity();
+constexpr AxisRule kXTicks[] = {
+    {100.0f, 10.0f, 10}, {300.0f, 20.0f, 10}, {500.0f, 50.0f, 5}, {1000.0f, 100.0f, 10}, {kAnyExtent, 250.0f, 5}};
+constexpr AxisRule kYTicks[] = {{1.0f, 0.5f, 5}, {4.0f, 1.0f, 10}, {10.0f, 2.0f, 10}, {kAnyExtent, 2.0f, 5}};
+
+template <std::size_t N>
+const AxisRule& ruleFor(const AxisRule (&rules)[N], float extent) {
+  for (const AxisRule& rule : rules) {
+    if (extent <= rule.upTo) return rule;
+  }
+  return rules[N - 1];  // an extent that is not a number
+}
+
+void drawView(Console& console, PlotDevice& device, SingleClassViewState& state, const PlotSettings& session,
+              AnalysisVariable variable) {
+  // The session's appearance with this view's own background flag.
+  PlotSettings s = session;
+  s.blackBackground = state.blackBackground;
+  const PlotFrame frame{"abcintsn", "abcints", kXLabel,
+                        variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)", state.heading};
+  if (!openPlot(console, device, state.deviceName, s, frame)) return;
+
+  device.plcol0(s.symbolColour[1]);
+  device.plpoin(static_cast<int>(state.dotYears.size()), state.dotYears.data(), state.dotValues.data(),
+                s.symbolStyle[1]);
+  const int ns = static_cast<int>(state.years.size());
+  device.pllsty(s.lineStyle[2]);
+  device.plcol0(s.lineColour[2]);
+  device.plline(ns, state.years.data(), state.upper.data());
+  device.plcol0(s.lineColour[2]);
+  device.plline(ns, state.years.data(), state.lower.data());
+  device.pllsty(s.lineStyle[1]);
+  device.plcol0(s.lineColour[1]);
+  device.plline(ns, state.years.data(), state.spline.data());
+
+  // Lower panel: the statistics, no box. The texts stand inside the panel,
+  // 3 character heights from its left edge, at 28 % and 21 % of its height.
+  device.pladv(0);
+  device.plvpor(0.1, 0.9, 0.1, 0.9);
+  device.plwind(1.0, 100.0, -1.5, 15.0);
+  device.plcol0(s.textColour);
+  device.plmtex("lv", -3.0, 0.28, 0.0, plotText(state.statisticsHeader).c_str());
+  device.plmtex("lv", -3.0, 0.21, 0.0, plotText(state.statisticsLine).c_str());
+
+  closePlot(device, state.deviceName);
+}
+
+void printPlotMenu(Console& console) {
+  printAppearanceMenu(console, AppearanceMenuForm::SingleClass);
+  console.menuLine("             -PLOT OPTIONS MENU- ");
+  console.menuLine("                           save PLOT(b/w) [77]");
+  console.menuLine(" VIEW CURVE FIT      [55]  save PLOT(rgb) [88] ");
+  console.menuLine(" SAVE data           [66]  RESET options  [99]");
+  console.menuLine(" RETURN to Dot Cloud menu [-1]  ");
+  console.menuLine("____________________________________________");
+  console.blank();
+  console.menuPrompt(" enter option number : ");
+}
+
+}  // namespace
+
+void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
+  s.xLow = 9999.0f;
+  s.xHigh = -9999.0f;
+  s.yLow = 9999.0f;
+  s.yHigh = -9999.0f;
+  for (std::size_t j = 0; j < state.years.size(); ++j) {
+    const float year = static_cast<float>(state.years[j]);  // held from single precision
+    const float lower = static_cast<float>(state.lower[j]);
+    const float upper = static_cast<float>(state.upper[j]);
+    s.xLow = std::min(s.xLow, year);
+    s.xHigh = std::max(s.xHigh, year);
+    s.yLow = std::min({s.yLow, lower, upper});
+    s.yHigh = std::max({s.yHigh, lower, upper});
+  }
+  for (std::size_t j = 0; j < state.dotYears.size(); ++j) {
+    const float year = static_cast<float>(state.dotYears[j]);  // held from single precision
+    const float value = static_cast<float>(state.dotValues[j]);
+    s.xLow = std::min(s.xLow, year);
+    s.xHigh = std::max(s.xHigh, year);
+    s.yLow = std::min(s.yLow, value);
+    s.yHigh = std::max(s.yHigh, value);
+  }
+  // Whole decades on x (1803 gives 1800; 1990 and 1994 give 2000); on y the
+  // nearest whole numbers, the top raised by a half. The lowest dots can lie
+  // up to half a unit below yLow.
+  s.xLow = s.xLow - yearsAboveDecade(s.xLow);
+  s.xHigh = s.xHigh + (10.0f - yearsAboveDecade(s.xHigh));
+  s.yHigh = static_cast<float>(nint(s.yHigh)) + 0.5f;
+  s.yLow = static_cast<float>(nint(s.yLow));
+
+  const AxisRule& x = ruleFor(kXTicks, s.xHigh - s.xLow);
+  s.xMajorTick = x.majorTick;
+  s.xMinorTicks = x.minorTicks;
+  const AxisRule& y = ruleFor(kYTicks, s.yHigh - s.yLow);
+  s.yMajorTick = y.majorTick;
+  s.yMinorTicks = y.minorTicks;
+}
+
+void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, SingleClassViewState& state,
+                const AgeClassSet& classes, const CloudSet& set, PlotSettings& sessionSettings,
+                AnalysisVariable variable) {
+  appearance(console, state, sessionSettings, kAppearanceReset);
+  report << "\n from Tamberplt4 *****\n";
+  state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
+  state.deviceName = kScreenDeviceName;
+
+  // Without a class to show the selection menu could never be left.
+  bool anyClass = false;
+  for (int k = 1; k <= listedClassCount(classes); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
+  if (!anyClass) {
+    console.blank();
+    console.menuLine("There is no age class to show.");
+    pause(console);
+    return;
+  }
+
+  for (;;) {
+    const int k = selectClass(console, classes, set);
+    state.selectedClass = k;
+    describeClass(report, state, classes, set, k);
+    fillWorkArrays(state, set, k);
+    singleClassLimits(state, sessionSettings);
+    drawView(console, device, state, sessionSettings, variable);
+
+    for (bool viewing = true; viewing;) {
+      printPlotMenu(console);
+      std::optional<int> answer = console.fixedInt(2);
+      if (!answer) {
+        unknownOption(console);
+        continue;
+      }
+      const int n = *answer;
+      state.choice = n;
+      if (n < 0) return;
+      if (n >= 1 && n <= 19) {
+        appearance(console, state, sessionSettings, n);
+        continue;
+      }
+      switch (n) {
+        case kReplot:
+          drawView(console, device, state, sessionSettings, variable);
+          break;
+        case kViewAnotherClass:
+          viewing = false;
+          break;
+        case kSaveSplines:
+          savespline(console, classes, set.splines, set.summary.maxNs);
+          break;
+        case kSaveMono:
+        case kSaveColour:
+          state.deviceName = n == kSaveMono ? kMonoPostScriptName : kColourPostScriptName;
+          drawView(console, device, state, sessionSettings, variable);
+          break;
+        case kAppearanceReset:
+          appearance(console, state, sessionSettings, kAppearanceReset);
+          drawView(console, device, state, sessionSettings, variable);
+          break;
+        default:
+          unknownOption(console);
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace tamber

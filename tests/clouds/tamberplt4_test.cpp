@@ -1,0 +1,341 @@
+// The single age-class view: the class table and its refusals, the heading,
+// statistics and report records, the limits and ticks of a class, the exact
+// drawing calls, and the plot menu with its effect on the session's settings.
+#include "clouds/tamberplt4.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+#include "driver/fortran_format.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using Calls = std::vector<std::string>;
+using ::tamber::testing::fixturePath;
+using ::tamber::testing::ScratchDir;
+
+// One class: its ages, bandwidth and statistics, and per year from `first` to
+// `last` a spline value and standard error and one dot.
+struct ClassData {
+  int startAge, stopAge;
+  float bandwidth;
+  std::array<float, 8> stats;
+  int first, last;
+  float (*splineValue)(int year);
+  float (*stdErr)(int year);
+  float (*dotValue)(int year);
+};
+
+struct Session {
+  AgeClassSet classes;
+  CloudSet set;
+  PlotSettings settings;
+  SingleClassViewState state;
+};
+
+Session makeSession(const std::vector<ClassData>& data) {
+  Session s;
+  s.classes.classCount = static_cast<int>(data.size());
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const ClassData& d = data[i];
+    s.classes.classes[i].startAge = d.startAge;
+    s.classes.classes[i].stopAge = d.stopAge;
+    DotCloud cloud;
+    CloudSpline spline;
+    spline.bandwidth = d.bandwidth;
+    spline.stats = d.stats;
+    for (int y = d.first; y <= d.last; ++y) {
+      const float year = static_cast<float>(y);
+      spline.splineYear.push_back(year);
+      spline.splineValue.push_back(d.splineValue(y));
+      spline.splineStdErr.push_back(d.stdErr(y));
+      cloud.dotYear.push_back(year);
+      cloud.dotValue.push_back(d.dotValue(y));
+    }
+    s.set.summary.maxNs = std::max(s.set.summary.maxNs, spline.ns());
+    s.set.clouds.push_back(std::move(cloud));
+    s.set.splines.push_back(std::move(spline));
+  }
+  // The cloud plot's settings as the session leaves them after a build.
+  s.settings.plotKind = kPlotDotClouds;
+  s.settings.choice = 99;
+  s.settings.classCount = s.classes.classCount;
+  return s;
+}
+
+// Class 1: ages 1-20. Class 2: ages 21-40 with bandwidth 31.6, dots
+// 1803-1994 and error bounds 0.4 to 3.2. Class 3: ages 41-60, a straight-line
+// fit (bandwidth 1e10) whose bounds run from 2.5 to 8.5.
+Session threeClasses() {
+  return makeSession({
+      {1, 20, 12.4f, {12.4f, 5.2f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f, 30.0f}, 1850, 1990,
+       [](int) { return 1.0f; }, [](int) { return 0.1f; }, [](int y) { return 0.8f + 0.1f * (y % 4); }},
+      {21, 40, 31.6f, {31.6f, 7.3f, 0.123f, 0.456f, 0.789f, 1.234f, 2.345f, 12.0f}, 1803, 1994,
+       [](int) { return 1.8f; }, [](int) { return 1.4f; }, [](int y) { return 1.0f + 0.4f * (y % 5); }},
+      {41, 60, 1.0e10f, {1.0e10f, 2.0f, 0.5f, 0.25f, 0.3f, 0.1f, 0.2f, 40.0f}, 1900, 1950,
+       [](int y) { return 3.0f + 0.1f * static_cast<float>(y - 1900); }, [](int) { return 0.5f; },
+       [](int y) { return 3.0f + 0.1f * static_cast<float>(y - 1900); }},
+  });
+}
+
+struct ViewRun {
+  std::string screen;
+  std::string report;
+  Calls calls;
+};
+
+ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variable = AnalysisVariable::Raw) {
+  std::istringstream in(answers);
+  std::ostringstream out, report;
+  Console console(in, out);
+  RecordingDevice device;
+  Tamberplt4(console, device, report, s.state, s.classes, s.set, s.settings, variable);
+  EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
+  return {out.str(), report.str(), device.calls()};
+}
+
+// The calls from one plsdev up to and including the next plend.
+std::vector<Calls> drawings(const Calls& calls) {
+  std::vector<Calls> out;
+  for (const std::string& c : calls) {
+    if (c.rfind("plsdev(", 0) == 0) out.emplace_back();
+    if (!out.empty()) out.back().push_back(c);
+  }
+  return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The selection refusals (0, an empty answer, classCount + 1, -1, an
+// unreadable answer), class 2 with an unknown and an unreadable plot-menu
+// answer and the spline file, then 55 and class 3, then back to the session.
+// The report gets the entry line and one block per class viewed, the texts at
+// their full 256 characters.
+TEST(Tamberplt4, SelectionRefusalsAndTwoClassesViewed) {
+  Session s = threeClasses();
+  ScratchDir dir;
+  const std::string splineFile = (dir.path() / "splines.dat").string();
+  ViewRun run = runView(s, "0\n\n\n\n4\n\n-1\n\nx\n\n2\n22\n\n7x\n\n66\n" + splineFile + "\n55\n3\n-1\n");
+  EXPECT_MATCHES_FIXTURE(run.screen, fixturePath("clouds/view/two_classes.screen"));
+  EXPECT_MATCHES_FIXTURE(run.report, fixturePath("clouds/view/two_classes.report"));
+
+  // Class 2's table line: 21, 40, length 20, bandwidth 32.
+  EXPECT_NE(run.screen.find("\n                2     21  to   40       20          32\n"), std::string::npos);
+  const std::vector<std::string> report = splitLines(run.report);
+  ASSERT_EQ(report.size(), 10u);
+  EXPECT_EQ(report[0], "");
+  EXPECT_EQ(report[1], " from Tamberplt4 *****");
+  EXPECT_EQ(report[2], padRight("  Age Class   21  to   40 INC=   20 bw=  32", 257));
+  EXPECT_EQ(report[3], padRight("       bw      df      gcv     msr     mse     EV      msw     nps", 256));
+  EXPECT_EQ(report[4], padRight(" " + std::string("      32       7   0.123   0.456    0.789   1.234   2.345      12"),
+                                256));
+  EXPECT_EQ(report[5], "");
+  // Class 3's straight-line bandwidth is too wide for its columns.
+  EXPECT_EQ(trimRight(report[6]), "  Age Class   41  to   60 INC=   20 bw= ***");
+  EXPECT_EQ(trimRight(report[8]), " ********       2   0.500   0.250    0.300   0.100   0.200      40");
+
+  EXPECT_EQ(s.state.selectedClass, 3);
+  EXPECT_EQ(s.state.choice, -1);
+  EXPECT_EQ(drawings(run.calls).size(), 2u);
+  const std::string file = ::tamber::testing::readFile(splineFile);
+  EXPECT_EQ(file.substr(0, file.find('\n')), " Raw Age Class Clouds and Splines ------");
+}
+
+// Limits and ticks from the years and values of a class. Each row names the
+// rule it checks; the dots and error bounds both widen the limits.
+TEST(Tamberplt4, LimitsAndTicks) {
+  struct Row {
+    const char* what;
+    std::vector<double> years, lower, upper, dotYears, dotValues;
+    float xLow, xHigh, yLow, yHigh, xMajor;
+    int xMinor;
+    float yMajor;
+    int yMinor;
+  };
+  const std::vector<Row> rows = {
+      {"R 200, S 3.5", {1803, 1994}, {0.4f, 1.0f}, {3.2f, 2.0f}, {1803, 1994}, {1, 2},
+       1800, 2000, 0, 3.5f, 20, 10, 1, 10},
+      {"a last year on a decade still adds one", {1950, 1990}, {0.6f, 0.6f}, {0.9f, 0.9f}, {1950}, {0.7f},
+       1950, 2000, 1, 1.5f, 10, 10, 0.5f, 5},
+      {"dots beyond the spline years and bounds", {1600, 1700}, {2, 2}, {3, 3}, {1512, 1899}, {0.4f, 7.2f},
+       1510, 1900, 0, 7.5f, 50, 5, 2, 10},
+      {"R 900 and halves rounded away from zero", {1000, 1899}, {2.5f, 2.5f}, {8.5f, 8.5f}, {1000}, {3},
+       1000, 1900, 3, 9.5f, 100, 10, 2, 10},
+      {"R above 1000, S above 10", {500, 1994}, {2, 2}, {14.6f, 3}, {700}, {3}, 500, 2000, 2, 15.5f, 250, 5, 2, 5},
+      {"years before the common era keep the first year inside", {-1803, -1700}, {-0.4f, 0}, {0.2f, 0}, {-1750},
+       {0}, -1810, -1690, 0, 0.5f, 20, 10, 0.5f, 5},
+  };
+  for (const Row& row : rows) {
+    SingleClassViewState state;
+    state.years = row.years;
+    state.lower = row.lower;
+    state.upper = row.upper;
+    state.dotYears = row.dotYears;
+    state.dotValues = row.dotValues;
+    PlotSettings s;
+    singleClassLimits(state, s);
+    EXPECT_EQ(s.xLow, row.xLow) << row.what;
+    EXPECT_EQ(s.xHigh, row.xHigh) << row.what;
+    EXPECT_EQ(s.yLow, row.yLow) << row.what;
+    EXPECT_EQ(s.yHigh, row.yHigh) << row.what;
+    EXPECT_EQ(s.xMajorTick, row.xMajor) << row.what;
+    EXPECT_EQ(s.xMinorTicks, row.xMinor) << row.what;
+    EXPECT_EQ(s.yMajorTick, row.yMajor) << row.what;
+    EXPECT_EQ(s.yMinorTicks, row.yMinor) << row.what;
+  }
+}
+
+// The drawing of class 2: the upper panel with dots (symbol [1]), both error
+// bounds ([2]) and the spline ([1]), the lower panel with the two statistics
+// texts and no box. A tick the user set (choice 8) is drawn and kept by RESET;
+// after the two PostScript files the device is the screen again.
+TEST(Tamberplt4, DrawingSequenceAndDevices) {
+  Session s = threeClasses();
+  s.settings.lineColour[1] = 1;
+  s.settings.lineColour[2] = 9;
+  s.settings.symbolColour[1] = 3;
+  s.settings.lineStyle[2] = 2;
+  s.settings.symbolStyle[1] = 5;
+  ScratchDir dir;
+  const std::string ps = (dir.path() / "view.ps").string();
+  const std::string psc = (dir.path() / "view.psc").string();
+  ViewRun run = runView(s, "2\n8\n50\n0\n77\n" + ps + "\n88\n" + psc + "\n99\n-1\n", AnalysisVariable::SplineTrend);
+
+  const std::vector<Calls> d = drawings(run.calls);
+  ASSERT_EQ(d.size(), 5u);
+  const std::string heading = "Age Class   21  to   40 INC=   20 bw=  32";
+  std::vector<double> years, dots, spline(192, 1.8f), lower(192, 1.8f - 1.4f), upper(192, 1.8f + 1.4f);
+  for (int y = 1803; y <= 1994; ++y) {
+    years.push_back(y);
+    dots.push_back(1.0f + 0.4f * (y % 5));
+  }
+  const std::string yearsLog = logArray(192, years.data());
+  EXPECT_EQ(d[0], (Calls{
+                      "plsdev(\"win3\")",
+                      "plscol0(0, 255, 255, 255)",
+                      "plscol0(15, 0, 0, 0)",
+                      "plscolbg(255, 255, 255)",
+                      "plinit()",
+                      "plssub(1, 2)",
+                      "pladv(0)",
+                      "plvpor(0.1, 0.9, 0.2, 0.9)",
+                      "plwind(1800, 2000, 0, 3.5)",
+                      "plcol0(15)",
+                      "plbox(\"abcintsn\", 20, 10, \"abcints\", 1, 10)",
+                      "plcol0(15)",
+                      "pllab(\"re-dated cambial growth years\", \"(Spline mm.)\", \" " + heading + "\")",
+                      "plcol0(3)",
+                      "plpoin(192, " + yearsLog + ", " + logArray(192, dots.data()) + ", 5)",
+                      "pllsty(2)",
+                      "plcol0(9)",
+                      "plline(192, " + yearsLog + ", " + logArray(192, upper.data()) + ")",
+                      "plcol0(9)",
+                      "plline(192, " + yearsLog + ", " + logArray(192, lower.data()) + ")",
+                      "pllsty(1)",
+                      "plcol0(1)",
+                      "plline(192, " + yearsLog + ", " + logArray(192, spline.data()) + ")",
+                      "pladv(0)",
+                      "plvpor(0.1, 0.9, 0.1, 0.9)",
+                      "plwind(1, 100, -1.5, 15)",
+                      "plcol0(15)",
+                      "plmtex(\"lv\", -3, 0.28, 0, \"       bw      df      gcv     msr     mse     EV      msw     nps\")",
+                      "plmtex(\"lv\", -3, 0.21, 0, \"       32       7   0.123   0.456    0.789   1.234   2.345      12\")",
+                      "plend()",
+                  }));
+  EXPECT_EQ(d[1][10], "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
+  EXPECT_EQ(d[2][0], "plsdev(\"ps\")");
+  EXPECT_EQ(d[2][1], "plsfnam(\"" + ps + "\")");
+  EXPECT_EQ(d[3][0], "plsdev(\"psc\")");
+  EXPECT_EQ(d[3][1], "plsfnam(\"" + psc + "\")");
+  EXPECT_EQ(d[4][0], "plsdev(\"win3\")");
+  EXPECT_EQ(d[4][10], "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
+  EXPECT_EQ(s.state.deviceName, "win3");
+  // The limits and ticks of the class stay in the session's settings.
+  EXPECT_EQ(s.settings.xLow, 1800.0f);
+  EXPECT_EQ(s.settings.xHigh, 2000.0f);
+  EXPECT_EQ(s.settings.yHigh, 3.5f);
+  EXPECT_EQ(s.settings.xMajorTick, 50.0f);
+}
+
+// The spline colour chosen here (choice 3, answer 1) is the cloud plot's
+// colour of class 1; the error-bound colour [2] stays.
+TEST(Tamberplt4, SplineColourIsTheSessionsClassOneColour) {
+  Session s = threeClasses();
+  s.settings.lineColour[2] = 2;
+  ViewRun run = runView(s, "2\n3\n1\n4\n0\n-1\n");
+  EXPECT_EQ(s.settings.lineColour[1], 4);
+  EXPECT_EQ(s.settings.lineColour[2], 2);
+  const std::vector<Calls> d = drawings(run.calls);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0][21], "plcol0(15)");
+  EXPECT_EQ(d[1][21], "plcol0(4)");
+  EXPECT_EQ(d[1][22].rfind("plline(192, ", 0), 0u);
+}
+
+// Entry resets the background, text and frame of the session's settings and
+// clears the session's black-background flag too, so the cloud plot drawn next
+// is black on white; the session's choice, plot kind and per-class entries
+// stay. A black background chosen here is the session's as well.
+TEST(Tamberplt4, BackgroundOfTheSession) {
+  Session s = threeClasses();
+  s.settings.choice = 33;
+  s.settings.blackBackground = 1;
+  s.settings.backgroundRed = s.settings.backgroundGreen = s.settings.backgroundBlue = 0;
+  s.settings.textColour = 4;
+  s.settings.frameColour = 5;
+  s.settings.symbolColour[1] = 7;
+  s.state.blackBackground = 1;
+  runView(s, "1\n-1\n");
+  EXPECT_EQ(s.settings.blackBackground, 0);
+  EXPECT_EQ(s.state.blackBackground, 0);
+  EXPECT_EQ(s.settings.backgroundRed, 255);
+  EXPECT_EQ(s.settings.backgroundBlue, 255);
+  EXPECT_EQ(s.settings.textColour, 15);
+  EXPECT_EQ(s.settings.frameColour, 15);
+  EXPECT_EQ(s.settings.choice, 33);
+  EXPECT_EQ(s.settings.plotKind, kPlotDotClouds);
+  EXPECT_EQ(s.settings.symbolColour[1], 7);
+
+  ViewRun run = runView(s, "1\n1\n0\n0\n-1\n");
+  const std::vector<Calls> d = drawings(run.calls);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[1][1], "plscol0(15, 255, 255, 255)");
+  EXPECT_EQ(d[1][3], "plscolbg(0, 0, 0)");
+  EXPECT_EQ(s.state.blackBackground, 1);
+  EXPECT_EQ(s.settings.blackBackground, 1);
+  EXPECT_EQ(s.settings.choice, 33);
+  EXPECT_EQ(s.settings.plotKind, kPlotDotClouds);
+}
+
+// A class without dots is refused at the selection instead of being drawn in
+// an inverted window; without any class to show the view says so and returns
+// (its selection menu could never be left otherwise).
+TEST(Tamberplt4, ClassesWithoutDots) {
+  Session s = threeClasses();
+  s.set.clouds[1] = DotCloud{};
+  s.set.splines[2].splineYear.clear();
+  ViewRun run = runView(s, "2\n\n3\n\n1\n-1\n");
+  EXPECT_MATCHES_FIXTURE(run.screen, fixturePath("clouds/view/class_without_dots.screen"));
+  EXPECT_EQ(s.state.selectedClass, 1);
+  EXPECT_EQ(drawings(run.calls).size(), 1u);
+
+  Session none = makeSession({});
+  ViewRun empty = runView(none, "\n");
+  EXPECT_EQ(empty.screen, "\n             There is no age class to show.\n\n               Hit RETURN to continue : ");
+  EXPECT_EQ(empty.report, "\n from Tamberplt4 *****\n");
+  EXPECT_TRUE(empty.calls.empty());
+}
+
+}  // namespace
+}  // namespace tamber
