@@ -17,11 +17,7 @@ int askRcsJdt(Console& c) {
   c.blank(2);
   c.menuLine("________ RCS spline detrending menu ________");
   c.blank();
-  c.menuLine("Enter an integer [jdt] for the bandwidth.");
-  c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
-  c.menuLine("if jdt is > 1, bandwidth = jdt.");
-  c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
-  c.menuLine("               is computed by program.");
+  printJdtExplanation(c);
   c.menuLine(std::string(46, '_'));
   c.blank();
   c.menuPrompt("Enter spline parameter           : ");

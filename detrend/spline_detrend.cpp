@@ -27,15 +27,19 @@ int splineDetrendingMenu(Console& c) {
   c.blank();
   c.menuLine("____ spline detrending menu ____________");
   c.blank();
+  printJdtExplanation(c);
+  c.menuLine(std::string(42, '_'));
+  c.blank();
+  c.menuPrompt("Enter spline parameter          : ");
+  return c.freeIntOrStop();
+}
+
+void printJdtExplanation(Console& c) {
   c.menuLine("Enter an integer [jdt] for the bandwidth.");
   c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
   c.menuLine("if jdt is > 1, bandwidth = jdt.");
   c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
   c.menuLine("               is computed by program.");
-  c.menuLine(std::string(42, '_'));
-  c.blank();
-  c.menuPrompt("Enter spline parameter          : ");
-  return c.freeIntOrStop();
 }
 
 int bandwidthFromJdt(int jdt, int n) {

@@ -12,6 +12,10 @@ namespace tamber {
 // user (< 0: percent of the series length; 0: minimum GCV; > 0: years).
 int splineDetrendingMenu(Console& console);
 
+// The five lines that explain the spline parameter, shared by every menu
+// that asks for one (13-blank indent).
+void printJdtExplanation(Console& console);
+
 // The bandwidth handed to the spline for n values: -1 (minimum GCV) for
 // jdt = 0; round(n * (-jdt / 100)) for jdt < 0 (the product rounded to single
 // precision first, then to the nearest integer, halves away from zero); jdt

@@ -15,20 +15,7 @@ namespace {
 constexpr const char* kMenuIndent = "             ";  // 13 blanks
 
 // Quote an answer for a message, showing control characters visibly.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(const std::string& text) { return "\"" + visibleBytes(text) + "\""; }
 
 }  // namespace
 

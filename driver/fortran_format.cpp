@@ -108,6 +108,21 @@ std::optional<int> readIntField(std::string_view line, std::size_t firstColumn, 
   return static_cast<int>(value);
 }
 
+std::string visibleBytes(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int nint(double value) {
   if (std::isnan(value)) return 0;
   double r = std::round(value);  // halves away from zero

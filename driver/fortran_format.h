@@ -41,6 +41,10 @@ std::string_view trimRight(std::string_view text);
 // control character, an overflow) makes the field unreadable: nullopt.
 std::optional<int> readIntField(std::string_view line, std::size_t firstColumn, std::size_t w);
 
+// The text with control characters and bytes outside ASCII written as \xNN,
+// for messages that show what was found in an answer or a file.
+std::string visibleBytes(std::string_view text);
+
 // Rounds to the nearest whole number, halves away from zero (Fortran NINT).
 // Values beyond the 32-bit range saturate.
 int nint(double value);

@@ -30,18 +30,7 @@ std::string quotedField(const std::string& line, int first, int width) {
   std::string field = first >= 1 && static_cast<std::size_t>(first - 1) < line.size()
                           ? line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width))
                           : std::string();
-  std::string out;
-  for (unsigned char c : field) {
-    if (c < 0x20 || c >= 0x7f) {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return "\"" + out + "\"";
+  return "\"" + visibleBytes(field) + "\"";
 }
 
 }  // namespace

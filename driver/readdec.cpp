@@ -14,18 +14,7 @@ constexpr int kFieldWidth = 6;
 
 std::string showText(const std::string& line, std::size_t first, std::size_t width) {
   std::string field = first - 1 < line.size() ? line.substr(first - 1, width) : std::string();
-  std::string out;
-  for (unsigned char c : field) {
-    if (c < 0x20 || c >= 0x7f) {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return "\"" + out + "\"";
+  return "\"" + visibleBytes(field) + "\"";
 }
 
 std::string columns(std::size_t first, std::size_t width) {

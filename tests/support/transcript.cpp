@@ -4,26 +4,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/fortran_format.h"
 #include "support/run_tamber.h"
 
 namespace tamber::testing {
 
 namespace {
 
-std::string visible(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7f) {
-      static const char* hex = "0123456789ABCDEF";
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+std::string visible(const std::string& text) { return visibleBytes(text); }
 
 }  // namespace
 
