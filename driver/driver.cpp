@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "clouds/dotcloud.h"
 #include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
 #include "driver/loader.h"
@@ -30,6 +31,7 @@ struct ProgramState {
   std::vector<float> regionalCurve;  // the RCS curve, first value at dataset.minAge
   std::unique_ptr<PlotDevice> device = makePlotDevice();
   SeriesPlotState seriesPlots;
+  DotCloudSession dotClouds;
 
   std::string inputPath() const { return std::string(trimRight(inputFileName)); }
 };
@@ -170,8 +172,7 @@ void runProgram(Console& c) {
         plotseries(c, *s.device, s.seriesPlots, s.dataset, s.variable, s.regionalCurve, s.inputFileName, option);
         break;
       case 3:
-        c.blank();
-        c.menuLine("This option is not available in this version of Tamber.");
+        dotcloud(c, *s.device, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
         break;
       case 4:
         chooseVariableAndLoad(c, s);
