@@ -15,6 +15,27 @@ namespace {
 constexpr int kLabelLength = 256;
 constexpr float kMergeTolerance = 0.5f;
 
+// The largest cloud seq4pg can fit: its merge keeps one place behind the last
+// dot, so a cloud of exactly nmax dots would stop the program there. A class
+// that large is refused with the cloud-size error instead.
+constexpr long long kLargestFittableCloud = kMaxCloudDots - 1;
+
+// Counts the different years of a class up to 3, the least the spline needs.
+struct DistinctYears {
+  int count = 0;
+  int first = 0, second = 0;
+  void add(int year) {
+    if (count >= 3) return;
+    if (count == 0) {
+      first = year;
+      count = 1;
+    } else if (year != first && (count == 1 || year != second)) {
+      if (count == 1) second = year;
+      ++count;
+    }
+  }
+};
+
 void showSplineBox(Console& c) {
   c.blank();
   c.menuLine("________ Spline Detrending Menu ________");
@@ -104,7 +125,7 @@ void majorErrorCloudSize(Console& c) {
   c.returnPause("               Hit RETURN to continue : ");
 }
 
-void majorErrorYearSpan(Console& c, long span) {
+void majorErrorYearSpan(Console& c, long long span) {
   c.blank();
   c.menuLine("******* MAJOR ERROR *******");
   c.menuLine("You have defined an age class that spans too");
@@ -192,6 +213,7 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
   s = BuildSummary{};
   int firstYearSeen = 0, lastYearSeen = 0;
   bool anyYear = false;
+  const int seriesCount = std::min(d.seriesCount, static_cast<int>(d.series.size()));
   set.clouds.assign(static_cast<std::size_t>(classes.classCount), DotCloud{});
   set.splines.assign(static_cast<std::size_t>(classes.classCount), CloudSpline{});
 
@@ -201,27 +223,30 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
     const AgeClass& a = classes.at(k);
     DotCloud& cloud = set.clouds[static_cast<std::size_t>(k - 1)];
     long long wanted = 0;
-    for (int j = 0; j < d.seriesCount; ++j) {
+    for (int j = 0; j < seriesCount; ++j) {
       const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
-      if (to >= from) wanted += to - from + 1;
+      if (to >= from) wanted += static_cast<long long>(to) - from + 1;
     }
-    if (wanted > kMaxCloudDots) {
+    if (wanted > kLargestFittableCloud) {
       majorErrorCloudSize(c);
       return BuildOutcome::StartAgain;
     }
     cloud.dotYear.reserve(static_cast<std::size_t>(wanted));
     cloud.dotValue.reserve(static_cast<std::size_t>(wanted));
-    for (int j = 0; j < d.seriesCount; ++j) {
+    DistinctYears distinct;
+    for (int j = 0; j < seriesCount; ++j) {
       const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
       const float scale = static_cast<float>(r.scale);
       for (int age = from; age <= to; ++age) {
+        // Position firstValue + age - firstAge of the 1-based store.
         float value = static_cast<float>(d.values[static_cast<std::size_t>(r.firstValue + age - r.firstAge - 1)]) / scale;
         int year = r.firstYear - r.pithOffset + age - 1;
-        float dotYear = static_cast<float>(year);
+        float dotYear = static_cast<float>(year);  // exact: |year| < 2^24
         cloud.dotYear.push_back(dotYear);
         cloud.dotValue.push_back(value);
+        distinct.add(year);
         if (!anyYear || year < firstYearSeen) firstYearSeen = year;
         if (!anyYear || year > lastYearSeen) lastYearSeen = year;
         anyYear = true;
@@ -231,18 +256,22 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
         if (dotYear < s.xLow) s.xLow = dotYear;
       }
     }
-    if (cloud.dotCount() > s.maxDotCount) s.maxDotCount = cloud.dotCount();
+    // maxDotCount follows the dots: it keeps its start value while no class has one.
+    if (cloud.dotCount() > 0 && cloud.dotCount() > s.maxDotCount) s.maxDotCount = cloud.dotCount();
     cloud.yearSpan = s.xHigh - s.xLow + 1.0f;
 
-    if (cloud.dotCount() < 3) {
-      if (askAboutSmallClass(c, k, a, cloud.dotCount()) == 2) return BuildOutcome::StartAgain;
+    // The spline needs 3 dots in 3 different years; a class short of either is
+    // reported with the count that falls short.
+    if (cloud.dotCount() < 3 || distinct.count < 3) {
+      const int shown = cloud.dotCount() < 3 ? cloud.dotCount() : distinct.count;
+      if (askAboutSmallClass(c, k, a, shown) == 2) return BuildOutcome::StartAgain;
       classes.classCount = k - 1;
       set.clouds.resize(static_cast<std::size_t>(k - 1));
       set.splines.resize(static_cast<std::size_t>(k - 1));
       break;
     }
-    if (anyYear && static_cast<long>(lastYearSeen) - firstYearSeen + 1 > kMaxCloudDots) {
-      majorErrorYearSpan(c, static_cast<long>(lastYearSeen) - firstYearSeen + 1);
+    if (anyYear && static_cast<long long>(lastYearSeen) - firstYearSeen + 1 > kMaxCloudDots) {
+      majorErrorYearSpan(c, static_cast<long long>(lastYearSeen) - firstYearSeen + 1);
       return BuildOutcome::StartAgain;
     }
   }
@@ -256,7 +285,8 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
       continue;
     }
     if (jdt < 0) {
-      spline.bandwidth = (static_cast<float>(-jdt) / 100.0f) * set.clouds[static_cast<std::size_t>(k - 1)].yearSpan;
+      // Negated as a real: -jdt itself overflows for the smallest integer.
+      spline.bandwidth = (-static_cast<float>(jdt) / 100.0f) * set.clouds[static_cast<std::size_t>(k - 1)].yearSpan;
       spline.label = label(fmtI(nint(spline.bandwidth), 4) + " %n years cutoff");
     } else {
       spline.bandwidth = static_cast<float>(jdt);

@@ -37,9 +37,16 @@ enum class BuildOutcome {
   StartAgain,  // a MAJOR ERROR, or the user chose to redefine: back to the session's opening lines
 };
 
-// Gathers and fits the clouds of all classes. A class with fewer than 3 dots
+// Gathers and fits the clouds of all classes. A class with fewer than 3 dots,
+// or with dots in fewer than 3 different years (the spline cannot be fitted),
 // asks the user whether to drop it and every later class (classCount is then
-// lowered) or to redefine. Writes the build summary to the report file.
+// lowered) or to redefine. A class of more dots than seq4pg can fit
+// (kMaxCloudDots - 1) and a build spanning more than kMaxCloudDots years end
+// in a MAJOR ERROR notice and StartAgain. Writes the build summary to the
+// report file; `set` then holds classCount clouds and splines.
+//
+// The fits run on several threads; each class's result is that of a fit on
+// its own, so the outcome is that of fitting the classes one after another.
 BuildOutcome buildClouds(Console& console, std::ostream& report, AgeClassSet& classes,
                          const RingWidthDataset& dataset, CloudSet& set);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "clouds/dotcloud.h"
 #include "detrend/rcs.h"
 #include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
@@ -32,6 +33,7 @@ struct ProgramState {
   RegionalCurve regionalCurve;  // the RCS mean and curve, first value at dataset.minAge
   std::unique_ptr<PlotDevice> device = makePlotDevice();
   SeriesPlotState seriesPlots;
+  DotCloudSession dotClouds;
 
   std::string inputPath() const { return std::string(trimRight(inputFileName)); }
 };
@@ -172,8 +174,7 @@ void runProgram(Console& c) {
                    option);
         break;
       case 3:
-        c.blank();
-        c.menuLine("This option is not available in this version of Tamber.");
+        dotcloud(c, *s.device, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
         break;
       case 4:
         chooseVariableAndLoad(c, s);

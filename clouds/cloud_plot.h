@@ -1,0 +1,61 @@
+#pragma once
+// The picture of the dot-cloud session: the plot ranges derived after each
+// build, and one drawing of the clouds.
+//
+// The upper panel shows every dot of every class at its calendar year in the
+// class's symbol and colour, with the class's per-year spline through it. The
+// lower panel holds a legend naming each class (one column for up to 15
+// classes, four columns beyond), or, on request, a 3-D view in which the
+// spline of class k runs along line k of an age-class axis.
+#include <span>
+#include <string>
+
+#include "clouds/cloud_build.h"
+#include "clouds/cloud_types.h"
+#include "driver/console.h"
+#include "driver/dataset.h"
+#include "plotting/plot_device.h"
+#include "plotting/plotappear.h"
+
+namespace tamber {
+
+// The axis labels of the cloud plot (the title is the input file name).
+struct CloudLabels {
+  std::string x;
+  std::string y;
+};
+
+inline constexpr const char* kCloudXLabel = "re-dated cambial growth years";
+inline constexpr const char* kNormalisedYLabel = "(Normalized Values)";
+
+// The range step, run once after every build: copies the build's raw
+// extremes into the limits of `settings` and rounds them to the plot ranges,
+//   xLow  = xLow - r(xLow),  xHigh = xHigh + 10 - r(xHigh),
+//   r(x) the remainder of x / 10 with the sign of x (1903..1987 gives
+//   1900..1990, 1900..1990 gives 1900..2000),
+//   yHigh = NINT(yHigh) + 0.5, yLow = NINT(yLow) (halves away from zero),
+// chooses the x and y ticks from the spans, leaves the z ticks to PLplot
+// (0, 0), sets both labels from `variable`, and finally widens the y range to
+// hold the splines (zLow, zHigh) after the ticks were chosen.
+void cloudRanges(PlotSettings& settings, CloudLabels& labels, const BuildSummary& summary,
+                 AnalysisVariable variable);
+
+// What a drawing shows besides the settings and the clouds.
+struct CloudView {
+  int view3d = 0;            // 1: the lower panel shows the 3-D view (needs 2 classes or more)
+  float altitude = 80.0f;    // of the 3-D view, degrees
+  float azimuth = 125.0f;
+  bool normalised = false;   // the clouds are normalised: normStatus thins the picture
+  std::span<const NormStatus> normStatus;  // per class, index k - 1; classes beyond it are drawn
+};
+
+// One drawing on `deviceName` through openPlot/closePlot (the device name is
+// "win3" again afterwards). Classes 1..classCount are drawn, as far as `set`
+// holds them. While normalised, a class marked ClassLeftOut is not drawn at
+// all (neither in the 3-D view) and one marked CloudLeftOut keeps its spline
+// but loses its dots. Changes no data.
+void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& settings,
+                const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
+                const std::string& title, const CloudView& view);
+
+}  // namespace tamber

@@ -1,0 +1,323 @@
+#include "clouds/dotcloud.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "clouds/cloud_export.h"
+#include "clouds/normalise.h"
+#include "driver/fortran_format.h"
+#include "driver/program_exit.h"
+#include "plotting/plot_sequence.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kIndent = "             ";  // 13 blanks
+constexpr const char* kDisplayNotice = "     >>> Hit Return to Display Plot <<<";
+constexpr int kAngleColumns = 6;   // the altitude and azimuth answers: F6.2
+constexpr int kAngleDecimals = 2;
+
+// Everything one visit works on.
+struct Visit {
+  Console& console;
+  PlotDevice& device;
+  std::ostream& report;
+  DotCloudSession& session;
+  const RingWidthDataset& dataset;
+  AnalysisVariable variable;
+  const std::string& title;
+};
+
+// Where the session goes after an answer of the options menu.
+enum class Next {
+  Plot,        // the plot loop: notice, drawing, then the menu
+  Menu,        // the menu again without a drawing
+  StartAgain,  // the opening lines and a new definition
+  Return,      // back to the main menu
+};
+
+void pause(Console& c) {
+  c.blank();
+  c.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
+}
+
+// Classes the clouds of the last build hold.
+int builtClassCount(const DotCloudSession& s) {
+  return std::clamp(std::min({s.classes.classCount, static_cast<int>(s.clouds.clouds.size()),
+                              static_cast<int>(s.clouds.splines.size())}),
+                    0, kMaxClasses);
+}
+
+void openingLines(const Visit& v) {
+  v.report << "\n\n Dot-Cloud Construction *********************\n";
+  v.console.blank();
+  v.console.menuLine("The age class distributions for this data set range");
+  v.console.menuLine("from " + fmtI(v.dataset.minAge, 2) + " to " + fmtI(v.dataset.maxAge, 4) + ". ");
+}
+
+void appearance(const Visit& v, int choice) {
+  PlotSettings& s = v.session.settings;
+  s.choice = choice;
+  s.plotKind = kPlotDotClouds;
+  s.classCapacity = kMaxClasses;
+  plotappear(v.console, s, v.session.classes);
+}
+
+// The build (gathering, bandwidths, fits, summary), the range step and the
+// plotting-control heading. False when the session must start again.
+bool buildAndPrepare(const Visit& v) {
+  DotCloudSession& s = v.session;
+  s.normStatus.clear();
+  if (buildClouds(v.console, v.report, s.classes, v.dataset, s.clouds) == BuildOutcome::StartAgain) return false;
+  cloudRanges(s.settings, s.labels, s.clouds.summary, v.variable);
+  v.console.blank();
+  v.console.line(" Dot Cloud Plotting Control _______________");
+  v.console.blank();
+  return true;
+}
+
+void draw(const Visit& v) {
+  DotCloudSession& s = v.session;
+  CloudView view{s.view3d, s.altitude, s.azimuth, s.normalisedFlag == 1, s.normStatus};
+  drawClouds(v.console, v.device, s.deviceName, s.settings, s.classes, s.clouds, s.labels, v.title, view);
+}
+
+void printOptionsMenu(Console& c, int classCount, int view3d) {
+  printAppearanceMenu(c, AppearanceMenuForm::DotCloud);
+  c.menuLine("             -PLOT OPTIONS MENU- ");
+  if (classCount >= 2) {
+    c.menuLine(view3d == 0 ? " VIEW 3D plot        [33]  save PLOT(b/w) [77]"
+                           : " turn 3D OFF         [33]  save PLOT(b/w) [77]");
+  }
+  c.menuLine(" NORMALIZE           [44]  save PLOT(rgb) [88] ");
+  c.menuLine(" VIEW curve fit      [55]  RESET options  [99]");
+  c.menuLine(" SAVE data           [66]  RETURN TO MAIN");
+  c.menuLine("                                     MENU [-1]  ");
+  c.menuLine("____________________________________________");
+  c.blank();
+  c.menuPrompt(" enter option number : ");
+}
+
+// A new viewing angle, read with two implied decimals; no range check and no
+// recovery.
+float askAngle(Console& c, const char* name, float current) {
+  c.blank();
+  c.menuPrompt(std::string(" change ") + name + " from " + fmtF(current, 6, 2) + " to : ");
+  std::string prompt(trimRight(c.pendingPrompt()));
+  prompt.erase(0, prompt.find_first_not_of(' '));
+  std::string answer = c.readLine();
+  std::optional<float> value = readImpliedDecimalField(answer, kAngleColumns, kAngleDecimals);
+  if (!value) {
+    throw InputConversionError{"cannot read a real in columns 1-6 from answer line " +
+                               std::to_string(c.answerCount()) + " \"" + answer + "\" given at the prompt \"" +
+                               prompt + "\""};
+  }
+  return *value;
+}
+
+Next normalise(const Visit& v) {
+  DotCloudSession& s = v.session;
+  Console& c = v.console;
+  if (s.fitViewedFlag == 1) {
+    c.blank();
+    c.menuLine("To see the Normalized Splines and Clouds");
+    c.menuLine("AFTER viewing the spline fits you must select");
+    c.menuLine("RESET OPTIONS to rebuild the original age clouds.");
+    pause(c);
+    return Next::Menu;
+  }
+  NormOutcome outcome =
+      tamberplot3(c, v.report, builtClassCount(s), s.clouds.clouds, s.clouds.splines, s.normStatus);
+  // The ranges become symmetric whatever the outcome.
+  PlotSettings& p = s.settings;
+  p.yLow = -p.yHigh;
+  p.zLow = -p.yHigh;
+  p.zHigh = p.yHigh;
+  if (outcome.noCommonPeriod) {
+    c.blank();
+    c.menuLine("There is no common period amongst the age-classes");
+    c.blank();
+    c.menuLine("that can be used to normalize the clouds.");
+    return Next::Menu;
+  }
+  s.normalisedFlag = 1;
+  s.labels.y = kNormalisedYLabel;
+  return Next::Plot;
+}
+
+void viewCurveFit(const Visit& v) {
+  DotCloudSession& s = v.session;
+  Console& c = v.console;
+  if (s.normalisedFlag != 0) {
+    c.blank();
+    c.menuLine("To see the spline fits for the age clouds");
+    c.menuLine("AFTER normalizing you must select RESET OPTIONS");
+    c.menuLine("to rebuild the original age clouds.");
+    pause(c);
+    return;
+  }
+  // The view's class menu has no way back without a class to pick.
+  if (builtClassCount(s) < 1) {
+    c.blank();
+    c.menuLine("There is no age class to view.");
+    return;
+  }
+  s.fitViewedFlag = 1;
+  Tamberplt4(c, v.device, v.report, s.view, s.classes, s.clouds, s.settings, v.variable);
+}
+
+Next reset(const Visit& v) {
+  DotCloudSession& s = v.session;
+  s.altitude = kDefaultAltitude;
+  s.azimuth = kDefaultAzimuth;
+  s.normalisedFlag = 0;
+  s.fitViewedFlag = 0;
+  appearance(v, kAppearanceReset);
+  return buildAndPrepare(v) ? Next::Plot : Next::StartAgain;
+}
+
+// One pass of the options menu: shows it, reads the answer and carries it out.
+Next optionsMenu(const Visit& v) {
+  DotCloudSession& s = v.session;
+  Console& c = v.console;
+  s.deviceName = kScreenDeviceName;
+  printOptionsMenu(c, builtClassCount(s), s.view3d);
+  std::optional<int> answer = c.fixedInt(2);
+  const int n = answer ? *answer : 0;
+  if (answer && n < 0) return Next::Return;
+  if (answer && n >= 1 && n <= 19) {
+    appearance(v, n);
+    return Next::Menu;
+  }
+  switch (answer ? n : -1) {
+    case 0:
+      return Next::Plot;
+    case 20:
+      s.altitude = askAngle(c, "altitude", s.altitude);
+      return Next::Plot;
+    case 21:
+      s.azimuth = askAngle(c, "azimuth", s.azimuth);
+      return Next::Plot;
+    case 33:
+      s.view3d = 1 - s.view3d;
+      return Next::Plot;
+    case 44:
+      return normalise(v);
+    case 55:
+      viewCurveFit(v);
+      return Next::Menu;
+    case 66:
+      savecloud(c, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
+      return Next::Menu;
+    case 77:
+      s.deviceName = kMonoPostScriptName;
+      return Next::Plot;
+    case 88:
+      s.deviceName = kColourPostScriptName;
+      return Next::Plot;
+    case 99:
+      return reset(v);
+    default:
+      c.blank();
+      c.menuLine("Unknown option re-enter a valid number");
+      pause(c);
+      return Next::Menu;
+  }
+}
+
+// The plot loop and the options menu, until the user leaves or a rebuild
+// sends the session back to its opening lines.
+Next plotLoop(const Visit& v) {
+  Next next = Next::Plot;
+  for (;;) {
+    if (next == Next::Plot) {
+      v.console.noticeWait(kDisplayNotice);
+      draw(v);
+    }
+    next = optionsMenu(v);
+    if (next == Next::StartAgain || next == Next::Return) return next;
+  }
+}
+
+}  // namespace
+
+std::optional<float> readImpliedDecimalField(std::string_view line, std::size_t width, int decimals) {
+  std::string field;
+  for (std::size_t i = 0; i < width && i < line.size(); ++i) {
+    if (line[i] != ' ') field += line[i];
+  }
+  if (field.empty()) return 0.0f;
+
+  // [sign] digits [. digits] [exponent letter [sign] digits]
+  std::size_t i = 0;
+  std::string mantissa;
+  if (field[i] == '+' || field[i] == '-') mantissa += field[i++];
+  std::size_t digits = 0;
+  bool point = false;
+  while (i < field.size() && ((field[i] >= '0' && field[i] <= '9') || (field[i] == '.' && !point))) {
+    if (field[i] == '.') {
+      point = true;
+    } else {
+      ++digits;
+    }
+    mantissa += field[i++];
+  }
+  if (digits == 0) return std::nullopt;
+  long exponent = 0;
+  if (i < field.size()) {
+    if (field[i] != 'e' && field[i] != 'E' && field[i] != 'd' && field[i] != 'D') return std::nullopt;
+    ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    if (i >= field.size()) return std::nullopt;
+    for (; i < field.size(); ++i) {
+      if (field[i] < '0' || field[i] > '9') return std::nullopt;
+      exponent = exponent * 10 + (field[i] - '0');  // at most 5 digits fit the field
+    }
+    if (negative) exponent = -exponent;
+  }
+  if (!point) exponent -= decimals;
+  // The decimal text rounded once, straight to single precision.
+  std::string text = mantissa + "e" + std::to_string(exponent);
+  errno = 0;
+  char* end = nullptr;
+  float value = std::strtof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || (errno == ERANGE && value != 0.0f)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+void dotcloud(Console& console, PlotDevice& device, std::ostream& report, DotCloudSession& session,
+              const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName) {
+  const Visit v{console, device, report, session, dataset, variable, inputFileName};
+  if (dataset.seriesCount < 1 || dataset.series.empty()) {
+    console.blank();
+    console.menuLine("There are no series in this data set to build age classes from.");
+    return;
+  }
+
+  session.altitude = kDefaultAltitude;
+  session.azimuth = kDefaultAzimuth;
+  session.deviceName = kScreenDeviceName;
+  session.view3d = 0;
+
+  for (;;) {
+    openingLines(v);
+    if (defineAgeClasses(console, report, session.classes, session.random, dataset.minAge, dataset.maxAge,
+                         dataset.maxAge3) == ClassDefinitionOutcome::StartAgain) {
+      continue;
+    }
+    session.normalisedFlag = 0;
+    if (splineParameterDialogue(console, session.classes) == SplineParameterOutcome::RedefineClasses) continue;
+    writeClassListing(report, session.classes);
+    appearance(v, kAppearanceReset);
+    if (!buildAndPrepare(v)) continue;
+    if (plotLoop(v) == Next::Return) return;
+  }
+}
+
+}  // namespace tamber
