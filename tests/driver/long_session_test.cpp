@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -17,22 +18,20 @@ using testing::fixturePath;
 using testing::runTamber;
 using testing::ScratchDir;
 
-const std::vector<std::string> kAnswers = {
-    "oak.rwl", "t", "oak.pith", "1",  // files, single-column offsets
-    "1",                               // raw ring widths
-    "1", "-1",                         // series by cambial age, back
-    "3", "a", "1", "40", "20", "100", "t",  // automatic classes 1-40, 21-60, 41-80, 61-100
-    "a", "0", "t",                     // minimum-GCV splines, accepted
-    "",                                // display the plot
-    "44", "n", "1", "",                // normalise over the computed period by mean removal
-    "66", "1", "clouds.dat", "", "2", "splines.dat", "", "3", "index.dat", "", "4", "stats.dat", "", "5",
-    "norm.dat", "", "6", "normidx.dat", "", "7",  // every export
-    "99", "",                          // RESET and display
-    "55", "1", "66", "splines-se.dat", "55", "2", "-1",  // the single age-class view
-    "-1",                              // back to the main menu
-    "4", "3", "0", "-1", "f", "t", "-1",  // RCS values: minimum GCV curve, saved
-    "2", "66", "2", "", "3", "-1",     // series by year, column file
-    "5"};
+// The answers of the user's guide (examples/full-session.txt): files and
+// offsets; raw ring widths; series by cambial age; automatic classes 1-40,
+// 21-60, 41-80, 61-100 with minimum-GCV splines; NORMALIZE by mean removal;
+// every export; RESET; the single age-class view of classes 1 and 2 with the
+// splines saved; RCS values with a minimum-GCV curve, saved; series by year
+// saved as a column file; exit.
+std::vector<std::string> guideAnswers() {
+  std::vector<std::string> answers;
+  std::istringstream text(testing::readFile(examplePath("full-session.txt")));
+  for (std::string line; std::getline(text, line);) answers.push_back(line);
+  return answers;
+}
+
+const std::vector<std::string> kAnswers = guideAnswers();
 
 std::string join(const std::vector<std::string>& answers, std::size_t count) {
   std::string text;
