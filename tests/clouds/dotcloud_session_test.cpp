@@ -114,5 +114,105 @@ TEST(DotcloudSession, GpPostScriptWithoutDisplay) {
   EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
 }
 
+// Fixed-width fields of a line; blanks when the line is shorter.
+std::string field(const std::string& line, std::size_t first, std::size_t width) {
+  if (first >= line.size()) return std::string(width, ' ');
+  std::string f = line.substr(first, width);
+  return f + std::string(width - f.size(), ' ');
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// Nine overlapping classes of 40 years with 30-year splines; NORMALIZE by
+// mean removal and every SAVE choice; RESET; NORMALIZE with scaling; RESET;
+// the single-class view of class 3 with the splines and their standard
+// errors saved. The files read back as their layouts say.
+TEST(DotcloudSession, GpEveryExportReadsBack) {
+  ScratchDir dir;
+  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  auto run = runTamber(dir.path(), script({"a", "1", "40", "20", "200", "t", "a", "30", "t", "",
+                                           "44", "n", "1", "",
+                                           "66", "1", "clouds.dat", "", "2", "splines.dat", "", "3", "index.dat", "",
+                                           "4", "stats.dat", "", "5", "norm.dat", "", "6", "normidx.dat", "", "7",
+                                           "99", "", "44", "n", "2", "", "99", "",
+                                           "55", "3", "66", "errors.dat", "-1", "-1", "5"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const int classes = 9;
+
+  // Clouds: a title, the class line, then per row 15 columns per class.
+  std::vector<std::string> clouds = logLines(dir.read("clouds.dat"));
+  ASSERT_GT(clouds.size(), 3u);
+  EXPECT_EQ(clouds[0], " Raw Age Class Clouds  ------");
+  EXPECT_EQ(clouds[1].substr(0, 31), " YEAR   1-  40  YEAR  21-  60  ");
+  EXPECT_TRUE(clouds[1].ends_with("YEAR"));
+  std::vector<int> dots(classes, 0);
+  for (std::size_t row = 2; row < clouds.size(); ++row) {
+    for (int k = 0; k < classes; ++k) {
+      std::string cell = field(clouds[row], 1 + 15 * static_cast<std::size_t>(k), 12);
+      if (blank(cell)) continue;
+      ++dots[static_cast<std::size_t>(k)];
+      int year = std::stoi(cell.substr(0, 4));
+      EXPECT_TRUE(year >= 1570 && year <= 1990) << cell;
+      EXPECT_EQ(cell[4], ' ');
+      (void)std::stof(cell.substr(5, 7));
+    }
+  }
+  std::string report = dir.read("gp_Tamber");
+  int maxDots = *std::max_element(dots.begin(), dots.end());
+  EXPECT_NE(report.find("Max Number of age clase cloud values = " + std::string(12 - std::to_string(maxDots).size(), ' ') +
+                        std::to_string(maxDots)),
+            std::string::npos);
+
+  // Splines in columns after the normalisation hold the normalised values,
+  // the same as the normalised-spline file under its own title.
+  std::vector<std::string> splines = logLines(dir.read("splines.dat"));
+  std::vector<std::string> normalised = logLines(dir.read("norm.dat"));
+  ASSERT_EQ(normalised.size(), splines.size() + 1);
+  EXPECT_EQ(normalised[0], " Normailzed Age Class Splines ------");
+  for (std::size_t i = 0; i < splines.size(); ++i) EXPECT_EQ(splines[i], normalised[i + 1]);
+
+  // Index records: 80 columns, id, year, ten 7-column slots; each class ends
+  // with a 9990 slot.
+  std::vector<std::string> index = logLines(dir.read("index.dat"));
+  EXPECT_EQ(index[0], " Compressed Age Class Splines ------");
+  std::vector<bool> ended(classes, false);
+  for (std::size_t i = 1; i < index.size(); ++i) {
+    ASSERT_EQ(index[i].size(), 80u) << index[i];
+    int k = std::stoi(index[i].substr(3, 3));
+    ASSERT_TRUE(k >= 1 && k <= classes) << index[i];
+    EXPECT_EQ(index[i].substr(0, 3), "CLD");
+    for (int slot = 0; slot < 10; ++slot) {
+      std::string value = index[i].substr(10 + 7 * static_cast<std::size_t>(slot), 4);
+      if (value == "9990") ended[static_cast<std::size_t>(k - 1)] = true;
+    }
+  }
+  for (int k = 0; k < classes; ++k) EXPECT_TRUE(ended[static_cast<std::size_t>(k)]) << "class " << k + 1;
+  EXPECT_EQ(logLines(dir.read("normidx.dat"))[0], " Normailzed Age Class Splines ------");
+
+  // Statistics: an empty line and three lines per class, bandwidth 30.
+  std::vector<std::string> stats = logLines(dir.read("stats.dat"));
+  ASSERT_EQ(stats.size(), 4u * classes);
+  for (int k = 0; k < classes; ++k) {
+    EXPECT_EQ(stats[4 * static_cast<std::size_t>(k)], "");
+    EXPECT_EQ(stats[4 * static_cast<std::size_t>(k) + 2], " " + std::string("   bw      df      gcv     msr     MSE     EV      msw     nps"));
+    EXPECT_EQ(field(stats[4 * static_cast<std::size_t>(k) + 3], 1, 8), "      30");
+  }
+
+  // Splines with standard errors after RESET: 20 columns per class, the
+  // spline values those of the raw splines; standard errors never negative.
+  std::vector<std::string> errors = logLines(dir.read("errors.dat"));
+  EXPECT_EQ(errors[0], " Raw Age Class Clouds and Splines ------");
+  EXPECT_TRUE(errors[1].ends_with("YR"));
+  for (std::size_t row = 2; row < errors.size(); ++row) {
+    for (int k = 0; k < classes; ++k) {
+      std::string cell = field(errors[row], 1 + 20 * static_cast<std::size_t>(k), 18);
+      if (blank(cell)) continue;
+      EXPECT_GE(std::stof(cell.substr(12, 6)), 0.0f) << cell;
+    }
+  }
+  EXPECT_NE(report.find("Normalization by MEAN removal AND scaled STD"), std::string::npos);
+  EXPECT_NE(report.find("from Tamberplt4 *****"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tamber

@@ -96,6 +96,27 @@ TEST(SplineDetrend, VariableTwoThroughTheProgram) {
   EXPECT_MATCHES_FIXTURE(run.out, testing::fixturePath("detrend/variable2.out"));
   EXPECT_MATCHES_FIXTURE(dir.read("oak_Tamber"), testing::fixturePath("detrend/variable2.report"));
 
+  // On gp (lengths 92 to 418), jdt -1 gives a bandwidth below 2 exactly for
+  // the series shorter than 150 values: one notice each.
+  if (auto gp = testing::sharedDataPath("gp.rwl"); !gp.empty()) {
+    std::filesystem::copy_file(gp, dir.path() / "gp.rwl");
+    run = testing::runTamber(dir.path(), testing::lines({"gp.rwl", "f", "2", "-1", "5"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    RingWidthDataset raw;
+    loadDataset(gp.string(), {}, AnalysisVariable::Raw, nullptr, raw);
+    std::size_t shortSeries = 0;
+    for (const SeriesRecord& r : raw.series) shortSeries += r.length < 150 ? 1 : 0;
+    std::size_t notices = 0;
+    for (std::size_t at = run.out.find("It will be set to 2."); at != std::string::npos;
+         at = run.out.find("It will be set to 2.", at + 1)) {
+      ++notices;
+    }
+    EXPECT_GT(shortSeries, 0u);
+    EXPECT_EQ(notices, shortSeries);
+    EXPECT_NE(dir.read("gp_Tamber").find(" Contains:       58 series\n Spanning the calander period 1570 -1990\n"),
+              std::string::npos);
+  }
+
   dir.write("short.rwl", "t\nA       1900     1     2     3   999\nB       1900     1     2   999\n");
   run = testing::runTamber(dir.path(), testing::lines({"short.rwl", "f", "2", "0", "5"}));
   EXPECT_EQ(run.status, 1);

@@ -104,6 +104,14 @@ TEST(Loader, DepthsAgesAndStatistics) {
   EXPECT_EQ(d.maxLength, 12);
 }
 
+// Offsets belong to series positions: extra offsets are not used.
+TEST(Loader, MoreOffsetsThanSeries) {
+  RingWidthDataset d = load("t\n" + decLine("ONLY", 1900, {5, 6, 999}), {3, 7, 9});
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(d.series[0].firstAge, 4);
+  EXPECT_EQ(d.maxAge, 5);
+}
+
 TEST(Loader, TitleOnlyFileGivesNoSeriesAndStartingStatistics) {
   RingWidthDataset d = load("just a title\n");
   EXPECT_EQ(d.seriesCount, 0);
