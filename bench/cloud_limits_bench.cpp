@@ -70,13 +70,15 @@ BuiltClouds& builtClouds(int seriesCount) {
   return *cache;
 }
 
-bool normalise(BuiltClouds& b, int method, std::vector<NormStatus>& status) {
+bool normalise(BuiltClouds& b, int method, std::vector<NormStatus>& status, CommonPeriod* period = nullptr) {
   std::istringstream in(normalisationAnswers(method));
   std::ostringstream out, report;
   Console console(in, out);
   NormOutcome outcome = tamberplot3(console, report, b.classes.classCount, b.set.clouds, b.set.splines, status);
-  if (!outcome.noCommonPeriod) b.normalised = true;
-  return b.normalised;
+  if (outcome.noCommonPeriod) return false;
+  b.normalised = true;
+  if (period) *period = outcome.period;
+  return true;
 }
 
 // The clouds ready for the benchmark (normalised once when `normalised`), or
@@ -100,6 +102,7 @@ void dotCounters(benchmark::State& state, const BuiltClouds& b) {
   for (const DotCloud& c : b.set.clouds) dots += c.dotCount();
   state.counters["dots"] = static_cast<double>(dots);
   state.counters["largestCloud"] = b.set.summary.maxDotCount;
+  state.counters["splineYears"] = b.set.summary.maxNs;
   state.counters["dots/s"] = benchmark::Counter(static_cast<double>(dots), benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -114,8 +117,9 @@ void BM_Normalise(benchmark::State& state) {
   if (!b) return;
   const int method = static_cast<int>(state.range(1));
   std::vector<NormStatus> status;
+  CommonPeriod period;
   for (auto _ : state) {
-    if (!normalise(*b, method, status)) {
+    if (!normalise(*b, method, status, &period)) {
       state.SkipWithError("no common period");
       return;
     }
@@ -124,6 +128,8 @@ void BM_Normalise(benchmark::State& state) {
   int normalisedClasses = 0;
   for (NormStatus s : status) normalisedClasses += s == NormStatus::Normalised;
   state.counters["normalisedClasses"] = normalisedClasses;
+  state.counters["periodFirst"] = period.cpFirst;
+  state.counters["periodLast"] = period.cpLast;
   dotCounters(state, *b);
 }
 
