@@ -1,20 +1,39 @@
 #pragma once
-// Writes synthetic decadal ring-width files of a chosen size for the
-// benchmarks: `seriesCount` series of `length` values each, a negative
-// exponential age trend with noise, pith offsets spread over 0..offsetSpread.
+// Synthetic data for the benchmarks, reproducible from a seed.
+//
+// writeSyntheticSet writes a decadal ring-width file and its pith-offset file:
+// `seriesCount` series of `length` values each (hundredths of a millimetre), a
+// negative exponential age trend with multiplicative noise, pith offsets drawn
+// from 0..offsetSpread (and kept so that the last cambial age stays <= 2100).
+// The series end in the years 2051..2100; a series longer than its end year
+// allows starts in year 1. bench/generate_rwl.cpp writes the same files from
+// the command line.
+//
+// syntheticCloudDataset builds the dataset of the cloud benchmarks in memory,
+// as the loader leaves it, and fiftyClasses the 50 overlapping age classes
+// they are built with. NullStream is an ostream that only counts the bytes
+// written to it, the destination of the export benchmarks.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <streambuf>
 #include <string>
 #include <vector>
+
+#include "clouds/cloud_types.h"
+#include "driver/dataset.h"
 
 namespace tamber::bench {
 
 struct SyntheticSet {
   std::string rwlPath;
   std::string pithPath;
+  std::vector<int> offsets;  // the pith offsets written, by series position
+  bool written = false;      // both files were created and written in full
 };
 
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
@@ -22,13 +41,15 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
   std::mt19937 rng(seed);
   std::normal_distribution<double> noise(0.0, 0.15);
   std::uniform_int_distribution<int> offsetDraw(0, std::max(0, offsetSpread));
-  SyntheticSet set{stem + ".rwl", stem + ".pith"};
+  SyntheticSet set{stem + ".rwl", stem + ".pith", {}};
+  set.offsets.reserve(static_cast<std::size_t>(std::max(seriesCount, 0)));
   std::ofstream rwl(set.rwlPath), pith(set.pithPath);
   rwl << "synthetic benchmark data\n";
   pith << "synthetic pith offsets\n";
   char line[128];
   for (int s = 0; s < seriesCount; ++s) {
     int offset = offsetSpread > 0 ? std::min(offsetDraw(rng), 2100 - length) : 0;
+    set.offsets.push_back(offset);
     std::snprintf(line, sizeof line, "%4d\n", offset);
     pith << line;
     int lastYear = 2100 - (s % 50);
@@ -59,7 +80,90 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
       count = 10;
     }
   }
+  rwl.flush();
+  pith.flush();
+  set.written = rwl.good() && pith.good();
   return set;
 }
+
+// The dataset of the cloud benchmarks: `seriesCount` series of 210 rings
+// (22000 of them fill the 4,620,000-value limit) with pith offsets 0..40 and
+// first years spread over 1700..1890. The spread gives the classes of
+// fiftyClasses a common period (about 1852 to 1919: the youngest class is
+// dotted at 1700..1919, the oldest at 1852..2099), so that the clouds can be
+// normalised with the computed period.
+inline RingWidthDataset syntheticCloudDataset(int seriesCount) {
+  constexpr int kLength = 210;
+  constexpr int kOffsetSpread = 40;
+  std::mt19937 rng(17);
+  std::normal_distribution<double> noise(0.0, 0.15);
+  std::uniform_int_distribution<int> offsetDraw(0, kOffsetSpread);
+  RingWidthDataset d;
+  d.values.reserve(static_cast<std::size_t>(seriesCount) * kLength);
+  int firstValue = 1;
+  for (int s = 0; s < seriesCount; ++s) {
+    SeriesRecord r;
+    r.firstValue = firstValue;
+    r.length = kLength;
+    r.lastValue = firstValue + kLength - 1;
+    r.firstYear = 1700 + s % 191;
+    r.pithOffset = offsetDraw(rng);
+    r.scale = 100;
+    r.lastYear = r.firstYear + kLength - 1;
+    r.firstAge = r.pithOffset + 1;
+    r.lastAge = r.pithOffset + kLength;
+    for (int k = 1; k <= kLength; ++k) {
+      double width = (2.5 * std::exp(-(r.pithOffset + k) / 80.0) + 0.4) * std::exp(noise(rng));
+      d.values.push_back(static_cast<std::int32_t>(std::lround(width * 100.0)));
+    }
+    d.series.push_back(r);
+    std::string id = "S";
+    id += std::to_string(s);
+    d.ids.push_back(id);
+    firstValue += kLength;
+  }
+  d.seriesCount = seriesCount;
+  return d;
+}
+
+// 50 overlapping classes: 49 classes of 30 ages shifted by 4 (1-30 ...
+// 193-222) and one class of ages 42-109 that every series of
+// syntheticCloudDataset fills completely (68 dots per series: 22000 series
+// give 1,496,000 dots, just below the 1,499,999 a cloud may hold).
+inline AgeClassSet fiftyClasses() {
+  AgeClassSet classes;
+  classes.classCount = kMaxClasses;
+  for (int k = 1; k < kMaxClasses; ++k) classes.at(k) = {1 + 4 * (k - 1), 30 + 4 * (k - 1), 4, 0};
+  classes.at(kMaxClasses) = {42, 109, 68, 0};
+  return classes;
+}
+
+// A stream buffer that discards everything and counts the characters.
+class CountingBuffer : public std::streambuf {
+ public:
+  long long count() const { return count_; }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) ++count_;
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char_type*, std::streamsize n) override {
+    count_ += n;
+    return n;
+  }
+
+ private:
+  long long count_ = 0;
+};
+
+class NullStream : public std::ostream {
+ public:
+  NullStream() : std::ostream(&buffer_) {}
+  long long bytes() const { return buffer_.count(); }
+
+ private:
+  CountingBuffer buffer_;
+};
 
 }  // namespace tamber::bench
