@@ -44,6 +44,18 @@ std::string quotedField(const std::string& line, int first, int width) {
   return "\"" + out + "\"";
 }
 
+// The title line as shown on the console: control characters other than the
+// tab (a binary file given as offset file has them, escape sequences
+// included) are shown as "?" so that they cannot act on the terminal.
+std::string shownTitle(const std::string& title) {
+  std::string shown = title;
+  for (char& c : shown) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7f) c = '?';
+  }
+  return shown;
+}
+
 }  // namespace
 
 OffsetFormat singleColumnOffsetFormat() { return OffsetFormat{{{OffsetFormat::Kind::Integer, 4}}}; }
@@ -256,7 +268,7 @@ std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWid
   console.blank();
   console.line(" Reading offset file: " + name);
   console.blank();
-  console.line(" Title Line: " + padRight(title, 80));
+  console.line(" Title Line: " + padRight(shownTitle(title), 80));
   return readOffsets(file, format);
 }
 
