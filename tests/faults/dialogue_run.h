@@ -9,18 +9,21 @@
 // appearances (not looking for the next one) keeps this deterministic however
 // far the program has read ahead.
 //
-// Also reports the peak resident memory of the run (wait4), for the tests
-// that feed it huge files.
+// Also reports the peak resident memory of the program (VmHWM of its process,
+// read whenever it has written something), for the tests that feed it huge
+// files. (The peak of wait4 would include the test process's memory, which
+// the child holds between fork and exec.)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -44,8 +47,18 @@ struct DialogueResult {
   int status = -1;         // exit status; 128 + signal number when killed by a signal
   bool timedOut = false;
   bool waitedInVain = false;  // the program ended or stalled before a waitFor text appeared
-  long maxRssKb = 0;          // peak resident set size of the program
+  long peakRssKb = 0;         // peak resident set size of the program, as last seen
 };
+
+// The peak resident set size of process `pid` so far (VmHWM), 0 when unknown.
+inline long peakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
 
 // A step that answers without waiting.
 inline DialogueStep say(std::string answer) { return {std::move(answer), {}, 1, {}}; }
@@ -150,6 +163,7 @@ inline DialogueResult runDialogue(const std::filesystem::path& workDir, const st
         else errOpen = false;
       } else {
         (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+        result.peakRssKb = std::max(result.peakRssKb, peakResidentKb(pid));
       }
     }
     sendReady();
@@ -159,10 +173,8 @@ inline DialogueResult runDialogue(const std::filesystem::path& workDir, const st
   close(outPipe[0]);
   close(errPipe[0]);
   int wstatus = 0;
-  rusage usage{};
-  while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
-  result.maxRssKb = usage.ru_maxrss;
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
   return result;

@@ -175,22 +175,26 @@ TEST(BinaryInput, OffsetFiles) {
 
 // The reader keeps the first 1024 columns of a line; a line of 200 MB must
 // not be held in memory. Peak memory of the whole program stays far below
-// the size of the line (the bound leaves room for the sanitizer build).
+// the size of the line (the bound leaves room for the sanitizer build). The
+// last answer waits for the main menu, so that the peak is read after the
+// files have been read.
 constexpr std::size_t kEndlessLineBytes = 200u << 20;
-constexpr long kMemoryBoundKb = 120 * 1024;
+constexpr long kMemoryBoundKb = 64 * 1024;
+const char* const kMainPrompt = "Enter option [1-5] : ";
 
 // Catches the reader collecting an endless line: the series line that ends
 // in 200 MB of digits after its marker, read with bounded memory.
 TEST(EndlessLine, RingWidthFile) {
   ScratchDir dir;
   writeEndlessLine(dir.path() / "huge.rwl", "title\nHUGE    1900   100   200   999", '9', kEndlessLineBytes);
-  auto run = runDialogue(dir.path(), answers({"huge.rwl", "f", "1", "5"}));
+  auto run = runDialogue(dir.path(), {say("huge.rwl"), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string report = dir.read("huge_Tamber");
   EXPECT_NE(report.find("Contains:        1 series"), std::string::npos) << report;
   EXPECT_NE(report.find("For a total of          2 measurements"), std::string::npos) << report;
-  EXPECT_LT(run.maxRssKb, kMemoryBoundKb);
+  EXPECT_GT(run.peakRssKb, 0);
+  EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
 }
 
 // The same for an offset file whose first offset line never ends, and for a
@@ -209,11 +213,13 @@ TEST(EndlessLine, OffsetFile) {
     ScratchDir dir;
     dir.write("two.rwl", "title\nTWO     1900   100   200   999\n");
     writeEndlessLine(dir.path() / "huge.pith", row.head, row.fill, kEndlessLineBytes);
-    auto run = runDialogue(dir.path(), answers({"two.rwl", "t", "huge.pith", "1", "1", "5"}));
+    auto run = runDialogue(dir.path(), {say("two.rwl"), say("t"), say("huge.pith"), say("1"), say("1"),
+                                        at(kMainPrompt, 1, {}, "5")});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(dir.read("two_Tamber").find(row.ages), std::string::npos) << dir.read("two_Tamber");
-    EXPECT_LT(run.maxRssKb, kMemoryBoundKb);
+    EXPECT_GT(run.peakRssKb, 0);
+    EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
   }
 }
 
@@ -257,7 +263,6 @@ TEST(NotAFile, UnreadableRingWidthFile) {
 // --- files that vanish or change between naming and reading ---
 
 const char* const kVariablePrompt = "Enter a value between   [1-3]  : ";
-const char* const kMainPrompt = "Enter option [1-5] : ";
 
 // Catches the ring-width file disappearing after it was named: at the pith
 // question (before anything is written) or at the variable menu (after the
