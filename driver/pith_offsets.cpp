@@ -1,6 +1,7 @@
 #include "driver/pith_offsets.h"
 
 #include <cctype>
+#include <utility>
 
 #include "driver/dataset.h"
 #include "driver/fortran_format.h"
@@ -150,11 +151,27 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
   return format;
 }
 
+namespace {
+
+// The end of reading: the offsets read, unless reading stopped at a read
+// error rather than at the end of the file.
+std::vector<int> offsetsAtEnd(const TextLines& file, std::vector<int>& offsets) {
+  if (file.readFailed()) {
+    throw FatalStop{{"", " The pith offset file " + std::string(trimRight(file.path())) +
+                             " cannot be read to its end (a read error in line " +
+                             std::to_string(file.lineNumber() + 1) + ").",
+                     " Program Terminating..."}};
+  }
+  return std::move(offsets);
+}
+
+}  // namespace
+
 std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::vector<int> offsets;
   std::string line;
   for (;;) {
-    if (!file.next(line)) return offsets;  // end of file before the next read
+    if (!file.next(line)) return offsetsAtEnd(file, offsets);  // end of file before the next read
     int column = 1;
     bool haveValue = false;
     int value = 0;
@@ -173,7 +190,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
         case OffsetFormat::Kind::NextRecord:
           if (!file.next(line)) {
             if (haveValue) offsets.push_back(value);
-            return offsets;
+            return offsetsAtEnd(file, offsets);
           }
           column = 1;
           break;

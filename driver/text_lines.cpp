@@ -33,6 +33,11 @@ bool TextLines::next(std::string& line) {
     }
     if (endOfLine) break;
     if (file_.eof()) break;
+    if (file_.bad()) {
+      // A read error: trying again would fail the same way for ever.
+      readFailed_ = true;
+      break;
+    }
     if (file_.fail()) {
       // The buffer filled before the line ended: go on with the same line.
       file_.clear();

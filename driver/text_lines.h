@@ -23,6 +23,10 @@ class TextLines {
   // error). After stepBack() the same line is delivered once more.
   bool next(std::string& line);
   void stepBack();
+  // True once reading has stopped at an error of the file system or device
+  // (an input/output error) rather than at the end of the file; next() then
+  // returns false, like at the end.
+  bool readFailed() const { return readFailed_; }
   // 1-based number of the line last delivered.
   long lineNumber() const { return lineNumber_; }
   const std::string& path() const { return path_; }
@@ -32,6 +36,7 @@ class TextLines {
   std::ifstream file_;
   std::string current_;
   bool replay_ = false;
+  bool readFailed_ = false;
   long lineNumber_ = 0;
 };
 

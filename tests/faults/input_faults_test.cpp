@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -258,6 +259,49 @@ TEST(NotAFile, UnreadableRingWidthFile) {
   EXPECT_TRUE(run.out.ends_with(" The ring-width file oak.rwl cannot be opened for reading.\n"
                                 " Program Terminating...\n"))
       << run.out;
+}
+
+// --- files whose reading fails ---
+
+// True when reading /proc/self/mem from its start fails with an input/output
+// error (address 0 is never mapped), as on every Linux system with /proc.
+bool procMemGivesReadErrors() {
+  int fd = open("/proc/self/mem", O_RDONLY);
+  if (fd < 0) return false;
+  char byte;
+  bool eio = read(fd, &byte, 1) < 0 && errno == EIO;
+  close(fd);
+  return eio;
+}
+
+// Catches a read error (EIO) taken for a full buffer and retried for ever: the
+// program hung at the first line. A link to /proc/self/mem gives the program a
+// file that exists, opens, and fails every read.
+TEST(ReadError, EndsTheRunWithAMessage) {
+  if (!procMemGivesReadErrors()) GTEST_SKIP() << "/proc/self/mem does not give read errors here";
+  {
+    ScratchDir dir;
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.rwl");
+    auto run = runDialogue(dir.path(), answers({"mem.rwl", "f", "1", "5"}), 30);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with(testing::lines(
+        {"", " The ring-width file mem.rwl cannot be read to its end (a read error in line 1).",
+         " Program Terminating..."})))
+        << run.out;
+  }
+  {
+    ScratchDir dir;
+    copyExample(dir);
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.pith");
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", "mem.pith", "1", "1", "5"}), 30);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with(testing::lines(
+        {"", " The pith offset file mem.pith cannot be read to its end (a read error in line 1).",
+         " Program Terminating..."})))
+        << run.out;
+  }
 }
 
 // --- files that vanish or change between naming and reading ---
