@@ -27,8 +27,8 @@ std::optional<int> number(std::string_view text, std::size_t& i) {
   return static_cast<int>(value);
 }
 
-std::string quotedField(const std::string& line, int first, int width) {
-  std::string field = first >= 1 && static_cast<std::size_t>(first - 1) < line.size()
+std::string quotedField(const std::string& line, long long first, int width) {
+  std::string field = first >= 1 && static_cast<unsigned long long>(first - 1) < line.size()
                           ? line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width))
                           : std::string();
   std::string out;
@@ -172,7 +172,9 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::string line;
   for (;;) {
     if (!file.next(line)) return offsetsAtEnd(file, offsets);  // end of file before the next read
-    int column = 1;
+    // Every skip adds up to 100000 columns, so a long enough format would
+    // overflow an int; beyond the line every field reads as blanks.
+    long long column = 1;
     bool haveValue = false;
     int value = 0;
     for (const OffsetFormat::Item& item : format.items) {
@@ -182,7 +184,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
           column += item.n;
           break;
         case OffsetFormat::Kind::TabLeft:
-          column = std::max(1, column - item.n);
+          column = std::max(1LL, column - item.n);
           break;
         case OffsetFormat::Kind::Tab:
           column = item.n;
