@@ -46,8 +46,8 @@ std::string randomBytes(std::size_t count) {
   return bytes;
 }
 
-// Writes `head`, then `fillCount` copies of `fill` without any line end.
-void writeEndlessLine(const fs::path& path, const std::string& head, char fill, std::size_t fillCount) {
+// Writes `head`, then `fillCount` copies of `fill` (no line end unless `fill` is one).
+void writeHeadAndFill(const fs::path& path, const std::string& head, char fill, std::size_t fillCount) {
   std::ofstream out(path, std::ios::binary);
   out << head;
   const std::string chunk(1 << 20, fill);
@@ -187,7 +187,7 @@ const char* const kMainPrompt = "Enter option [1-5] : ";
 // in 200 MB of digits after its marker, read with bounded memory.
 TEST(EndlessLine, RingWidthFile) {
   ScratchDir dir;
-  writeEndlessLine(dir.path() / "huge.rwl", "title\nHUGE    1900   100   200   999", '9', kEndlessLineBytes);
+  writeHeadAndFill(dir.path() / "huge.rwl", "title\nHUGE    1900   100   200   999", '9', kEndlessLineBytes);
   auto run = runDialogue(dir.path(), {say("huge.rwl"), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -213,7 +213,7 @@ TEST(EndlessLine, OffsetFile) {
   for (const Row& row : rows) {
     ScratchDir dir;
     dir.write("two.rwl", "title\nTWO     1900   100   200   999\n");
-    writeEndlessLine(dir.path() / "huge.pith", row.head, row.fill, kEndlessLineBytes);
+    writeHeadAndFill(dir.path() / "huge.pith", row.head, row.fill, kEndlessLineBytes);
     auto run = runDialogue(dir.path(), {say("two.rwl"), say("t"), say("huge.pith"), say("1"), say("1"),
                                         at(kMainPrompt, 1, {}, "5")});
     EXPECT_FALSE(run.timedOut);
@@ -222,6 +222,30 @@ TEST(EndlessLine, OffsetFile) {
     EXPECT_GT(run.peakRssKb, 0);
     EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
   }
+}
+
+// Catches the value count of a series overflowing an int: a series of some
+// 215 million blank continuation lines (ten values of 0 each) ended by its
+// marker had more values than an int counts, the count turned negative,
+// passed the length check, and the series was stored with a negative length
+// (the next series then lay before the start of the value store). The run
+// must end with the length message, the count shown as asterisks.
+TEST(HugeFile, MoreValuesThanAnIntCounts) {
+  constexpr std::size_t kBlankLines = 214748364;  // 10 + 10 x this > 2^31 - 1
+  ScratchDir dir;
+  writeHeadAndFill(dir.path() / "many.rwl", "title\nMANY    1900\n", '\n', kBlankLines);
+  {
+    std::ofstream tail(dir.path() / "many.rwl", std::ios::binary | std::ios::app);
+    tail << "MANY    2000   999\nNEXT    1900   100   999\n";
+  }
+  auto run = runDialogue(dir.path(), answers({"many.rwl", "f", "1", "5"}), 600);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [ ******* ] exceeds",
+                                                "             the maximum allowed.    2100 Program Terminating...",
+                                                "             This is a fatal error and indicates a dimension violation.",
+                                                "             Contact your computer programmer for assisatance"})))
+      << run.out.substr(run.out.size() > 600 ? run.out.size() - 600 : 0);
 }
 
 // --- names that are not files ---
