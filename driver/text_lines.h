@@ -7,9 +7,17 @@
 // file, say) must not fill the memory.
 #include <cstddef>
 #include <fstream>
+#include <istream>
 #include <string>
 
 namespace tamber {
+
+// Reads one line from `in` into `line`: its first `keep` characters, the rest
+// of the line read and dropped, the line end (LF, or CR LF) removed. Returns
+// false when nothing was left to read. Sets `readError` when reading stopped
+// at an error of the file or device (EIO, say) instead of a line end or the
+// end of the input; such a stream is not read again.
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
 
 class TextLines {
  public:

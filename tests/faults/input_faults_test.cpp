@@ -224,6 +224,23 @@ TEST(EndlessLine, OffsetFile) {
   }
 }
 
+// Catches the console collecting an endless answer line (a binary file on
+// standard input has lines of any length): the name answered with 100 MB of
+// blanks after it is read with bounded memory and taken as the name.
+TEST(EndlessLine, AnswerLine) {
+  ScratchDir dir;
+  copyExample(dir);
+  // Standard input is read a character at a time; 100 MB keep the run short
+  // and still lie well above the memory bound.
+  auto run = runDialogue(dir.path(), {say("oak.rwl" + std::string(100u << 20, ' ')), say("f"), say("1"),
+                                      at(kMainPrompt, 1, {}, "5")});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
+  EXPECT_GT(run.peakRssKb, 0);
+  EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+}
+
 // Catches the value count of a series overflowing an int: a series of some
 // 215 million blank continuation lines (ten values of 0 each) ended by its
 // marker had more values than an int counts, the count turned negative,
