@@ -5,8 +5,8 @@
 // repeated until the answers run out, which must end every kind of question
 // with EndOfInput; an unreadable answer where there is no recovery ends it
 // with InputConversionError. Checked on the way: a text answer has exactly
-// the length asked for, a letter is the line's first character, and a real
-// read from an answer is finite.
+// the length asked for, an answer line is kept to its limit, and a real read
+// from an answer is finite.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,7 +33,7 @@ void ask(tamber::Console& c, std::uint8_t code) {
   const int parameter = code / 12;  // 0..21
   switch (kind) {
     case 0:
-      c.readLine();
+      if (c.readLine().size() > tamber::Console::kMaxAnswerColumns) finding("answer line kept beyond its limit");
       break;
     case 1: {
       const std::size_t length = static_cast<std::size_t>(parameter) * 4;  // 0..84
