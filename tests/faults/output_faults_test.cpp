@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "clouds/cloud_export.h"
 #include "dialogue_run.h"
+#include "driver/console.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -172,6 +175,33 @@ TEST(UnwritableRcsOutput, FolderLinkOrFullDisk) {
         << run.out;
     EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
     EXPECT_EQ(dir.read("oak_Tamber"), report);
+  }
+}
+
+// Catches a cloud export file that cannot be created or written passing
+// unnoticed: the spline export of the single age-class view, given a folder
+// and the full device as file names, says so and reports nothing written.
+TEST(UnwritableCloudExport, FolderOrFullDisk) {
+  AgeClassSet classes;
+  classes.classCount = 1;
+  classes.at(1) = AgeClass{1, 20, 20, 0};
+  CloudSpline spline;
+  spline.splineYear = {1900.0f, 1901.0f};
+  spline.splineValue = {1.5f, 1.6f};
+  spline.splineStdErr = {0.1f, 0.1f};
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "folder");
+  struct Row {
+    std::string name;
+    std::string message;
+  };
+  for (const Row& row : {Row{(dir.path() / "folder").string(), " cannot be created; nothing is saved."},
+                         Row{"/dev/full", " could not be written completely."}}) {
+    std::istringstream in(row.name + "\n");
+    std::ostringstream out;
+    Console console(in, out);
+    EXPECT_FALSE(savespline(console, classes, {spline}, 2)) << row.name;
+    EXPECT_TRUE(out.str().ends_with("\n             The file " + row.name + row.message + "\n")) << out.str();
   }
 }
 
