@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -93,10 +94,16 @@ class PipeFeeder {
 
   void finish() {
     if (!writer_.joinable()) return;
-    int reader = -1;
-    if (!done_) reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);  // lets a waiting writer go
+    if (!done_) {
+      // Lets a waiting writer go, and takes what it writes.
+      int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+      char buffer[4096];
+      while (reader >= 0 && !done_) {
+        if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (reader >= 0) close(reader);
+    }
     writer_.join();
-    if (reader >= 0) close(reader);
   }
 
  private:
