@@ -7,6 +7,7 @@
 
 #include "driver/fortran_format.h"
 #include "driver/program_exit.h"
+#include "driver/text_lines.h"
 
 namespace tamber {
 
@@ -53,10 +54,10 @@ std::string Console::readLine() {
   out_.flush();
   promptShown_ = lastPrompt_;
   std::string answer;
-  if (!std::getline(in_, answer)) {
+  bool readError = false;  // a failed read ends the input like its end
+  if (!readBoundedLine(in_, answer, kMaxAnswerColumns, readError)) {
     throw EndOfInput{std::string(trimRight(promptShown_))};
   }
-  if (!answer.empty() && answer.back() == '\r') answer.pop_back();
   ++answers_;
   // The answer ends the prompt's line on a terminal; what follows starts a
   // new line of the transcript.

@@ -36,7 +36,12 @@ class Console {
   void menuPrompt(std::string_view text);
 
   // --- answer kinds ---
-  // The whole answer line as typed (line end removed, also a carriage return).
+  // Only the first kMaxAnswerColumns characters of an answer line are kept
+  // (no answer uses more than 80); an endless line, a binary file on standard
+  // input say, must not fill the memory.
+  static constexpr std::size_t kMaxAnswerColumns = 1024;
+  // The answer line as typed (line end removed, also a carriage return), cut
+  // to kMaxAnswerColumns characters.
   std::string readLine();
   // text: the line cut or blank-padded to `length` characters.
   std::string text(std::size_t length);

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -90,6 +91,16 @@ AnalysisVariable askVariable(Console& c) {
 void openReport(ProgramState& s) {
   if (s.report.is_open()) return;  // stays open for the run; later summaries follow the earlier ones
   std::string name = reportFileName(s.inputFileName);
+  // The report is created before the ring-width file is read. When both
+  // names lead to the same file (a 20-character base name followed by
+  // "_Tamber" is its own report name; a link can do the same), creating the
+  // report would empty the data before it is read.
+  std::error_code sameFileError;
+  if (std::filesystem::equivalent(name, s.inputPath(), sameFileError)) {
+    throw FatalStop{{"", " The report file " + name + " is the ring-width file itself;",
+                     " it would be overwritten before it is read. Rename the ring-width file.",
+                     " Program Terminating..."}};
+  }
   s.report.open(name, std::ios::out | std::ios::trunc);
   if (!s.report.is_open()) {
     throw FatalStop{{"", " The report file " + name + " cannot be created.",
@@ -113,6 +124,12 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   loadDataset(s.inputPath(), s.pithOffsets, s.variable, &spliner, s.dataset);
   writeSummary(s.report, s.inputFileName, s.dataset);
   s.report.flush();
+  if (!s.report) {
+    // A full disk, say: the run would go on without its records.
+    throw FatalStop{{"",
+                     " The report file " + reportFileName(s.inputFileName) + " cannot be written (is the disk full?).",
+                     " Program Terminating..."}};
+  }
   if (s.variable == AnalysisVariable::RcsIndex) {
     regionalCurveStandardisation(c, *s.device, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt, s.bandwidth,
                                  s.inputFileName);

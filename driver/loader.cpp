@@ -153,6 +153,11 @@ void loadDataset(const std::string& path, const std::vector<int>& pithOffsets, A
     dataset.seriesCount = seriesNumber;
     total += record.length;
   }
+  if (file.readFailed()) {
+    throw FatalStop{{"", " The ring-width file " + path + " cannot be read to its end (a read error in line " +
+                             std::to_string(file.lineNumber() + 1) + ").",
+                     " Program Terminating..."}};
+  }
 
   if (splined) storeTrends(*spliner, millimetres, dataset);
   datastats(dataset);

@@ -1,6 +1,7 @@
 #include "driver/pith_offsets.h"
 
 #include <cctype>
+#include <utility>
 
 #include "driver/dataset.h"
 #include "driver/fortran_format.h"
@@ -26,11 +27,23 @@ std::optional<int> number(std::string_view text, std::size_t& i) {
   return static_cast<int>(value);
 }
 
-std::string quotedField(const std::string& line, int first, int width) {
-  std::string field = first >= 1 && static_cast<std::size_t>(first - 1) < line.size()
+std::string quotedField(const std::string& line, long long first, int width) {
+  std::string field = first >= 1 && static_cast<unsigned long long>(first - 1) < line.size()
                           ? line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(width))
                           : std::string();
   return "\"" + visibleBytes(field) + "\"";
+}
+
+// The title line as shown on the console: control characters other than the
+// tab (a binary file given as offset file has them, escape sequences
+// included) are shown as "?" so that they cannot act on the terminal.
+std::string shownTitle(const std::string& title) {
+  std::string shown = title;
+  for (char& c : shown) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && u != '\t') || u == 0x7f) c = '?';
+  }
+  return shown;
 }
 
 }  // namespace
@@ -127,12 +140,30 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
   return format;
 }
 
+namespace {
+
+// The end of reading: the offsets read, unless reading stopped at a read
+// error rather than at the end of the file.
+std::vector<int> offsetsAtEnd(const TextLines& file, std::vector<int>& offsets) {
+  if (file.readFailed()) {
+    throw FatalStop{{"", " The pith offset file " + std::string(trimRight(file.path())) +
+                             " cannot be read to its end (a read error in line " +
+                             std::to_string(file.lineNumber() + 1) + ").",
+                     " Program Terminating..."}};
+  }
+  return std::move(offsets);
+}
+
+}  // namespace
+
 std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::vector<int> offsets;
   std::string line;
   for (;;) {
-    if (!file.next(line)) return offsets;  // end of file before the next read
-    int column = 1;
+    if (!file.next(line)) return offsetsAtEnd(file, offsets);  // end of file before the next read
+    // Every skip adds up to 100000 columns, so a long enough format would
+    // overflow an int; beyond the line every field reads as blanks.
+    long long column = 1;
     bool haveValue = false;
     int value = 0;
     for (const OffsetFormat::Item& item : format.items) {
@@ -142,7 +173,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
           column += item.n;
           break;
         case OffsetFormat::Kind::TabLeft:
-          column = std::max(1, column - item.n);
+          column = std::max(1LL, column - item.n);
           break;
         case OffsetFormat::Kind::Tab:
           column = item.n;
@@ -150,7 +181,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
         case OffsetFormat::Kind::NextRecord:
           if (!file.next(line)) {
             if (haveValue) offsets.push_back(value);
-            return offsets;
+            return offsetsAtEnd(file, offsets);
           }
           column = 1;
           break;
@@ -245,7 +276,7 @@ std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWid
   console.blank();
   console.line(" Reading offset file: " + name);
   console.blank();
-  console.line(" Title Line: " + padRight(title, 80));
+  console.line(" Title Line: " + padRight(shownTitle(title), 80));
   return readOffsets(file, format);
 }
 

@@ -1,5 +1,7 @@
 #include "driver/readdec.h"
 
+#include <limits>
+
 #include "driver/fortran_format.h"
 #include "driver/mac_roman.h"
 #include "driver/program_exit.h"
@@ -89,7 +91,11 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
         }
         return;
       }
-      ++series.count;
+      // Counted for the length message, kept only up to mx. A file of some
+      // 215 million lines holds more values than an int counts: the count
+      // stops at the largest int (shown as asterisks in its 7 columns anyway)
+      // instead of turning negative and passing the length check.
+      if (series.count < std::numeric_limits<int>::max()) ++series.count;
       if (static_cast<int>(series.units.size()) < mx) series.units.push_back(*field);
     }
     expected = 10;

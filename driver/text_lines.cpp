@@ -1,5 +1,6 @@
 #include "driver/text_lines.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -7,6 +8,36 @@ namespace tamber {
 
 TextLines::TextLines(const std::string& path) : path_(path) {
   if (inputFileExists(path)) file_.open(path, std::ios::binary);
+}
+
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError) {
+  line.clear();
+  bool any = false;
+  char buffer[4096];
+  for (;;) {
+    in.getline(buffer, sizeof buffer);
+    std::streamsize got = in.gcount();
+    // Stopped at a line feed (consumed and counted by gcount), at the end of
+    // the input, or with the buffer full (failbit without eofbit).
+    bool endOfLine = !in.fail() && !in.eof();
+    std::size_t length = static_cast<std::size_t>(got) - (endOfLine ? 1 : 0);
+    if (got > 0) any = true;
+    if (line.size() < keep) line.append(buffer, std::min(length, keep - line.size()));
+    if (endOfLine) break;
+    if (in.eof()) break;
+    if (in.bad()) {
+      // A read error: trying again would fail the same way for ever.
+      readError = true;
+      break;
+    }
+    if (in.fail()) {
+      // The buffer filled before the line ended: go on with the same line.
+      in.clear();
+      continue;
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
 }
 
 bool TextLines::next(std::string& line) {
@@ -17,30 +48,7 @@ bool TextLines::next(std::string& line) {
     return true;
   }
   if (!file_.is_open()) return false;
-  current_.clear();
-  bool any = false;
-  char buffer[4096];
-  for (;;) {
-    file_.getline(buffer, sizeof buffer);
-    std::streamsize got = file_.gcount();
-    // Stopped at a line feed (consumed and counted by gcount), at the end of
-    // the file, or with the buffer full (failbit without eofbit).
-    bool endOfLine = !file_.fail() && !file_.eof();
-    std::size_t length = static_cast<std::size_t>(got) - (endOfLine ? 1 : 0);
-    if (got > 0) any = true;
-    if (current_.size() < kMaxKeptColumns) {
-      current_.append(buffer, std::min(length, kMaxKeptColumns - current_.size()));
-    }
-    if (endOfLine) break;
-    if (file_.eof()) break;
-    if (file_.fail()) {
-      // The buffer filled before the line ended: go on with the same line.
-      file_.clear();
-      continue;
-    }
-  }
-  if (!any) return false;
-  if (!current_.empty() && current_.back() == '\r') current_.pop_back();
+  if (!readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) return false;
   ++lineNumber_;
   line = current_;
   return true;

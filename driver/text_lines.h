@@ -7,9 +7,17 @@
 // file, say) must not fill the memory.
 #include <cstddef>
 #include <fstream>
+#include <istream>
 #include <string>
 
 namespace tamber {
+
+// Reads one line from `in` into `line`: its first `keep` characters, the rest
+// of the line read and dropped, the line end (LF, or CR LF) removed. Returns
+// false when nothing was left to read. Sets `readError` when reading stopped
+// at an error of the file or device (EIO, say) instead of a line end or the
+// end of the input; such a stream is not read again.
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
 
 class TextLines {
  public:
@@ -23,6 +31,10 @@ class TextLines {
   // error). After stepBack() the same line is delivered once more.
   bool next(std::string& line);
   void stepBack();
+  // True once reading has stopped at an error of the file system or device
+  // (an input/output error) rather than at the end of the file; next() then
+  // returns false, like at the end.
+  bool readFailed() const { return readFailed_; }
   // 1-based number of the line last delivered.
   long lineNumber() const { return lineNumber_; }
   const std::string& path() const { return path_; }
@@ -32,6 +44,7 @@ class TextLines {
   std::ifstream file_;
   std::string current_;
   bool replay_ = false;
+  bool readFailed_ = false;
   long lineNumber_ = 0;
 };
 

@@ -1,0 +1,154 @@
+// Fuzz target: the decadal ring-width reader through loadDataset, with what
+// the program does next with a loaded dataset.
+//
+// Input: byte 0 chooses the path, byte 1 a pith offset for every series
+// (signed), byte 2 the spline parameter jdt (signed); the rest is the file.
+//   path 0: raw widths; the dataset is written back in the decadal layout
+//           (with a title line) and read again, and must come back unchanged.
+// Every loaded dataset is checked against its invariants (records, value
+// ranges, sample depths, years and ages).
+//   path 1: raw widths with pith offsets, then the regional curve (mean by
+//           age, spline, standardisation) and both column tables.
+//   path 2: spline trend values (variable 2), one spline per series.
+// Fatal stops, input-conversion errors and the end of the (empty) answer
+// input are the program's own ways to refuse a file; anything else that
+// escapes, and every sanitizer report, is a finding.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "detrend/rcs.h"
+#include "detrend/spline_detrend.h"
+#include "discard_stream.h"
+#include "driver/console.h"
+#include "driver/loader.h"
+#include "driver/program_exit.h"
+#include "memory_file.h"
+#include "plotting/saveseries.h"
+#include "splines/cgcv1.h"
+
+namespace {
+
+using namespace tamber;
+
+[[noreturn]] void finding(const char* what, int series) {
+  std::fprintf(stderr, "loader_fuzz: %s (series %d)\n", what, series);
+  std::abort();
+}
+
+// The dataset's own invariants: one record and id per series, value ranges
+// contiguous and in file order, every stored value counted once in each
+// sample depth, years and ages inside 1..2100.
+void checkDataset(const RingWidthDataset& d) {
+  if (d.seriesCount != static_cast<int>(d.series.size()) || d.series.size() != d.ids.size()) {
+    finding("series count, records and ids disagree", d.seriesCount);
+  }
+  long long next = 1;
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    if (s.firstValue != next || s.lastValue != s.firstValue + s.length - 1) finding("value range", i + 1);
+    if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..2100", i + 1);
+    if (s.length > 0 && (s.firstYear < 1 || s.lastYear > kMaxYears || s.firstAge < 1 || s.lastAge > kMaxYears)) {
+      finding("years or ages outside 1..2100", i + 1);
+    }
+    if (d.ids[static_cast<std::size_t>(i)].size() != 8) finding("id not 8 characters", i + 1);
+    next += s.length;
+  }
+  if (static_cast<long long>(d.values.size()) != next - 1 || d.measurementCount != next - 1) {
+    finding("value store and measurement count disagree with the lengths", d.seriesCount);
+  }
+  long long byYear = 0, byAge = 0;
+  for (int t = 1; t <= kMaxYears; ++t) {
+    byYear += d.yearDepth[static_cast<std::size_t>(t)];
+    byAge += d.ageDepth[static_cast<std::size_t>(t)];
+  }
+  if (byYear != next - 1 || byAge != next - 1) finding("sample depths do not count every value once", 0);
+}
+
+// Writing a loaded dataset in the decadal layout and reading it back gives
+// the same series: ids, first years, lengths, scales and stored integers.
+void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
+  std::ostringstream written;
+  written << "written back\n";
+  writeDecadeFile(d, SeriesAlignment::CalendarYear, written);
+  file.assign(written.str());
+  RingWidthDataset back;
+  try {
+    loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, back);
+  } catch (const FatalStop&) {
+    finding("the written file is refused by the reader", 0);
+  } catch (const InputConversionError&) {
+    finding("the written file cannot be read", 0);
+  }
+  if (back.seriesCount != d.seriesCount) finding("series count changed on the way back", back.seriesCount);
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
+    const SeriesRecord& b = back.series[static_cast<std::size_t>(i)];
+    if (d.ids[static_cast<std::size_t>(i)] != back.ids[static_cast<std::size_t>(i)]) finding("id changed", i + 1);
+    if (a.firstYear != b.firstYear || a.length != b.length || a.scale != b.scale) finding("record changed", i + 1);
+    for (int k = 1; k <= a.length; ++k) {
+      if (d.value(i, k) != back.value(i, k)) finding("value changed", i + 1);
+    }
+  }
+}
+
+void regionalCurve(RingWidthDataset& d, int jdt) {
+  RegionalCurve rc = meanByAge(d);
+  int bandwidth = bandwidthFromJdt(jdt, rc.nAges);
+  if (jdt != 0 && bandwidth < 2) bandwidth = 2;
+  rc.curve.assign(rc.mean.size(), 0.0f);
+  std::vector<float> se(rc.mean.size());
+  float var = -1.0f;
+  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+  standardise(d, rc);
+  fuzz::DiscardStream sink;
+  writeRcsOutput(sink, "fuzz.rwl", rc);
+  writeColumnFile(d, SeriesAlignment::CambialAge, sink);
+  writeColumnFile(d, SeriesAlignment::CalendarYear, sink);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::MemoryFile file("loader_fuzz");
+  static fuzz::MemoryFile back("loader_fuzz_back");
+  if (size < 3) return 0;
+  const int path = data[0] % 3;
+  const int offset = static_cast<std::int8_t>(data[1]);
+  const int jdt = static_cast<std::int8_t>(data[2]);
+  file.assign(data + 3, size - 3);
+
+  std::istringstream noAnswers;
+  fuzz::DiscardStream screen;
+  Console console(noAnswers, screen);
+  RingWidthDataset d;
+  try {
+    switch (path) {
+      case 0:
+        loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
+        checkDataset(d);
+        checkRoundTrip(d, back);
+        break;
+      case 1: {
+        std::vector<int> offsets(64, offset);
+        loadDataset(file.path(), offsets, AnalysisVariable::Raw, nullptr, d);
+        checkDataset(d);
+        regionalCurve(d, jdt);
+        break;
+      }
+      case 2: {
+        SeriesSpliner spliner = seriesSpliner(console, jdt);
+        loadDataset(file.path(), {}, AnalysisVariable::SplineTrend, &spliner, d);
+        checkDataset(d);
+        break;
+      }
+    }
+  } catch (const FatalStop&) {
+  } catch (const InputConversionError&) {
+  } catch (const EndOfInput&) {
+  }
+  return 0;
+}

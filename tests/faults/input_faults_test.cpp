@@ -1,0 +1,463 @@
+// Hostile input files, through the real program: binary files, a huge file
+// with one endless line, folders and other non-files given as names, and
+// files that vanish or change between being named and being read. Each run
+// ends with a clear message or a clean refusal (the name asked again), never
+// with a crash or a hang, and memory stays bounded however long a line is.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogue_run.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::answers;
+using testing::at;
+using testing::examplePath;
+using testing::runDialogue;
+using testing::say;
+using testing::ScratchDir;
+
+void copyExample(const ScratchDir& dir) {
+  for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
+}
+
+// Bytes of a fixed pseudo-random sequence (the same in every run and build).
+std::string randomBytes(std::size_t count) {
+  std::mt19937 generator(20140401u);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xff);
+  return bytes;
+}
+
+// Writes `head`, then `fillCount` copies of `fill` (no line end unless `fill` is one).
+void writeHeadAndFill(const fs::path& path, const std::string& head, char fill, std::size_t fillCount) {
+  std::ofstream out(path, std::ios::binary);
+  out << head;
+  const std::string chunk(1 << 20, fill);
+  for (std::size_t done = 0; done < fillCount; done += chunk.size()) {
+    out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), fillCount - done)));
+  }
+}
+
+bool containsControlCharacter(const std::string& text) {
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) return true;
+  }
+  return false;
+}
+
+// Feeds a named pipe from a thread, one writer per start(): the writer waits
+// until the program opens the pipe for reading, writes `contents` and closes
+// it, which the program reads as the end of the file. finish() releases a
+// writer still waiting (the program never opened the pipe) and joins it.
+class PipeFeeder {
+ public:
+  explicit PipeFeeder(fs::path fifo) : fifo_(std::move(fifo)) {
+    if (mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  }
+  ~PipeFeeder() { finish(); }
+
+  void start(std::string contents) {
+    finish();
+    done_ = false;
+    writer_ = std::thread([this, contents = std::move(contents)] {
+      int fd = open(fifo_.c_str(), O_WRONLY);  // blocks until a reader opens
+      if (fd >= 0) {
+        for (std::size_t sent = 0; sent < contents.size();) {
+          ssize_t n = write(fd, contents.data() + sent, contents.size() - sent);
+          if (n <= 0) break;
+          sent += static_cast<std::size_t>(n);
+        }
+        close(fd);
+      }
+      done_ = true;
+    });
+  }
+
+  void finish() {
+    if (!writer_.joinable()) return;
+    if (!done_) {
+      // Lets a waiting writer go, and takes what it writes.
+      int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+      char buffer[4096];
+      while (reader >= 0 && !done_) {
+        if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (reader >= 0) close(reader);
+    }
+    writer_.join();
+  }
+
+ private:
+  fs::path fifo_;
+  std::thread writer_;
+  std::atomic<bool> done_{true};
+};
+
+// --- binary files ---
+
+// Catches a binary file given as ring-width file crashing the reader or
+// hanging it: it ends with the reader's own message naming the file, or, for a
+// file without a line end, is read as a title and no series.
+TEST(BinaryInput, RingWidthFiles) {
+  struct Row {
+    const char* name;
+    std::string contents;
+    std::vector<int> statuses;  // acceptable exit statuses
+  };
+  const std::vector<Row> rows = {
+      {"program.rwl", testing::readFile(TAMBER_BINARY), {1, 2}},  // the program itself, an ELF file
+      {"random.rwl", randomBytes(65536), {1, 2}},
+      {"zeros.rwl", std::string(1 << 20, '\0'), {0}},  // one "line" of NULs: a title, no series
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.write(row.name, row.contents);
+    auto run = runDialogue(dir.path(), answers({row.name, "f", "1", "5"}));
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_NE(std::find(row.statuses.begin(), row.statuses.end(), run.status), row.statuses.end())
+        << run.status << "\n" << run.err;
+    if (run.status == 0) {
+      EXPECT_NE(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:        0 series"),
+                std::string::npos);
+    } else {
+      // The standard-error message names the file, line and columns.
+      EXPECT_NE(run.err.find("of the ring-width file " + std::string(row.name) + ", columns "), std::string::npos)
+          << run.err;
+    }
+  }
+}
+
+// Catches a binary offset file crashing the reader, and its title line
+// sending control characters (escape sequences among them) to the terminal.
+TEST(BinaryInput, OffsetFiles) {
+  struct Row {
+    const char* name;
+    std::string contents;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"program.pith", testing::readFile(TAMBER_BINARY), 2},
+      {"random.pith", "\x1b]0;title\x07\x1b[2J" + randomBytes(65536), 2},
+      {"zeros.pith", std::string(1 << 20, '\0'), 0},  // a title only: every offset 0
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    copyExample(dir);
+    dir.write(row.name, row.contents);
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", row.name, "1", "1", "5"}));
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_FALSE(containsControlCharacter(run.out));
+    if (row.status == 2) {
+      EXPECT_NE(run.err.find("cannot read a pith offset from line 2 of the pith-offset file " + std::string(row.name)),
+                std::string::npos)
+          << run.err;
+    } else {
+      EXPECT_NE(dir.read("oak_Tamber").find("Spanning bological ages    1- 219"), std::string::npos);
+    }
+  }
+}
+
+// --- a huge file with one endless line ---
+
+// The reader keeps the first 1024 columns of a line; a line of 200 MB must
+// not be held in memory. Peak memory of the whole program stays far below
+// the size of the line (the bound leaves room for the sanitizer build). The
+// last answer waits for the main menu, so that the peak is read after the
+// files have been read.
+constexpr std::size_t kEndlessLineBytes = 200u << 20;
+constexpr long kMemoryBoundKb = 64 * 1024;
+const char* const kMainPrompt = "Enter option [1-5] : ";
+
+// Catches the reader collecting an endless line: the series line that ends
+// in 200 MB of digits after its marker, read with bounded memory.
+TEST(EndlessLine, RingWidthFile) {
+  ScratchDir dir;
+  writeHeadAndFill(dir.path() / "huge.rwl", "title\nHUGE    1900   100   200   999", '9', kEndlessLineBytes);
+  auto run = runDialogue(dir.path(), {say("huge.rwl"), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string report = dir.read("huge_Tamber");
+  EXPECT_NE(report.find("Contains:        1 series"), std::string::npos) << report;
+  EXPECT_NE(report.find("For a total of          2 measurements"), std::string::npos) << report;
+  EXPECT_GT(run.peakRssKb, 0);
+  EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+}
+
+// The same for an offset file whose first offset line never ends, and for a
+// title line that never ends (no offsets at all).
+TEST(EndlessLine, OffsetFile) {
+  struct Row {
+    std::string head;
+    char fill;
+    const char* ages;  // the span of cambial ages in the report
+  };
+  const std::vector<Row> rows = {
+      {"offsets\n  50", ' ', "Spanning bological ages   51-  52"},
+      {"", 'x', "Spanning bological ages    1-   2"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    dir.write("two.rwl", "title\nTWO     1900   100   200   999\n");
+    writeHeadAndFill(dir.path() / "huge.pith", row.head, row.fill, kEndlessLineBytes);
+    auto run = runDialogue(dir.path(), {say("two.rwl"), say("t"), say("huge.pith"), say("1"), say("1"),
+                                        at(kMainPrompt, 1, {}, "5")});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(dir.read("two_Tamber").find(row.ages), std::string::npos) << dir.read("two_Tamber");
+    EXPECT_GT(run.peakRssKb, 0);
+    EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+  }
+}
+
+// Catches the console collecting an endless answer line (a binary file on
+// standard input has lines of any length): the name answered with 100 MB of
+// blanks after it is read with bounded memory and taken as the name.
+TEST(EndlessLine, AnswerLine) {
+  ScratchDir dir;
+  copyExample(dir);
+  // Standard input is read a character at a time; 100 MB keep the run short
+  // and still lie well above the memory bound.
+  auto run = runDialogue(dir.path(), {say("oak.rwl" + std::string(100u << 20, ' ')), say("f"), say("1"),
+                                      at(kMainPrompt, 1, {}, "5")});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
+  EXPECT_GT(run.peakRssKb, 0);
+  EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+}
+
+// Catches the value count of a series overflowing an int: a series of some
+// 215 million blank continuation lines (ten values of 0 each) ended by its
+// marker had more values than an int counts, the count turned negative,
+// passed the length check, and the series was stored with a negative length
+// (the next series then lay before the start of the value store). The run
+// must end with the length message, the count shown as asterisks.
+TEST(HugeFile, MoreValuesThanAnIntCounts) {
+  constexpr std::size_t kBlankLines = 214748364;  // 10 + 10 x this > 2^31 - 1
+  ScratchDir dir;
+  writeHeadAndFill(dir.path() / "many.rwl", "title\nMANY    1900\n", '\n', kBlankLines);
+  {
+    std::ofstream tail(dir.path() / "many.rwl", std::ios::binary | std::ios::app);
+    tail << "MANY    2000   999\nNEXT    1900   100   999\n";
+  }
+  auto run = runDialogue(dir.path(), answers({"many.rwl", "f", "1", "5"}), 600);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [ ******* ] exceeds",
+                                                "             the maximum allowed.    2100 Program Terminating...",
+                                                "             This is a fatal error and indicates a dimension violation.",
+                                                "             Contact your computer programmer for assisatance"})))
+      << run.out.substr(run.out.size() > 600 ? run.out.size() - 600 : 0);
+}
+
+// --- names that are not files ---
+
+// Catches a folder (or a path through a file, ENOTDIR) given as ring-width or
+// offset file being opened and read: it is refused as not found and the name
+// is asked again.
+TEST(NotAFile, FoldersAreAskedAgain) {
+  ScratchDir dir;
+  copyExample(dir);
+  fs::create_directory(dir.path() / "folder");
+  auto run = runDialogue(dir.path(),
+                         answers({"folder", "oak.rwl/x", "oak.rwl", "t", "folder", "oak.pith/", "oak.pith", "1", "1",
+                                  "5"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"folder   ", "oak.rwl/x", "oak.pith/"}) {
+    EXPECT_NE(run.out.find(std::string(" File > ") + name), std::string::npos) << name;
+  }
+  EXPECT_NE(run.out.find(" File > folder                                   < not found\n"
+                         " Please enter a new file name or terminate the program\n"),
+            std::string::npos);
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
+}
+
+// Catches a file that exists but cannot be read (no read permission) being
+// taken for an empty one. Root reads every file, so the case cannot be made
+// for root.
+TEST(NotAFile, UnreadableRingWidthFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root can read files without read permission";
+  ScratchDir dir;
+  copyExample(dir);
+  fs::permissions(dir.path() / "oak.rwl", fs::perms::none);
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(run.out.ends_with(" The ring-width file oak.rwl cannot be opened for reading.\n"
+                                " Program Terminating...\n"))
+      << run.out;
+}
+
+// --- files whose reading fails ---
+
+// True when reading /proc/self/mem from its start fails with an input/output
+// error (address 0 is never mapped), as on every Linux system with /proc.
+bool procMemGivesReadErrors() {
+  int fd = open("/proc/self/mem", O_RDONLY);
+  if (fd < 0) return false;
+  char byte;
+  bool eio = read(fd, &byte, 1) < 0 && errno == EIO;
+  close(fd);
+  return eio;
+}
+
+// Catches a read error (EIO) taken for a full buffer and retried for ever: the
+// program hung at the first line. A link to /proc/self/mem gives the program a
+// file that exists, opens, and fails every read.
+TEST(ReadError, EndsTheRunWithAMessage) {
+  if (!procMemGivesReadErrors()) GTEST_SKIP() << "/proc/self/mem does not give read errors here";
+  {
+    ScratchDir dir;
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.rwl");
+    auto run = runDialogue(dir.path(), answers({"mem.rwl", "f", "1", "5"}), 30);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with(testing::lines(
+        {"", " The ring-width file mem.rwl cannot be read to its end (a read error in line 1).",
+         " Program Terminating..."})))
+        << run.out;
+  }
+  {
+    ScratchDir dir;
+    copyExample(dir);
+    fs::create_symlink("/proc/self/mem", dir.path() / "mem.pith");
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", "mem.pith", "1", "1", "5"}), 30);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with(testing::lines(
+        {"", " The pith offset file mem.pith cannot be read to its end (a read error in line 1).",
+         " Program Terminating..."})))
+        << run.out;
+  }
+}
+
+// --- files that vanish or change between naming and reading ---
+
+const char* const kVariablePrompt = "Enter a value between   [1-3]  : ";
+
+// Catches the ring-width file disappearing after it was named: at the pith
+// question (before anything is written) or at the variable menu (after the
+// report was created), the run ends with the message naming the file.
+TEST(VanishingInput, RingWidthFileDeletedBeforeReading) {
+  for (const char* prompt : {"[t]rue-[f]alse", kVariablePrompt}) {
+    SCOPED_TRACE(prompt);
+    ScratchDir dir;
+    copyExample(dir);
+    auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
+    const bool atPith = std::string(prompt) != kVariablePrompt;
+    auto run = runDialogue(dir.path(), atPith ? std::vector{say("oak.rwl"), at(prompt, 1, remove, "f"), say("1")}
+                                              : std::vector{say("oak.rwl"), say("f"), at(prompt, 1, remove, "1")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\n The ring-width file oak.rwl cannot be opened for reading.\n"
+                                  " Program Terminating...\n"))
+        << run.out;
+    EXPECT_EQ(dir.exists("oak_Tamber"), !atPith);
+  }
+}
+
+// Catches a change of variable (main-menu option 4) reading a ring-width file
+// that was deleted or replaced by a folder after the first load: the run ends
+// with a message and the report keeps the first summary.
+TEST(VanishingInput, RingWidthFileGoneBeforeReloading) {
+  const auto undisturbed = [] {
+    ScratchDir dir;
+    copyExample(dir);
+    runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
+    return dir.read("oak_Tamber");
+  }();
+  for (bool byFolder : {false, true}) {
+    SCOPED_TRACE(byFolder);
+    ScratchDir dir;
+    copyExample(dir);
+    auto replace = [&] {
+      fs::remove(dir.path() / "oak.rwl");
+      if (byFolder) fs::create_directory(dir.path() / "oak.rwl");
+    };
+    auto run =
+        runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"), at(kMainPrompt, 1, replace, "4"), say("1")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\n The ring-width file oak.rwl cannot be opened for reading.\n"
+                                  " Program Terminating...\n"))
+        << run.out;
+    EXPECT_EQ(dir.read("oak_Tamber"), undisturbed);
+  }
+}
+
+// Catches a ring-width file cut short between two loads (its last series
+// without end marker now) upsetting the second load: the cut series is
+// dropped, the report gets the second summary after the first.
+TEST(VanishingInput, RingWidthFileCutBeforeReloading) {
+  ScratchDir dir;
+  const std::string full = "title\nA       1900   100   200   999\nB       1900   300   400   500   600   999\n";
+  dir.write("cut.rwl", full);
+  auto cut = [&] { dir.write("cut.rwl", full.substr(0, full.size() - 10)); };
+  auto run = runDialogue(dir.path(), {say("cut.rwl"), say("f"), say("1"), at(kMainPrompt, 1, cut, "4"), say("1"),
+                                      say("5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string report = dir.read("cut_Tamber");
+  const std::size_t first = report.find("Contains:        2 series");
+  ASSERT_NE(first, std::string::npos) << report;
+  EXPECT_NE(report.find("Contains:        1 series", first), std::string::npos) << report;
+}
+
+// Catches the offset file disappearing between its name and its reading (the
+// method is asked in between): the run ends with the message naming it.
+TEST(VanishingInput, OffsetFileDeletedBeforeReading) {
+  ScratchDir dir;
+  copyExample(dir);
+  auto remove = [&] { fs::remove(dir.path() / "oak.pith"); };
+  auto run = runDialogue(dir.path(), {say("oak.rwl"), say("t"), say("oak.pith"),
+                                      at("Enter option number", 1, remove, "1")});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(run.out.ends_with("\n The pith offset file oak.pith cannot be opened for reading.\n"
+                                " Program Terminating...\n"))
+      << run.out;
+}
+
+// Catches named pipes given as input files: each open reads what a writer
+// sends until it closes. The ring-width pipe gives the data on the first load
+// and nothing on the reload (the data have gone): fourteen series, then none.
+TEST(VanishingInput, NamedPipes) {
+  ScratchDir dir;
+  PipeFeeder data(dir.path() / "oak.rwl");
+  PipeFeeder offsets(dir.path() / "oak.pith");
+  auto run = runDialogue(
+      dir.path(),
+      {say("oak.rwl"), say("t"), say("oak.pith"),
+       at("Enter option number", 1, [&] { offsets.start("offsets\n  20\n"); }, "1"),
+       at(kVariablePrompt, 1, [&] { data.start(testing::readFile(examplePath("oak.rwl"))); }, "1"),
+       at(kMainPrompt, 1, [&] { data.start(""); }, "4"), say("1"), say("5")});
+  data.finish();
+  offsets.finish();
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string report = dir.read("oak_Tamber");
+  const std::size_t first = report.find("Contains:       14 series");
+  ASSERT_NE(first, std::string::npos) << report;
+  EXPECT_NE(report.find("Spanning bological ages    1- 219", first), std::string::npos) << report;
+  EXPECT_NE(report.find("Contains:        0 series", first), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace tamber
