@@ -40,7 +40,7 @@ class BandColumn {
  private:
   double* first_ = nullptr;  // the element of index lower_
   long lower_ = 0;
-  long upper_ = -1;
+  [[maybe_unused]] long upper_ = -1;  // checked by the debug assertions only
 };
 
 // Band storage of one spline problem of n points. All columns share one block
