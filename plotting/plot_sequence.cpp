@@ -21,17 +21,20 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Whether PLplot will be able to create `name`. PLplot ends the process when
-// it cannot open its output file, so this is tried first; a file that did not
-// exist before is removed again.
+// Whether PLplot will be able to create and write `name`. PLplot ends the
+// process when it cannot open its output file, and does not report a failed
+// write, so one byte is written and flushed first (a full disk, or /dev/full,
+// fails here); the file is replaced by the plot right after. A file that did
+// not exist before is removed again.
 bool canCreate(const std::string& name) {
   std::error_code error;
   bool existed = std::filesystem::exists(name, error);
   std::FILE* probe = std::fopen(name.c_str(), "ab");
   if (probe == nullptr) return false;
-  std::fclose(probe);
+  bool written = std::fputc('\n', probe) != EOF && std::fflush(probe) == 0;
+  written = (std::fclose(probe) == 0) && written;
   if (!existed) std::filesystem::remove(name, error);
-  return true;
+  return written;
 }
 
 }  // namespace

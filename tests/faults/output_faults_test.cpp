@@ -207,3 +207,20 @@ TEST(UnwritableCloudExport, FolderOrFullDisk) {
 
 }  // namespace
 }  // namespace tamber
+
+namespace tamber {
+namespace {
+
+// Catches a saved plot lost without a word: PLplot does not report a failed
+// write, so a plot file on a full disk must be refused before drawing.
+TEST(UnwritablePlot, PostScriptOnAFullDisk) {
+  ScratchDir dir;
+  copyExample(dir);
+  fs::create_symlink("/dev/full", dir.path() / "plot.ps");
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "77", "plot.ps", "-1", "5"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Cannot create the plot file plot.ps: the plot is not saved."), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace tamber
