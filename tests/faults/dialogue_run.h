@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/run_tamber.h"
 
 namespace tamber::testing {
 
@@ -79,40 +79,8 @@ inline int countOf(const std::string& text, const std::string& part) {
 // one. The run is killed after `timeoutSeconds`.
 inline DialogueResult runDialogue(const std::filesystem::path& workDir, const std::vector<DialogueStep>& steps,
                                   int timeoutSeconds = 120) {
-  int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
-
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    std::string key = entry.substr(0, entry.find('='));
-    if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "TAMBER_SCREEN_DEVICE" || key == "TAMBER_PLOT_LOG") {
-      continue;
-    }
-    envStrings.push_back(entry);
-  }
-  envStrings.push_back("TAMBER_SCREEN_DEVICE=null");
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    dup2(inPipe[0], 0);
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    const char* binary = TAMBER_BINARY;
-    char* argv[] = {const_cast<char*>(binary), nullptr};
-    execve(binary, argv, envp.data());
-    _exit(127);
-  }
-  close(inPipe[0]);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  signal(SIGPIPE, SIG_IGN);
+  TamberProcess child = startTamber(workDir, {{"TAMBER_SCREEN_DEVICE", "null"}});
+  pid_t pid = child.pid;
 
   DialogueResult result;
   std::size_t next = 0;  // the step to send next
@@ -127,15 +95,15 @@ inline DialogueResult runDialogue(const std::filesystem::path& workDir, const st
       std::string line = step.answer + "\n";
       // Answers are short; a blocking write of one line into the pipe
       // succeeds at once or fails when the program has gone.
-      if (::write(inPipe[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        close(inPipe[1]);
+      if (::write(child.in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        close(child.in);
         inOpen = false;
         return;
       }
       ++next;
     }
     if (inOpen && next == steps.size()) {
-      close(inPipe[1]);
+      close(child.in);
       inOpen = false;
     }
   };
@@ -151,32 +119,28 @@ inline DialogueResult runDialogue(const std::filesystem::path& workDir, const st
       break;
     }
     std::vector<pollfd> fds;
-    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
-    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
+    if (outOpen) fds.push_back({child.out, POLLIN, 0});
+    if (errOpen) fds.push_back({child.err, POLLIN, 0});
     int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
     if (poll(fds.data(), fds.size(), ms) < 0) continue;
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       ssize_t n = read(p.fd, buffer, sizeof buffer);
       if (n <= 0) {
-        if (p.fd == outPipe[0]) outOpen = false;
+        if (p.fd == child.out) outOpen = false;
         else errOpen = false;
       } else {
-        (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+        (p.fd == child.out ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
         result.peakRssKb = std::max(result.peakRssKb, peakResidentKb(pid));
       }
     }
     sendReady();
   }
   result.waitedInVain = next < steps.size();
-  if (inOpen) close(inPipe[1]);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  if (inOpen) close(child.in);
+  close(child.out);
+  close(child.err);
+  result.status = finishTamber(pid);
   return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_stop.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -57,15 +59,7 @@ TEST(Bandwidth, SmoothingParameterFallsWithBandwidth) {
   }
 }
 
-FatalStop stopOf(auto&& call) {
-  try {
-    call();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return {};
-}
+using testing::stopOf;
 
 // Bandwidths below 2, NaN included, end the run with the numerical stop.
 TEST(Bandwidth, BandwidthBelowTwoStops) {

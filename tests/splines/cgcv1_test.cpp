@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_stop.h"
+
 #include <climits>
 #include <optional>
 #include <thread>
@@ -188,15 +190,7 @@ TEST(Cgcv1, KnownVarianceUsesMseCriterion) {
   EXPECT_GT(r.var, 0.0f) << "var comes back as the estimate";
 }
 
-FatalStop stopOf(auto&& call) {
-  try {
-    call();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return {};
-}
+using testing::stopOf;
 
 TEST(Cgcv1, FatalStopsInOrder) {
   struct Row {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_stop.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -217,15 +219,7 @@ TEST(Cubgcv, SmoothingParameterSpansDataToWeightedLine) {
   EXPECT_LT(loose.wk[kWkDf], 5.0);
 }
 
-FatalStop stopOf(auto&& call) {
-  try {
-    call();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return {};
-}
+using testing::stopOf;
 
 // The error codes of the set-up, in their order, through both drivers'
 // messages (the not-equal sign is the byte 0xAD); nothing is fitted.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fatal_stop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,15 +22,7 @@ namespace {
 
 constexpr float kTolerance = 0.5f;
 
-FatalStop stopOf(auto&& call) {
-  try {
-    call();
-  } catch (const FatalStop& stop) {
-    return stop;
-  }
-  ADD_FAILURE() << "no fatal stop";
-  return {};
-}
+using testing::stopOf;
 
 // A cloud of `perYear(k)` dots in year first + k, values around a slow curve.
 struct Cloud {

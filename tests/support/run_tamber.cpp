@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,7 @@ fs::path sharedDataPath(const std::string& name) {
   return {};
 }
 
-RunResult runTamber(const fs::path& workDir, const std::string& answers,
-                    const std::map<std::string, std::string>& env, int timeoutSeconds) {
+TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
 
@@ -82,7 +82,10 @@ RunResult runTamber(const fs::path& workDir, const std::string& answers,
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry(*e);
     std::string key = entry.substr(0, entry.find('='));
-    if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || env.count(key) != 0) continue;
+    if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "TAMBER_SCREEN_DEVICE" || key == "TAMBER_PLOT_LOG" ||
+        env.count(key) != 0) {
+      continue;
+    }
     envStrings.push_back(entry);
   }
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
@@ -107,13 +110,29 @@ RunResult runTamber(const fs::path& workDir, const std::string& answers,
   close(outPipe[1]);
   close(errPipe[1]);
   signal(SIGPIPE, SIG_IGN);
-  fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  return {pid, inPipe[1], outPipe[0], errPipe[0]};
+}
+
+int finishTamber(pid_t pid) {
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return -1;
+}
+
+RunResult runTamber(const fs::path& workDir, const std::string& answers,
+                    const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  TamberProcess child = startTamber(workDir, env);
+  pid_t pid = child.pid;
+  fcntl(child.in, F_SETFL, O_NONBLOCK);
 
   RunResult result;
   std::size_t written = 0;
   bool inOpen = true;
   if (answers.empty()) {
-    close(inPipe[1]);
+    close(child.in);
     inOpen = false;
   }
   bool outOpen = true, errOpen = true;
@@ -127,39 +146,36 @@ RunResult runTamber(const fs::path& workDir, const std::string& answers,
       break;
     }
     std::vector<pollfd> fds;
-    if (outOpen) fds.push_back({outPipe[0], POLLIN, 0});
-    if (errOpen) fds.push_back({errPipe[0], POLLIN, 0});
-    if (inOpen) fds.push_back({inPipe[1], POLLOUT, 0});
+    if (outOpen) fds.push_back({child.out, POLLIN, 0});
+    if (errOpen) fds.push_back({child.err, POLLIN, 0});
+    if (inOpen) fds.push_back({child.in, POLLOUT, 0});
     int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
     if (poll(fds.data(), fds.size(), ms) < 0) continue;
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
-      if (p.fd == inPipe[1]) {
-        ssize_t n = ::write(inPipe[1], answers.data() + written, answers.size() - written);
+      if (p.fd == child.in) {
+        ssize_t n = ::write(child.in, answers.data() + written, answers.size() - written);
         if (n > 0) written += static_cast<std::size_t>(n);
         if (n < 0 && errno != EAGAIN) written = answers.size();
         if (written >= answers.size()) {
-          close(inPipe[1]);
+          close(child.in);
           inOpen = false;
         }
       } else {
         ssize_t n = read(p.fd, buffer, sizeof buffer);
         if (n <= 0) {
-          if (p.fd == outPipe[0]) outOpen = false;
+          if (p.fd == child.out) outOpen = false;
           else errOpen = false;
         } else {
-          (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+          (p.fd == child.out ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
         }
       }
     }
   }
-  if (inOpen) close(inPipe[1]);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  else if (WIFSIGNALED(wstatus)) result.status = 128 + WTERMSIG(wstatus);
+  if (inOpen) close(child.in);
+  close(child.out);
+  close(child.err);
+  result.status = finishTamber(pid);
   return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real tamber binary with a scripted answer file on standard input,
 // in a fresh working folder, and collects what it wrote.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,9 +34,24 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Runs tamber in `workDir` with `answers` on standard input. DISPLAY is removed
-// from the environment; `env` adds or replaces variables. The run is killed
-// after `timeoutSeconds`.
+// A started tamber process and the test's ends of its three pipes.
+struct TamberProcess {
+  pid_t pid = -1;
+  int in = -1;   // write end of its standard input
+  int out = -1;  // read end of its standard output
+  int err = -1;  // read end of its standard error
+};
+
+// Starts tamber in `workDir`. The inherited environment loses DISPLAY,
+// WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE and TAMBER_PLOT_LOG, so that runs do
+// not depend on the developer's settings; `env` adds or replaces variables.
+TamberProcess startTamber(const std::filesystem::path& workDir, const std::map<std::string, std::string>& env);
+
+// Waits for the process to end: its exit status, or 128 + the signal number.
+int finishTamber(pid_t pid);
+
+// Runs tamber in `workDir` with `answers` on standard input (environment as
+// startTamber). The run is killed after `timeoutSeconds`.
 RunResult runTamber(const std::filesystem::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
 
