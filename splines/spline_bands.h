@@ -46,7 +46,9 @@ class BandColumn {
 };
 
 // Band storage of one spline problem of n points. All columns share one block
-// of memory, allocated once per fit.
+// of memory, allocated once per fit: as eleven separate vectors (BasedArray)
+// the heap gave its pages back and faulted them in again on every fit, which
+// made a fixed-bandwidth fit of a 2100-year series ten times slower.
 struct SplineBands {
   explicit SplineBands(int points);
   SplineBands(const SplineBands&) = delete;  // the columns point into `block`
