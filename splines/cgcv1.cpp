@@ -88,8 +88,7 @@ void spstderr1(SeriesSplineWork& w, double p, double var, BasedArray<double>& se
 
 void cgcv1(int nmax, std::span<const float> y, std::span<float> ys, int& jdt, float& var,
            std::span<float> se) {
-  // A series longer than any int is refused like any series too long.
-  const int n = y.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(y.size());
+  const int n = pointCount(y.size());
   if (n < 3) throw numericalStop("in cgcv1 n < 3: " + fmtI(n, 10));
   if (n > nmax) throw numericalStop("in cgcv1 n > nmax: " + fmtI(n, 10) + fmtI(nmax, 10));
   if (nmax != kSeriesCapacity) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,12 +17,6 @@ namespace {
 // The spacing scale: fixed at 1 so that rho keeps the unit of the abscissae.
 constexpr double kAvh = 1.0;
 
-// Number of points of a span as the algorithm's int; a span longer than any
-// int is refused like any other too large n.
-int pointCount(std::span<const double> x) {
-  return x.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(x.size());
-}
-
 // The seven statistics of the last solve in the units of the caller's df.
 std::array<double, 7> statistics(const SolveResult& s, double avdf) {
   const double avdf2 = avdf * avdf;
@@ -34,7 +27,7 @@ std::array<double, 7> statistics(const SolveResult& s, double avdf) {
 
 GcvSplineWork::GcvSplineWork(std::span<const double> xs, std::span<const double> fs,
                              std::span<const double> dfs)
-    : n(pointCount(xs)), x(1, n), f(1, n), df(1, n), bands(n) {
+    : n(pointCount(xs.size())), x(1, n), f(1, n), df(1, n), bands(n) {
   assert(fs.size() == xs.size() && dfs.size() == xs.size());
   for (int i = 1; i <= n; ++i) {
     x[i] = xs[i - 1];

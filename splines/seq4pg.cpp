@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -14,6 +13,7 @@
 #include "driver/program_exit.h"
 #include "splines/bandwidth.h"
 #include "splines/cubgcv.h"
+#include "splines/spline_bands.h"
 
 namespace tamber {
 
@@ -21,10 +21,6 @@ namespace {
 
 // The bandwidth reported for a straight-line fit (no finite bandwidth).
 constexpr float kStraightLineBandwidth = 1.0e10f;
-
-int countOf(std::size_t size) {
-  return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
-}
 
 // Counting sort by year when every year is a whole number and the years span
 // at most a few times as many years as there are dots (always so for calendar
@@ -84,7 +80,7 @@ void comparisonSortByYear(std::span<const float> xdot, std::span<const float> yd
 void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
             std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
   assert(xdot.size() == ydot.size());
-  const int m = countOf(xdot.size());
+  const int m = pointCount(xdot.size());
   if (m < 1) throw numericalStop("In rankrr m < 1: " + fmtI(m, 10));
   if (m > mmax) throw numericalStop("In rankrr m > mmax: " + fmtI(m, 10) + fmtI(mmax, 10));
   if (!countingSortByYear(xdot, ydot, sortedYear, sortedValue)) {
@@ -95,7 +91,7 @@ void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
 MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float> value,
                    float tolerance) {
   assert(year.size() == value.size());
-  const int ni = countOf(year.size());
+  const int ni = pointCount(year.size());
   if (ni >= nmax) throw numericalStop("in amrep ni+1 > nmax. " + fmtI(ni, 10) + fmtI(nmax, 10));
   if (ni < 2) throw numericalStop("in amrep ni < 2. " + fmtI(ni, 10));
 
@@ -135,7 +131,7 @@ CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> yd
                         fmtI(kCloudCapacity, 10));
   }
   assert(xdot.size() == ydot.size());
-  const int ni = countOf(xdot.size());
+  const int ni = pointCount(xdot.size());
   if (ni > kCloudCapacity) {
     throw numericalStop("in seq4pg ni > nmax: " + fmtI(ni, 10) + fmtI(kCloudCapacity, 10));
   }
@@ -149,7 +145,7 @@ CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> yd
   }
 
   CloudFit fit;
-  fit.m = countOf(merged.cnt.size());
+  fit.m = pointCount(merged.cnt.size());
   const std::size_t m = merged.cnt.size();
   // Widened once; a point of k dots has the relative standard deviation 1/k.
   std::vector<double> x(m), f(m), df(m);

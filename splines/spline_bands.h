@@ -17,6 +17,8 @@
 // Index ranges follow the algorithm: points 1..n, interior rows 2..n-1, the
 // band columns R(0..n+1, 1..3) and the solution u(0..n+1).
 #include <cassert>
+#include <climits>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -44,7 +46,9 @@ class BandColumn {
 };
 
 // Band storage of one spline problem of n points. All columns share one block
-// of memory, allocated once per fit.
+// of memory, allocated once per fit: as eleven separate vectors (BasedArray)
+// the heap gave its pages back and faulted them in again on every fit, which
+// made a fixed-bandwidth fit of a 2100-year series ten times slower.
 struct SplineBands {
   explicit SplineBands(int points);
   SplineBands(const SplineBands&) = delete;  // the columns point into `block`
@@ -62,6 +66,12 @@ struct SplineBands {
   BandColumn u;           // solution; 0..n+1
   BandColumn v;           // scaled residuals; 1..n
 };
+
+// The number of points of an input as the routines' int; an input longer than
+// any int counts as INT_MAX and is refused like any other input too long.
+inline int pointCount(std::size_t size) {
+  return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(size);
+}
 
 // What one solve for a given rho yields.
 struct SolveResult {

@@ -211,6 +211,9 @@ TEST(Seq4pg, CapacityAndSizeChecks) {
   std::vector<float> none, sortedYear, sortedValue;
   stop = stopOf([&] { rankrr(kCloudCapacity, none, none, sortedYear, sortedValue); });
   EXPECT_EQ(stop.lines.at(1), " In rankrr m < 1:          0");
+  const std::vector<float> three = {1.0f, 2.0f, 3.0f};
+  stop = stopOf([&] { rankrr(2, three, three, sortedYear, sortedValue); });
+  EXPECT_EQ(stop.lines.at(1), " In rankrr m > mmax:          3         2");
 }
 
 // The largest cloud that fits has 1499999 dots; one more stops in the merge,
