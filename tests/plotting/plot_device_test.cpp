@@ -103,10 +103,12 @@ TEST(MakePlotDevice, LogFileFromEnvironment) {
 
 // Catches a screen device chosen that PLplot would end the process on
 // (no display, an unknown name it would ask about on standard input, a
-// device that needs a host program).
+// device that needs a host program), and a file device handed over without
+// a file name (PLplot lists svg and pdf among its interactive devices; it
+// would then read the name from standard input).
 TEST(ScreenChoice, Rules) {
-  const std::vector<std::string> all = {"xwin", "xcairo", "ps", "psc", "svg", "pngcairo", "null", "mem", "qt"};
-  const std::vector<std::string> files = {"ps", "psc", "svg", "pngcairo"};
+  const std::vector<std::string> all = {"xwin", "xcairo", "ps", "psc", "svg", "pdf", "pngcairo", "null", "mem", "qt"};
+  const std::vector<std::string> files = {"ps", "psc", "pngcairo"};  // as PLplot's plgFileDevs lists them
   struct Case {
     std::string requested;
     std::vector<std::string> devices;
@@ -125,6 +127,9 @@ TEST(ScreenChoice, Rules) {
       {"", all, true, "DISPLAY is not set", "win3", false, ""},
       {"null", all, false, "DISPLAY is not set", "null", false, ""},
       {"svg", all, false, "DISPLAY is not set", "svg", true, ""},
+      {"svg", all, false, "", "svg", true, ""},
+      {"pdf", all, false, "", "pdf", true, ""},
+      {"pngcairo", all, false, "", "pngcairo", true, ""},
       {"qt", all, false, "DISPLAY is not set", "", false, "DISPLAY is not set"},
       {"qt", all, false, "", "qt", false, ""},
       {"mem", all, false, "", "", false, "TAMBER_SCREEN_DEVICE names mem"},
