@@ -244,7 +244,15 @@ ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment) {
     if (hosted || !contains(environment.devices, name)) {
       return {"", false, "TAMBER_SCREEN_DEVICE names " + name + ", which is not a usable PLplot device"};
     }
-    if (contains(environment.fileDevices, name)) return {name, true, ""};
+    // PLplot's driver list marks its svg and pdf drivers interactive although
+    // they write files; given no file name, PLplot would ask for one on
+    // standard input, taking the program's answers, and end the process when
+    // the input ends.
+    static const char* const kFileDriversListedInteractive[] = {"svg", "pdf"};
+    bool writesFile = contains(environment.fileDevices, name) ||
+                      std::find(std::begin(kFileDriversListedInteractive), std::end(kFileDriversListedInteractive),
+                                name) != std::end(kFileDriversListedInteractive);
+    if (writesFile) return {name, true, ""};
     if (name == "null") return {name, false, ""};
     if (environment.windows) return {name, false, ""};
     std::string why = display();

@@ -172,7 +172,7 @@ std::unique_ptr<PlotDevice> makePlotDevice();
 struct ScreenEnvironment {
   std::string requested;                 // TAMBER_SCREEN_DEVICE, empty when not set
   std::vector<std::string> devices;      // every device PLplot offers (plgDevs)
-  std::vector<std::string> fileDevices;  // the devices that write files (plgFileDevs)
+  std::vector<std::string> fileDevices;  // the devices PLplot lists as writing files (plgFileDevs)
   bool windows = false;                  // the Windows build, whose screen device is "win3"
   // Tries to reach an X display; returns "" when one can be opened, else the reason.
   std::function<std::string()> probeDisplay;
@@ -180,7 +180,7 @@ struct ScreenEnvironment {
 
 // The screen rule:
 // - TAMBER_SCREEN_DEVICE, when set, names the device: "null" draws nothing, a
-//   file device (svg, pngcairo, ps...) writes a file named at a prompt, an
+//   file device (svg, pdf, pngcairo, ps...) writes a file named at a prompt, an
 //   interactive device needs an X display like the default. Names PLplot does
 //   not offer, and the memory and external-context devices (which need a host
 //   program), are refused.

@@ -103,10 +103,12 @@ TEST(MakePlotDevice, LogFileFromEnvironment) {
 
 // Catches a screen device chosen that PLplot would end the process on
 // (no display, an unknown name it would ask about on standard input, a
-// device that needs a host program).
+// device that needs a host program), and a file device handed over without
+// a file name (PLplot lists svg and pdf among its interactive devices; it
+// would then read the name from standard input).
 TEST(ScreenChoice, Rules) {
-  const std::vector<std::string> all = {"xwin", "xcairo", "ps", "psc", "svg", "pngcairo", "null", "mem", "qt"};
-  const std::vector<std::string> files = {"ps", "psc", "svg", "pngcairo"};
+  const std::vector<std::string> all = {"xwin", "xcairo", "ps", "psc", "svg", "pdf", "pngcairo", "null", "mem", "qt"};
+  const std::vector<std::string> files = {"ps", "psc", "pngcairo"};  // as PLplot's plgFileDevs lists them
   struct Case {
     std::string requested;
     std::vector<std::string> devices;
@@ -125,6 +127,9 @@ TEST(ScreenChoice, Rules) {
       {"", all, true, "DISPLAY is not set", "win3", false, ""},
       {"null", all, false, "DISPLAY is not set", "null", false, ""},
       {"svg", all, false, "DISPLAY is not set", "svg", true, ""},
+      {"svg", all, false, "", "svg", true, ""},
+      {"pdf", all, false, "", "pdf", true, ""},
+      {"pngcairo", all, false, "", "pngcairo", true, ""},
       {"qt", all, false, "DISPLAY is not set", "", false, "DISPLAY is not set"},
       {"qt", all, false, "", "qt", false, ""},
       {"mem", all, false, "", "", false, "TAMBER_SCREEN_DEVICE names mem"},
@@ -156,6 +161,19 @@ RingWidthDataset smallDataset() {
                                 {"OAK03", 1900, 5, 1000, testing::ramp(90, 800, 10)}});
 }
 
+// The series plots of smallDataset() drawn by PLplot itself, with `answers`
+// on the console; returns the transcript.
+std::string plotWithPlplot(const std::string& answers, AnalysisVariable code, int option) {
+  std::istringstream in(answers);
+  std::ostringstream out;
+  Console console(in, out);
+  PlplotDevice device;
+  SeriesPlotState state;
+  RingWidthDataset d = smallDataset();
+  plotseries(console, device, state, d, code, {}, "oak.rwl", option);
+  return out.str();
+}
+
 // A real PLplot run without a display: the plot at entry goes to the screen
 // and is skipped with a notice (PLplot would end the process trying to open
 // the display); [77] and [88] write monochrome and colour PostScript of the
@@ -166,18 +184,13 @@ TEST(PlplotRun, PostScriptWithoutDisplay) {
   testing::ScratchDir dir;
   const std::string mono = (dir.path() / "mono.ps").string();
   const std::string colour = (dir.path() / "colour.ps").string();
-  std::istringstream in("77\n" + mono + "\n88\n" + colour + "\n0\n-1\n");
-  std::ostringstream out;
-  Console console(in, out);
-  PlplotDevice device;
-  SeriesPlotState state;
-  RingWidthDataset d = smallDataset();
-  plotseries(console, device, state, d, AnalysisVariable::Raw, {}, "oak.rwl", kSeriesByAgeOption);
+  const std::string transcript =
+      plotWithPlplot("77\n" + mono + "\n88\n" + colour + "\n0\n-1\n", AnalysisVariable::Raw, kSeriesByAgeOption);
 
   const std::string notice = "No screen for plots (DISPLAY is not set)";
-  std::size_t first = out.str().find(notice);
-  ASSERT_NE(first, std::string::npos) << out.str();
-  EXPECT_NE(out.str().find(notice, first + 1), std::string::npos) << "the REPLOT after [88] goes to the screen";
+  std::size_t first = transcript.find(notice);
+  ASSERT_NE(first, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(notice, first + 1), std::string::npos) << "the REPLOT after [88] goes to the screen";
 
   for (const std::string& name : {std::string("mono.ps"), std::string("colour.ps")}) {
     std::string ps = dir.read(name);
@@ -204,16 +217,10 @@ TEST(PlplotRun, PostScriptWithoutDisplay) {
 TEST(PlplotRun, UnreachableDisplayDoesNotEndTheProgram) {
   ScopedEnv display("DISPLAY", ":97");
   ScopedEnv screen("TAMBER_SCREEN_DEVICE", nullptr);
-  std::istringstream in("0\n-1\n");
-  std::ostringstream out;
-  Console console(in, out);
-  PlplotDevice device;
-  SeriesPlotState state;
-  RingWidthDataset d = smallDataset();
-  plotseries(console, device, state, d, AnalysisVariable::Raw, {}, "oak.rwl", kSeriesByYearOption);
-  EXPECT_NE(out.str().find("No screen for plots (the X display :97 cannot be opened)"), std::string::npos)
-      << out.str();
-  EXPECT_NE(out.str().find("Enter option number > "), std::string::npos);
+  const std::string transcript = plotWithPlplot("0\n-1\n", AnalysisVariable::Raw, kSeriesByYearOption);
+  EXPECT_NE(transcript.find("No screen for plots (the X display :97 cannot be opened)"), std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("Enter option number > "), std::string::npos);
 }
 
 // TAMBER_SCREEN_DEVICE=null draws through PLplot's null device without a
@@ -222,14 +229,9 @@ TEST(PlplotRun, UnreachableDisplayDoesNotEndTheProgram) {
 TEST(PlplotRun, NullScreenDevice) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv screen("TAMBER_SCREEN_DEVICE", "null");
-  std::istringstream in("8\n1e-9\n0\n2\n99\n6\n9\n16\n-3\n15\n-3\n10\n1e-30\n0\n-1\n");
-  std::ostringstream out;
-  Console console(in, out);
-  PlplotDevice device;
-  SeriesPlotState state;
-  RingWidthDataset d = smallDataset();
-  plotseries(console, device, state, d, AnalysisVariable::RcsIndex, {}, "oak.rwl", kSeriesByAgeOption);
-  EXPECT_EQ(out.str().find("No screen"), std::string::npos) << out.str();
+  const std::string transcript = plotWithPlplot("8\n1e-9\n0\n2\n99\n6\n9\n16\n-3\n15\n-3\n10\n1e-30\n0\n-1\n",
+                                                AnalysisVariable::RcsIndex, kSeriesByAgeOption);
+  EXPECT_EQ(transcript.find("No screen"), std::string::npos) << transcript;
 }
 
 }  // namespace

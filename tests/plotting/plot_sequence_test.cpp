@@ -8,13 +8,14 @@
 #include <sstream>
 
 #include "plotting/colour_table.h"
+#include "support/recorded_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
+using testing::Calls;
 
 PlotSettings frameSettings() {
   PlotSettings s;

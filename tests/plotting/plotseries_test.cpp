@@ -8,14 +8,18 @@
 #include <sstream>
 
 #include "plotting/dataset_builder.h"
+#include "support/recorded_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
 using testing::buildDataset;
+using testing::Calls;
+using testing::countCalls;
+using testing::countCallsStartingWith;
+using testing::drawings;
 
 // Two series: A at ages 1-3 (1901-1903, hundredths), B at ages 3-4
 // (1903-1904, thousandths). Sample depth by age 1, 1, 2, 1; by year the same.
@@ -40,16 +44,6 @@ PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, co
   plotseries(console, device, state, d, code, curve, "oak.rwl", option);
   EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
   return {out.str(), device.calls()};
-}
-
-// The calls from one plsdev up to and including the next plend.
-std::vector<Calls> drawings(const Calls& calls) {
-  std::vector<Calls> out;
-  for (const std::string& c : calls) {
-    if (c.rfind("plsdev(", 0) == 0) out.emplace_back();
-    if (!out.empty()) out.back().push_back(c);
-  }
-  return out;
 }
 
 // The whole sequence of the regional-curve plot: device, colour map, two
@@ -235,12 +229,11 @@ TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
   PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByAgeOption, "14\n400\n8\n100\n0\n99\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 3u);
-  auto count = [](const Calls& calls, const std::string& line) { return std::count(calls.begin(), calls.end(), line); };
-  EXPECT_EQ(count(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
-  EXPECT_EQ(count(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 1, 10)"), 1);
-  EXPECT_EQ(count(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 2, 2)"), 1);
-  EXPECT_EQ(count(draws[2], "plwind(0, 10, 0, 3)"), 2);
-  EXPECT_EQ(count(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)"), 1);
+  EXPECT_EQ(countCalls(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
+  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 1, 10)"), 1);
+  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 2, 2)"), 1);
+  EXPECT_EQ(countCalls(draws[2], "plwind(0, 10, 0, 3)"), 2);
+  EXPECT_EQ(countCalls(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)"), 1);
 }
 
 // [77] and [88]: the file is asked for, the plot goes to PostScript once
@@ -272,9 +265,7 @@ TEST(SeriesPlot, RcsIndexAxisAndNote) {
   EXPECT_EQ(index.calls[12], "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
   EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
   PlotRun raw = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
-  EXPECT_EQ(std::count_if(raw.calls.begin(), raw.calls.end(),
-                          [](const std::string& c) { return c.rfind("plmtex", 0) == 0; }),
-            0);
+  EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex("), 0);
 }
 
 // A series without rings draws nothing, and an empty dataset still gives a
@@ -282,9 +273,7 @@ TEST(SeriesPlot, RcsIndexAxisAndNote) {
 TEST(SeriesPlot, EmptySeriesAndEmptyDataset) {
   RingWidthDataset d = buildDataset({{"A", 1901, 0, 100, {100, 150}}, {"E", 1950, 0, 100, {}}});
   PlotRun run = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
-  EXPECT_EQ(std::count_if(run.calls.begin(), run.calls.end(),
-                          [](const std::string& c) { return c.rfind("plline(", 0) == 0; }),
-            2);  // series A and the depth curve
+  EXPECT_EQ(countCallsStartingWith(run.calls, "plline("), 2);  // series A and the depth curve
   PlotRun empty = runPlot(RingWidthDataset{}, AnalysisVariable::Raw, kSeriesByYearOption, "-1\n");
   EXPECT_EQ(empty.calls.back(), "plend()");
 }
