@@ -231,7 +231,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     both.line("and so the cloud cannot.");
     both.line("this age class will not be plotted.");
     console.blank();
-    console.returnPause("  Hit RETURN to continue : ");
+    console.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
     return NormStatus::ClassLeftOut;
   }
   const float y1 = spline.splineYear.front();
