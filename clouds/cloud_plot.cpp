@@ -38,6 +38,15 @@ const TickRow& ticksFor(const TickRow (&rows)[N], float span) {
   return rows[N - 1];
 }
 
+// Distance of x above the multiple of 10 at or below it (0 to 9.x): the
+// remainder of x / 10 for years of the common era, the floor's for years
+// before it, so that the window still holds the first year.
+float aboveDecade(float x) {
+  float r = std::fmod(x, 10.0f);  // exact, with the sign of x
+  if (r < 0.0f) r += 10.0f;
+  return r;
+}
+
 double legendHeight(int row) {
   return static_cast<double>(kLegendRowStep * static_cast<float>(row));  // single-precision product, widened
 }
@@ -114,8 +123,8 @@ void threeDView(PlotDevice& device, const PlotSettings& s, const CloudSet& set, 
 }  // namespace
 
 void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
-  s.xLow = b.xLow - std::fmod(b.xLow, 10.0f);  // fmod is exact and keeps the sign of x
-  s.xHigh = b.xHigh + 10.0f - std::fmod(b.xHigh, 10.0f);
+  s.xLow = b.xLow - aboveDecade(b.xLow);
+  s.xHigh = b.xHigh + 10.0f - aboveDecade(b.xHigh);
   s.yHigh = static_cast<float>(nint(b.yHigh)) + 0.5f;
   s.yLow = static_cast<float>(nint(b.yLow));
   s.zLow = b.zLow;

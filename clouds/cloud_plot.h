@@ -31,8 +31,9 @@ inline constexpr const char* kNormalisedYLabel = "(Normalized Values)";
 // The range step, run once after every build: copies the build's raw
 // extremes into the limits of `settings` and rounds them to the plot ranges,
 //   xLow  = xLow - r(xLow),  xHigh = xHigh + 10 - r(xHigh),
-//   r(x) the remainder of x / 10 with the sign of x (1903..1987 gives
-//   1900..1990, 1900..1990 gives 1900..2000),
+//   r(x) the distance of x above the multiple of 10 at or below it
+//   (1903..1987 gives 1900..1990, 1900..1990 gives 1900..2000; a year
+//   before the common era also goes down, -1903 to -1910),
 //   yHigh = NINT(yHigh) + 0.5, yLow = NINT(yLow) (halves away from zero),
 // chooses the x and y ticks from the spans, leaves the z ticks to PLplot
 // (0, 0), sets both labels from `variable`, and finally widens the y range to

@@ -44,8 +44,9 @@ TEST(CloudRanges, LimitsAndTicks) {
       {1601, 1990, 0.4f, 4.4f, 0.4f, 0.4f, {1600, 2000, 0.0f, 4.5f}, 50, 5, 2.0f, 10},
       {1001, 1990, 0.4f, 9.4f, 0.4f, 0.4f, {1000, 2000, 0.0f, 9.5f}, 100, 10, 2.0f, 10},
       {626, 1983, 0.4f, 9.6f, 0.4f, 0.4f, {620, 1990, 0.0f, 10.5f}, 250, 5, 2.0f, 5},
-      // Halves round away from zero; a remainder keeps the sign of x.
-      {-1903, -1887, -2.5f, 2.5f, 0.0f, 0.0f, {-1900, -1870, -3.0f, 3.5f}, 10, 10, 2.0f, 10},
+      // Halves round away from zero; years before the common era go down to
+      // the decade at or below them too, so the first dots stay inside.
+      {-1903, -1887, -2.5f, 2.5f, 0.0f, 0.0f, {-1910, -1880, -3.0f, 3.5f}, 10, 10, 2.0f, 10},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.xLow) + ".." + std::to_string(c.xHigh) + " y " + std::to_string(c.yLow) + ".." +
