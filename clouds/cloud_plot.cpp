@@ -122,13 +122,15 @@ void threeDView(PlotDevice& device, const PlotSettings& s, const CloudSet& set, 
 
 }  // namespace
 
-void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
-  s.xLow = b.xLow - aboveDecade(b.xLow);
-  s.xHigh = b.xHigh + 10.0f - aboveDecade(b.xHigh);
-  s.yHigh = static_cast<float>(nint(b.yHigh)) + 0.5f;
-  s.yLow = static_cast<float>(nint(b.yLow));
-  s.zLow = b.zLow;
-  s.zHigh = b.zHigh;
+const char* cloudYLabel(AnalysisVariable variable) {
+  return variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)";
+}
+
+void roundCloudLimits(PlotSettings& s) {
+  s.xLow = s.xLow - aboveDecade(s.xLow);
+  s.xHigh = s.xHigh + 10.0f - aboveDecade(s.xHigh);
+  s.yHigh = static_cast<float>(nint(s.yHigh)) + 0.5f;
+  s.yLow = static_cast<float>(nint(s.yLow));
 
   const TickRow& x = ticksFor(kXTicks, s.xHigh - s.xLow);
   s.xMajorTick = x.major;
@@ -136,11 +138,21 @@ void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, An
   const TickRow& y = ticksFor(kYTicks, s.yHigh - s.yLow);
   s.yMajorTick = y.major;
   s.yMinorTicks = y.minor;
+}
+
+void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
+  s.xLow = b.xLow;
+  s.xHigh = b.xHigh;
+  s.yLow = b.yLow;
+  s.yHigh = b.yHigh;
+  s.zLow = b.zLow;
+  s.zHigh = b.zHigh;
+  roundCloudLimits(s);
   s.zMajorTick = 0.0f;
   s.zMinorTicks = 0;
 
   labels.x = kCloudXLabel;
-  labels.y = variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)";
+  labels.y = cloudYLabel(variable);
 
   // The y range holds the splines too; the ticks stay as chosen.
   if (s.zLow < s.yLow) s.yLow = s.zLow;
