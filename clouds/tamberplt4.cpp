@@ -57,36 +57,24 @@ float classBandwidth(const CloudSet& set, int k) {
   return set.splines[k - 1].bandwidth;
 }
 
-// Runs plotappear on the session's settings with this view's choice, plot
-// kind and background flag in place of the session's. The session keeps its
-// own choice and plot kind; its background flag follows this view's whenever
-// the view resets or chooses the background, because the background colour
-// itself is the session's: left alone, the flag would leave the cloud plot in
-// colour 15 white on the white background after a reset, or black on a black
-// background chosen here.
+// Runs plotappear on the session's settings with this view's choice and plot
+// kind in place of the session's, which are put back afterwards. The
+// background colour is the session's, and so is the black-background flag
+// that goes with it: the reset at entry and a background choice made here set
+// the session's flag, and this view's own flag follows it. Left alone, the
+// session's flag would leave the cloud plot in colour 15 white on the white
+// background after a reset, or black on a black background chosen here.
 void appearance(Console& console, SingleClassViewState& state, PlotSettings& session, int choice) {
   state.choice = choice;
   state.plotKind = kPlotSingleClass;
   const int sessionChoice = session.choice;
   const int sessionKind = session.plotKind;
-  const int sessionBlack = session.blackBackground;
-  auto restore = [&] {
-    state.blackBackground = session.blackBackground;
-    session.choice = sessionChoice;
-    session.plotKind = sessionKind;
-    const bool backgroundChanged = choice == kAppearanceReset || choice == 1;
-    session.blackBackground = backgroundChanged ? state.blackBackground : sessionBlack;
-  };
   session.choice = state.choice;
   session.plotKind = state.plotKind;
-  session.blackBackground = state.blackBackground;
-  try {
-    plotappear(console, session);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  plotappear(console, session);
+  session.choice = sessionChoice;
+  session.plotKind = sessionKind;
+  state.blackBackground = session.blackBackground;
 }
 
 void printClassTable(Console& console, const AgeClassSet& classes, const CloudSet& set) {
