@@ -165,9 +165,7 @@ void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, c
   const PlotFrame frame{"abcintsn", "abcints", labels.x, labels.y, title};
   if (!openPlot(console, device, deviceName, s, frame)) return;
 
-  const int count = std::clamp(std::min({classes.classCount, static_cast<int>(set.clouds.size()),
-                                         static_cast<int>(set.splines.size())}),
-                               0, kMaxClasses);
+  const int count = builtClassCount(classes, set);
 
   // Upper panel: dots and spline of every class.
   std::vector<double> x, y;

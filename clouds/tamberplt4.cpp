@@ -34,8 +34,6 @@ void unknownOption(Console& console) {
   pause(console);
 }
 
-int listedClassCount(const AgeClassSet& classes) { return std::clamp(classes.classCount, 0, kMaxClasses); }
-
 // Number of per-year values of a class that have a year, a value and a
 // standard error; 0 for a class the build did not fill.
 int perYearCount(const CloudSet& set, int k) {
@@ -81,7 +79,7 @@ void printClassTable(Console& console, const AgeClassSet& classes, const CloudSe
   console.blank();
   console.menuLine("************** Select Age Class ****************");
   console.menuLine("  #    start    stop   inc/length spline-bandwidth");
-  for (int k = 1; k <= listedClassCount(classes); ++k) {
+  for (int k = 1; k <= builtClassCount(classes, set); ++k) {
     const AgeClass& c = classes.at(k);
     console.menuLine(fmtI(k, 4) + "   " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + "     " +
                      fmtI(c.stopAge - c.startAge + 1, 4) + "        " + fmtI(nint(classBandwidth(set, k)), 4));
@@ -93,7 +91,7 @@ void printClassTable(Console& console, const AgeClassSet& classes, const CloudSe
 // The Select Age Class menu: asks until a class with something to show is
 // picked. There is no way out of it other than picking a class.
 int selectClass(Console& console, const AgeClassSet& classes, const CloudSet& set) {
-  const int count = listedClassCount(classes);
+  const int count = builtClassCount(classes, set);
   for (;;) {
     printClassTable(console, classes, set);
     std::optional<int> answer = console.fixedInt(2);
@@ -244,7 +242,7 @@ void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, Sing
 
   // Without a class to show the selection menu could never be left.
   bool anyClass = false;
-  for (int k = 1; k <= listedClassCount(classes); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
+  for (int k = 1; k <= builtClassCount(classes, set); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
   if (!anyClass) {
     console.blank();
     console.menuLine("There is no age class to show.");
