@@ -104,8 +104,8 @@ float askAngle(Console& c, const char* name, float current) {
   std::optional<float> value = readImpliedDecimalField(answer, kAngleColumns, kAngleDecimals);
   if (!value) {
     throw InputConversionError{"cannot read a real in columns 1-6 from answer line " +
-                               std::to_string(c.answerCount()) + " \"" + answer + "\" given at the prompt \"" +
-                               prompt + "\""};
+                               std::to_string(c.answerCount()) + " \"" + visibleBytes(answer) +
+                               "\" given at the prompt \"" + prompt + "\""};
   }
   return *value;
 }

@@ -276,10 +276,11 @@ TEST(ReadImpliedDecimalField, FortranF62Input) {
   }
 }
 
-// The altitude and azimuth answers have no recovery.
+// The altitude and azimuth answers have no recovery; the message shows the
+// answer's control bytes as \xNN, as every other unreadable answer does.
 TEST(Dotcloud, UnreadableAngleEndsTheRun) {
   DotCloudSession session;
-  std::istringstream in(join(kTwoClasses, {"", "20", "abc"}));
+  std::istringstream in(join(kTwoClasses, {"", "20", "ab\x1b"}));
   std::ostringstream out, report;
   Console console(in, out);
   RecordingDevice device;
@@ -287,7 +288,7 @@ TEST(Dotcloud, UnreadableAngleEndsTheRun) {
     dotcloud(console, device, report, session, woods(), AnalysisVariable::Raw, kTitle);
     FAIL() << "no input-conversion error";
   } catch (const InputConversionError& error) {
-    EXPECT_NE(error.message.find("\"abc\""), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("\"ab\\x1B\""), std::string::npos) << error.message;
     EXPECT_NE(error.message.find("change altitude from  80.00 to :"), std::string::npos) << error.message;
   }
 }
