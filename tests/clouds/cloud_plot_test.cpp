@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "clouds/plot_calls.h"
 #include "driver/fortran_format.h"
 
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
+using ::tamber::testing::Calls;
+using ::tamber::testing::matching;
 
 struct RangeCase {
   float xLow, xHigh, yLow, yHigh, zLow, zHigh;  // raw extremes of the build
@@ -270,9 +272,7 @@ TEST(DrawClouds, ThreeDimensionalViewNeedsTwoClasses) {
 TEST(DrawClouds, NormalisedThinning) {
   Picture p(3);
   const std::vector<NormStatus> marks = {NormStatus::ClassLeftOut, NormStatus::CloudLeftOut, NormStatus::Normalised};
-  auto count = [](const Calls& calls, const std::string& prefix) {
-    return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-  };
+  auto count = [](const Calls& calls, const std::string& prefix) { return matching(calls, prefix).size(); };
   Calls thinned = p.draw(CloudView{0, 80.0f, 125.0f, true, marks});
   EXPECT_EQ(count(thinned, "plpoin("), 1);
   EXPECT_EQ(count(thinned, "plpoin(2, {1903, 1904}"), 1);
@@ -311,8 +311,7 @@ TEST(DrawClouds, PostScriptAndEmptyPictures) {
   for (const std::string& c : calls) {
     EXPECT_FALSE(c.starts_with("plpoin(0") || c.starts_with("plline(0") || c.starts_with("plline3(0")) << c;
   }
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("plline"); }),
-            2);
+  EXPECT_EQ(matching(calls, "plline").size(), 2u);
 }
 
 }  // namespace

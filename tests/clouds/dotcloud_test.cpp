@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clouds/plot_calls.h"
 #include "driver/program_exit.h"
 #include "plotting/dataset_builder.h"
 #include "support/run_tamber.h"
@@ -19,10 +20,11 @@
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
 using testing::buildDataset;
+using testing::Calls;
 using testing::fixturePath;
 using testing::lines;
+using testing::matching;
 using testing::SeriesInput;
 
 const std::string kTitle = "woods.rwl                               ";
@@ -71,14 +73,6 @@ std::string fromPlottingControl(const std::string& screen) {
   std::size_t at = screen.find(" Dot Cloud Plotting Control");
   EXPECT_NE(at, std::string::npos);
   return at == std::string::npos ? screen : screen.substr(at);
-}
-
-Calls matching(const Calls& calls, const std::string& prefix) {
-  Calls out;
-  for (const std::string& c : calls) {
-    if (c.starts_with(prefix)) out.push_back(c);
-  }
-  return out;
 }
 
 // The options menu answers: 7x and 22 are unknown; 33 turns the 3-D view on
