@@ -171,6 +171,12 @@ std::vector<CloudFit> fitAll(const AgeClassSet& classes, const CloudSet& set) {
 
 }  // namespace
 
+int builtClassCount(const AgeClassSet& classes, const CloudSet& set) {
+  return std::clamp(std::min({classes.classCount, static_cast<int>(set.clouds.size()),
+                              static_cast<int>(set.splines.size())}),
+                    0, kMaxClasses);
+}
+
 SplineParameterOutcome splineParameterDialogue(Console& c, AgeClassSet& classes) {
   for (;;) {
     askParameters(c, classes);

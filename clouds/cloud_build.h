@@ -19,6 +19,10 @@ struct CloudSet {
   BuildSummary summary;
 };
 
+// The classes 1..n that both the class set and the last build hold (after a
+// build, classes.classCount), never more than kMaxClasses.
+int builtClassCount(const AgeClassSet& classes, const CloudSet& set);
+
 enum class SplineParameterOutcome {
   Accepted,         // every class has its jdt; go on with the build
   RedefineClasses,  // the user asked to define the classes anew

@@ -38,6 +38,15 @@ const TickRow& ticksFor(const TickRow (&rows)[N], float span) {
   return rows[N - 1];
 }
 
+// Distance of x above the multiple of 10 at or below it (0 to 9.x): the
+// remainder of x / 10 for years of the common era, the floor's for years
+// before it, so that the window still holds the first year.
+float aboveDecade(float x) {
+  float r = std::fmod(x, 10.0f);  // exact, with the sign of x
+  if (r < 0.0f) r += 10.0f;
+  return r;
+}
+
 double legendHeight(int row) {
   return static_cast<double>(kLegendRowStep * static_cast<float>(row));  // single-precision product, widened
 }
@@ -113,13 +122,15 @@ void threeDView(PlotDevice& device, const PlotSettings& s, const CloudSet& set, 
 
 }  // namespace
 
-void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
-  s.xLow = b.xLow - std::fmod(b.xLow, 10.0f);  // fmod is exact and keeps the sign of x
-  s.xHigh = b.xHigh + 10.0f - std::fmod(b.xHigh, 10.0f);
-  s.yHigh = static_cast<float>(nint(b.yHigh)) + 0.5f;
-  s.yLow = static_cast<float>(nint(b.yLow));
-  s.zLow = b.zLow;
-  s.zHigh = b.zHigh;
+const char* cloudYLabel(AnalysisVariable variable) {
+  return variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)";
+}
+
+void roundCloudLimits(PlotSettings& s) {
+  s.xLow = s.xLow - aboveDecade(s.xLow);
+  s.xHigh = s.xHigh + 10.0f - aboveDecade(s.xHigh);
+  s.yHigh = static_cast<float>(nint(s.yHigh)) + 0.5f;
+  s.yLow = static_cast<float>(nint(s.yLow));
 
   const TickRow& x = ticksFor(kXTicks, s.xHigh - s.xLow);
   s.xMajorTick = x.major;
@@ -127,11 +138,21 @@ void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, An
   const TickRow& y = ticksFor(kYTicks, s.yHigh - s.yLow);
   s.yMajorTick = y.major;
   s.yMinorTicks = y.minor;
+}
+
+void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
+  s.xLow = b.xLow;
+  s.xHigh = b.xHigh;
+  s.yLow = b.yLow;
+  s.yHigh = b.yHigh;
+  s.zLow = b.zLow;
+  s.zHigh = b.zHigh;
+  roundCloudLimits(s);
   s.zMajorTick = 0.0f;
   s.zMinorTicks = 0;
 
   labels.x = kCloudXLabel;
-  labels.y = variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)";
+  labels.y = cloudYLabel(variable);
 
   // The y range holds the splines too; the ticks stay as chosen.
   if (s.zLow < s.yLow) s.yLow = s.zLow;
@@ -144,9 +165,7 @@ void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, c
   const PlotFrame frame{"abcintsn", "abcints", labels.x, labels.y, title};
   if (!openPlot(console, device, deviceName, s, frame)) return;
 
-  const int count = std::clamp(std::min({classes.classCount, static_cast<int>(set.clouds.size()),
-                                         static_cast<int>(set.splines.size())}),
-                               0, kMaxClasses);
+  const int count = builtClassCount(classes, set);
 
   // Upper panel: dots and spline of every class.
   std::vector<double> x, y;

@@ -28,15 +28,26 @@ struct CloudLabels {
 inline constexpr const char* kCloudXLabel = "re-dated cambial growth years";
 inline constexpr const char* kNormalisedYLabel = "(Normalized Values)";
 
-// The range step, run once after every build: copies the build's raw
-// extremes into the limits of `settings` and rounds them to the plot ranges,
+// The y label of both cloud pictures: "(RRW mm.)" for raw ring widths,
+// "(Spline mm.)" for the spline trend and RCS values.
+const char* cloudYLabel(AnalysisVariable variable);
+
+// Rounds the raw extremes in settings.xLow..yHigh to the plot ranges of the
+// cloud plot and the single age-class view, and chooses their x and y ticks
+// from the rounded spans:
 //   xLow  = xLow - r(xLow),  xHigh = xHigh + 10 - r(xHigh),
-//   r(x) the remainder of x / 10 with the sign of x (1903..1987 gives
-//   1900..1990, 1900..1990 gives 1900..2000),
-//   yHigh = NINT(yHigh) + 0.5, yLow = NINT(yLow) (halves away from zero),
-// chooses the x and y ticks from the spans, leaves the z ticks to PLplot
-// (0, 0), sets both labels from `variable`, and finally widens the y range to
-// hold the splines (zLow, zHigh) after the ticks were chosen.
+//   r(x) the distance of x above the multiple of 10 at or below it
+//   (1903..1987 gives 1900..1990, 1900..1990 gives 1900..2000; a year
+//   before the common era also goes down, -1903 to -1910, so that the
+//   window still holds the first year),
+//   yHigh = NINT(yHigh) + 0.5, yLow = NINT(yLow) (halves away from zero).
+void roundCloudLimits(PlotSettings& settings);
+
+// The range step, run once after every build: copies the build's raw
+// extremes into the limits of `settings`, rounds them and chooses the x and y
+// ticks (roundCloudLimits), leaves the z ticks to PLplot (0, 0), sets both
+// labels from `variable`, and finally widens the y range to hold the splines
+// (zLow, zHigh) after the ticks were chosen.
 void cloudRanges(PlotSettings& settings, CloudLabels& labels, const BuildSummary& summary,
                  AnalysisVariable variable);
 

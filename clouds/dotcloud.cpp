@@ -1,6 +1,5 @@
 #include "clouds/dotcloud.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -42,13 +41,6 @@ enum class Next {
 void pause(Console& c) {
   c.blank();
   c.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
-}
-
-// Classes the clouds of the last build hold.
-int builtClassCount(const DotCloudSession& s) {
-  return std::clamp(std::min({s.classes.classCount, static_cast<int>(s.clouds.clouds.size()),
-                              static_cast<int>(s.clouds.splines.size())}),
-                    0, kMaxClasses);
 }
 
 void openingLines(const Visit& v) {
@@ -112,8 +104,8 @@ float askAngle(Console& c, const char* name, float current) {
   std::optional<float> value = readImpliedDecimalField(answer, kAngleColumns, kAngleDecimals);
   if (!value) {
     throw InputConversionError{"cannot read a real in columns 1-6 from answer line " +
-                               std::to_string(c.answerCount()) + " \"" + answer + "\" given at the prompt \"" +
-                               prompt + "\""};
+                               std::to_string(c.answerCount()) + " \"" + visibleBytes(answer) +
+                               "\" given at the prompt \"" + prompt + "\""};
   }
   return *value;
 }
@@ -130,7 +122,7 @@ Next normalise(const Visit& v) {
     return Next::Menu;
   }
   NormOutcome outcome =
-      tamberplot3(c, v.report, builtClassCount(s), s.clouds.clouds, s.clouds.splines, s.normStatus);
+      tamberplot3(c, v.report, builtClassCount(s.classes, s.clouds), s.clouds.clouds, s.clouds.splines, s.normStatus);
   // The ranges become symmetric whatever the outcome.
   PlotSettings& p = s.settings;
   p.yLow = -p.yHigh;
@@ -160,7 +152,7 @@ void viewCurveFit(const Visit& v) {
     return;
   }
   // The view's class menu has no way back without a class to pick.
-  if (builtClassCount(s) < 1) {
+  if (builtClassCount(s.classes, s.clouds) < 1) {
     c.blank();
     c.menuLine("There is no age class to view.");
     return;
@@ -184,7 +176,7 @@ Next optionsMenu(const Visit& v) {
   DotCloudSession& s = v.session;
   Console& c = v.console;
   s.deviceName = kScreenDeviceName;
-  printOptionsMenu(c, builtClassCount(s), s.view3d);
+  printOptionsMenu(c, builtClassCount(s.classes, s.clouds), s.view3d);
   std::optional<int> answer = c.fixedInt(2);
   const int n = answer ? *answer : 0;
   if (answer && n < 0) return Next::Return;

@@ -212,6 +212,52 @@ void reportStatistic(std::ostream& report, int k, const char* name, float value)
   report << " index= " << fmtI(k, 4) << ' ' << name << "= " << fmtF(value, 8, 5) << '\n';
 }
 
+// The two halves of a class, the spline and the cloud, differ only in their
+// words and report names.
+struct Half {
+  const char* noun;      // "spline" or "cloud"
+  const char* meanName;  // report name of the period mean
+  const char* stdName;   // report name of the period standard deviation
+  const char* leftOut;   // the notice's last line when the half cannot be scaled
+};
+constexpr Half kSplineHalf{"spline", "ysmu", "yssd", "this age class will not be plotted."};
+constexpr Half kCloudHalf{"cloud", "ycmu", "ycsd", "this cloud will not be plotted."};
+
+// Turns `values` into anomalies over the period values `period`: removes
+// their mean from every value and, for method 2, divides every value by
+// their standard deviation about that mean. False, after the notice, when
+// method 2 has no standard deviation to divide by (fewer than 2 period
+// values, or all of them equal).
+bool toAnomalies(Both& both, int k, const Half& half, int method, int mxn, std::span<float> period,
+                 std::vector<float>& values) {
+  const int count = static_cast<int>(period.size());
+  float mean = 0.0f, stdDev = 0.0f;
+  amstd(mxn, count, period, mean, stdDev, 1);
+  reportStatistic(both.report, k, half.meanName, mean);
+  for (float& v : values) v -= mean;
+  if (method != 2) return true;
+
+  auto notice = [&](const std::string& first, const char* second) {
+    both.blank();
+    both.line(std::string(half.noun) + " " + fmtI(k, 4) + first);
+    both.line(second);
+    both.line(half.leftOut);
+  };
+  if (count < 2) {
+    notice(" has too few points in the common period", "for a standard deviation to be computed.");
+    return false;
+  }
+  amstd(mxn, count, period, mean, stdDev, 2);
+  reportStatistic(both.report, k, half.stdName, stdDev);
+  if (stdDev == 0.0f) {
+    // All period values equal: there is nothing to scale by.
+    notice(" has a standard deviation of zero", "in the common period.");
+    return false;
+  }
+  for (float& v : values) v /= stdDev;
+  return true;
+}
+
 // Normalises class k; returns what became of it.
 NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, DotCloud& cloud,
                           CloudSpline& spline, std::vector<float>& work) {
@@ -231,7 +277,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     both.line("and so the cloud cannot.");
     both.line("this age class will not be plotted.");
     console.blank();
-    console.returnPause("  Hit RETURN to continue : ");
+    console.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
     return NormStatus::ClassLeftOut;
   }
   const float y1 = spline.splineYear.front();
@@ -248,39 +294,13 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   }
   report << " j1&2: " << fmtI(j1, 5) << fmtI(j2, 5) << '\n';
 
-  // The spline's mean over the period, removed from all its values.
-  // The period values are copied first: the standard deviation below is
-  // taken of the same values about that mean.
-  const int periodCount = j2 - j1 + 1;
+  // The spline over the period positions. The period values are copied
+  // first: the standard deviation is taken of them about their mean.
   work.assign(spline.splineValue.begin() + (j1 - 1), spline.splineValue.begin() + j2);
-  float ysmu = 0.0f, yssd = 0.0f;
-  amstd(mxn, periodCount, work, ysmu, yssd, 1);
-  reportStatistic(report, k, "ysmu", ysmu);
-  for (float& v : spline.splineValue) v -= ysmu;
+  if (!toAnomalies(both, k, kSplineHalf, p.method, mxn, work, spline.splineValue)) return NormStatus::ClassLeftOut;
 
-  // Scaling of the spline.
-  if (p.method == 2) {
-    if (periodCount < 2) {
-      both.blank();
-      both.line("spline " + fmtI(k, 4) + " has too few points in the common period");
-      both.line("for a standard deviation to be computed.");
-      both.line("this age class will not be plotted.");
-      return NormStatus::ClassLeftOut;
-    }
-    amstd(mxn, periodCount, work, ysmu, yssd, 2);
-    reportStatistic(report, k, "yssd", yssd);
-    if (yssd == 0.0f) {
-      // All period values equal: there is nothing to scale by.
-      both.blank();
-      both.line("spline " + fmtI(k, 4) + " has a standard deviation of zero");
-      both.line("in the common period.");
-      both.line("this age class will not be plotted.");
-      return NormStatus::ClassLeftOut;
-    }
-    for (float& v : spline.splineValue) v /= yssd;
-  }
-
-  // The cloud's dots strictly inside the period (the end years excluded).
+  // The cloud over its dots strictly inside the period (the end years
+  // excluded).
   work.clear();
   for (int i = 0; i < cloud.dotCount(); ++i) {
     float year = cloud.dotYear[i];
@@ -292,34 +312,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     both.line("this cloud will not be plotted.");
     return NormStatus::CloudLeftOut;
   }
-
-  // The cloud's mean, removed from all its dots.
-  const int collected = static_cast<int>(work.size());
-  float ycmu = 0.0f, ycsd = 0.0f;
-  amstd(mxn, collected, work, ycmu, ycsd, 1);
-  reportStatistic(report, k, "ycmu", ycmu);
-  for (float& v : cloud.dotValue) v -= ycmu;
-
-  // Scaling of the cloud.
-  if (p.method == 2) {
-    if (collected < 2) {
-      both.blank();
-      both.line("cloud " + fmtI(k, 4) + " has too few points in the common period");
-      both.line("for a standard deviation to be computed.");
-      both.line("this cloud will not be plotted.");
-      return NormStatus::CloudLeftOut;
-    }
-    amstd(mxn, collected, work, ycmu, ycsd, 2);
-    reportStatistic(report, k, "ycsd", ycsd);
-    if (ycsd == 0.0f) {
-      both.blank();
-      both.line("cloud " + fmtI(k, 4) + " has a standard deviation of zero");
-      both.line("in the common period.");
-      both.line("this cloud will not be plotted.");
-      return NormStatus::CloudLeftOut;
-    }
-    for (float& v : cloud.dotValue) v /= ycsd;
-  }
+  if (!toAnomalies(both, k, kCloudHalf, p.method, mxn, work, cloud.dotValue)) return NormStatus::CloudLeftOut;
   return NormStatus::Normalised;
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <optional>
 
 #include "clouds/cloud_export.h"
+#include "clouds/cloud_plot.h"
 #include "driver/fortran_format.h"
 #include "plotting/plot_sequence.h"
 
@@ -16,7 +15,6 @@ namespace {
 
 constexpr const char* kPauseText = "               Hit RETURN to continue : ";
 constexpr const char* kStatisticsHeader = "       bw      df      gcv     msr     mse     EV      msw     nps";
-constexpr const char* kXLabel = "re-dated cambial growth years";
 
 // Menu answers with a meaning of their own.
 constexpr int kReplot = 0;
@@ -35,8 +33,6 @@ void unknownOption(Console& console) {
   console.menuLine("Unknown option re-enter a valid number");
   pause(console);
 }
-
-int listedClassCount(const AgeClassSet& classes) { return std::clamp(classes.classCount, 0, kMaxClasses); }
 
 // Number of per-year values of a class that have a year, a value and a
 // standard error; 0 for a class the build did not fill.
@@ -59,43 +55,31 @@ float classBandwidth(const CloudSet& set, int k) {
   return set.splines[k - 1].bandwidth;
 }
 
-// Runs plotappear on the session's settings with this view's choice, plot
-// kind and background flag in place of the session's. The session keeps its
-// own choice and plot kind; its background flag follows this view's whenever
-// the view resets or chooses the background, because the background colour
-// itself is the session's: left alone, the flag would leave the cloud plot in
-// colour 15 white on the white background after a reset, or black on a black
-// background chosen here.
+// Runs plotappear on the session's settings with this view's choice and plot
+// kind in place of the session's, which are put back afterwards. The
+// background colour is the session's, and so is the black-background flag
+// that goes with it: the reset at entry and a background choice made here set
+// the session's flag, and this view's own flag follows it. Left alone, the
+// session's flag would leave the cloud plot in colour 15 white on the white
+// background after a reset, or black on a black background chosen here.
 void appearance(Console& console, SingleClassViewState& state, PlotSettings& session, int choice) {
   state.choice = choice;
   state.plotKind = kPlotSingleClass;
   const int sessionChoice = session.choice;
   const int sessionKind = session.plotKind;
-  const int sessionBlack = session.blackBackground;
-  auto restore = [&] {
-    state.blackBackground = session.blackBackground;
-    session.choice = sessionChoice;
-    session.plotKind = sessionKind;
-    const bool backgroundChanged = choice == kAppearanceReset || choice == 1;
-    session.blackBackground = backgroundChanged ? state.blackBackground : sessionBlack;
-  };
   session.choice = state.choice;
   session.plotKind = state.plotKind;
-  session.blackBackground = state.blackBackground;
-  try {
-    plotappear(console, session);
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
+  plotappear(console, session);
+  session.choice = sessionChoice;
+  session.plotKind = sessionKind;
+  state.blackBackground = session.blackBackground;
 }
 
 void printClassTable(Console& console, const AgeClassSet& classes, const CloudSet& set) {
   console.blank();
   console.menuLine("************** Select Age Class ****************");
   console.menuLine("  #    start    stop   inc/length spline-bandwidth");
-  for (int k = 1; k <= listedClassCount(classes); ++k) {
+  for (int k = 1; k <= builtClassCount(classes, set); ++k) {
     const AgeClass& c = classes.at(k);
     console.menuLine(fmtI(k, 4) + "   " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + "     " +
                      fmtI(c.stopAge - c.startAge + 1, 4) + "        " + fmtI(nint(classBandwidth(set, k)), 4));
@@ -107,7 +91,7 @@ void printClassTable(Console& console, const AgeClassSet& classes, const CloudSe
 // The Select Age Class menu: asks until a class with something to show is
 // picked. There is no way out of it other than picking a class.
 int selectClass(Console& console, const AgeClassSet& classes, const CloudSet& set) {
-  const int count = listedClassCount(classes);
+  const int count = builtClassCount(classes, set);
   for (;;) {
     printClassTable(console, classes, set);
     std::optional<int> answer = console.fixedInt(2);
@@ -173,43 +157,12 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
   state.dotValues.assign(c.dotValue.begin(), c.dotValue.begin() + n);
 }
 
-// Distance of a year above the multiple of 10 at or below it (0 to 9.x).
-// For years of the common era this is the remainder of the division; for
-// years before it the floor is taken, so that the window still starts at or
-// below the first year instead of cutting it off.
-float yearsAboveDecade(float year) {
-  float r = std::fmod(year, 10.0f);
-  if (r < 0.0f) r += 10.0f;
-  return r;
-}
-
-// Ticks by the extent of an axis: the first rule whose bound the extent does
-// not exceed.
-struct AxisRule {
-  float upTo;
-  float majorTick;
-  int minorTicks;
-};
-constexpr float kAnyExtent = std::numeric_limits<float>::infinity();
-constexpr AxisRule kXTicks[] = {
-    {100.0f, 10.0f, 10}, {300.0f, 20.0f, 10}, {500.0f, 50.0f, 5}, {1000.0f, 100.0f, 10}, {kAnyExtent, 250.0f, 5}};
-constexpr AxisRule kYTicks[] = {{1.0f, 0.5f, 5}, {4.0f, 1.0f, 10}, {10.0f, 2.0f, 10}, {kAnyExtent, 2.0f, 5}};
-
-template <std::size_t N>
-const AxisRule& ruleFor(const AxisRule (&rules)[N], float extent) {
-  for (const AxisRule& rule : rules) {
-    if (extent <= rule.upTo) return rule;
-  }
-  return rules[N - 1];  // an extent that is not a number
-}
-
 void drawView(Console& console, PlotDevice& device, SingleClassViewState& state, const PlotSettings& session,
               AnalysisVariable variable) {
   // The session's appearance with this view's own background flag.
   PlotSettings s = session;
   s.blackBackground = state.blackBackground;
-  const PlotFrame frame{"abcintsn", "abcints", kXLabel,
-                        variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)", state.heading};
+  const PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
   if (!openPlot(console, device, state.deviceName, s, frame)) return;
 
   device.plcol0(s.symbolColour[1]);
@@ -275,18 +228,8 @@ void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
   }
   // Whole decades on x (1803 gives 1800; 1990 and 1994 give 2000); on y the
   // nearest whole numbers, the top raised by a half. The lowest dots can lie
-  // up to half a unit below yLow.
-  s.xLow = s.xLow - yearsAboveDecade(s.xLow);
-  s.xHigh = s.xHigh + (10.0f - yearsAboveDecade(s.xHigh));
-  s.yHigh = static_cast<float>(nint(s.yHigh)) + 0.5f;
-  s.yLow = static_cast<float>(nint(s.yLow));
-
-  const AxisRule& x = ruleFor(kXTicks, s.xHigh - s.xLow);
-  s.xMajorTick = x.majorTick;
-  s.xMinorTicks = x.minorTicks;
-  const AxisRule& y = ruleFor(kYTicks, s.yHigh - s.yLow);
-  s.yMajorTick = y.majorTick;
-  s.yMinorTicks = y.minorTicks;
+  // up to half a unit below yLow. The ticks follow the rounded spans.
+  roundCloudLimits(s);
 }
 
 void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, SingleClassViewState& state,
@@ -299,7 +242,7 @@ void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, Sing
 
   // Without a class to show the selection menu could never be left.
   bool anyClass = false;
-  for (int k = 1; k <= listedClassCount(classes); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
+  for (int k = 1; k <= builtClassCount(classes, set); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
   if (!anyClass) {
     console.blank();
     console.menuLine("There is no age class to show.");

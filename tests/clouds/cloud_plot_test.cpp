@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "clouds/plot_calls.h"
 #include "driver/fortran_format.h"
 
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
+using ::tamber::testing::Calls;
+using ::tamber::testing::matching;
 
 struct RangeCase {
   float xLow, xHigh, yLow, yHigh, zLow, zHigh;  // raw extremes of the build
@@ -44,8 +46,9 @@ TEST(CloudRanges, LimitsAndTicks) {
       {1601, 1990, 0.4f, 4.4f, 0.4f, 0.4f, {1600, 2000, 0.0f, 4.5f}, 50, 5, 2.0f, 10},
       {1001, 1990, 0.4f, 9.4f, 0.4f, 0.4f, {1000, 2000, 0.0f, 9.5f}, 100, 10, 2.0f, 10},
       {626, 1983, 0.4f, 9.6f, 0.4f, 0.4f, {620, 1990, 0.0f, 10.5f}, 250, 5, 2.0f, 5},
-      // Halves round away from zero; a remainder keeps the sign of x.
-      {-1903, -1887, -2.5f, 2.5f, 0.0f, 0.0f, {-1900, -1870, -3.0f, 3.5f}, 10, 10, 2.0f, 10},
+      // Halves round away from zero; years before the common era go down to
+      // the decade at or below them too, so the first dots stay inside.
+      {-1903, -1887, -2.5f, 2.5f, 0.0f, 0.0f, {-1910, -1880, -3.0f, 3.5f}, 10, 10, 2.0f, 10},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.xLow) + ".." + std::to_string(c.xHigh) + " y " + std::to_string(c.yLow) + ".." +
@@ -269,9 +272,7 @@ TEST(DrawClouds, ThreeDimensionalViewNeedsTwoClasses) {
 TEST(DrawClouds, NormalisedThinning) {
   Picture p(3);
   const std::vector<NormStatus> marks = {NormStatus::ClassLeftOut, NormStatus::CloudLeftOut, NormStatus::Normalised};
-  auto count = [](const Calls& calls, const std::string& prefix) {
-    return std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-  };
+  auto count = [](const Calls& calls, const std::string& prefix) { return matching(calls, prefix).size(); };
   Calls thinned = p.draw(CloudView{0, 80.0f, 125.0f, true, marks});
   EXPECT_EQ(count(thinned, "plpoin("), 1);
   EXPECT_EQ(count(thinned, "plpoin(2, {1903, 1904}"), 1);
@@ -310,8 +311,7 @@ TEST(DrawClouds, PostScriptAndEmptyPictures) {
   for (const std::string& c : calls) {
     EXPECT_FALSE(c.starts_with("plpoin(0") || c.starts_with("plline(0") || c.starts_with("plline3(0")) << c;
   }
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("plline"); }),
-            2);
+  EXPECT_EQ(matching(calls, "plline").size(), 2u);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "clouds/plot_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -16,10 +16,12 @@ namespace {
 
 using testing::fixturePath;
 using testing::lines;
+using testing::matching;
 using testing::readFile;
 using testing::runTamber;
 using testing::ScratchDir;
 using testing::sharedDataPath;
+using testing::textLines;
 
 // Copies gp.rwl and gp.pith into the scratch folder; false when the data set
 // is not present.
@@ -31,17 +33,6 @@ bool copyGp(const ScratchDir& dir) {
   return true;
 }
 
-std::vector<std::string> logLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::size_t countPrefix(const std::vector<std::string>& calls, const std::string& prefix) {
-  return static_cast<std::size_t>(
-      std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
-}
 
 // Start-up with the pith offsets, raw ring widths, main-menu option 3.
 const std::vector<std::string> kStart = {"gp.rwl", "t", "gp.pith", "1", "1", "3"};
@@ -79,14 +70,15 @@ TEST(DotcloudSession, GpAutomaticClassesMinimumGcv) {
   EXPECT_MATCHES_FIXTURE(dir.read("gp_Tamber"), fixturePath("clouds/session/gp_session.report"));
   EXPECT_TRUE(dir.exists("splines.txt"));
 
-  std::vector<std::string> calls = logLines(readFile(log));
-  EXPECT_EQ(countPrefix(calls, "plsdev(\"win3\")"), 4u);
-  EXPECT_EQ(countPrefix(calls, "plend()"), 4u);
-  EXPECT_EQ(countPrefix(calls, "plpoin("), 20u * 3u + 20u);  // every class in every drawing
-  EXPECT_EQ(countPrefix(calls, "plw3d(0.8, 0.9, 1.9, 1570, 2000, 0, 21, "), 3u);
-  EXPECT_EQ(countPrefix(calls, "pllab(\"re-dated cambial growth years\", \"(Normalized Values)\", \"gp.rwl\")"), 1u);
-  EXPECT_EQ(countPrefix(calls, "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"gp.rwl\")"), 3u);
-  EXPECT_EQ(countPrefix(calls, "plmtex(\"lv\", 2, "), 5u);  // the first drawing: four columns, five rows
+  std::vector<std::string> calls = textLines(readFile(log));
+  EXPECT_EQ(matching(calls, "plsdev(\"win3\")").size(), 4u);
+  EXPECT_EQ(matching(calls, "plend()").size(), 4u);
+  EXPECT_EQ(matching(calls, "plpoin(").size(), 20u * 3u + 20u);  // every class in every drawing
+  EXPECT_EQ(matching(calls, "plw3d(0.8, 0.9, 1.9, 1570, 2000, 0, 21, ").size(), 3u);
+  EXPECT_EQ(matching(calls, "pllab(\"re-dated cambial growth years\", \"(Normalized Values)\", \"gp.rwl\")").size(),
+            1u);
+  EXPECT_EQ(matching(calls, "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"gp.rwl\")").size(), 3u);
+  EXPECT_EQ(matching(calls, "plmtex(\"lv\", 2, ").size(), 5u);  // the first drawing: four columns, five rows
 }
 
 // The same data with PLplot itself and no display: the screen drawing is
@@ -140,7 +132,7 @@ TEST(DotcloudSession, GpEveryExportReadsBack) {
   const int classes = 9;
 
   // Clouds: a title, the class line, then per row 15 columns per class.
-  std::vector<std::string> clouds = logLines(dir.read("clouds.dat"));
+  std::vector<std::string> clouds = textLines(dir.read("clouds.dat"));
   ASSERT_GT(clouds.size(), 3u);
   EXPECT_EQ(clouds[0], " Raw Age Class Clouds  ------");
   EXPECT_EQ(clouds[1].substr(0, 31), " YEAR   1-  40  YEAR  21-  60  ");
@@ -165,15 +157,15 @@ TEST(DotcloudSession, GpEveryExportReadsBack) {
 
   // Splines in columns after the normalisation hold the normalised values,
   // the same as the normalised-spline file under its own title.
-  std::vector<std::string> splines = logLines(dir.read("splines.dat"));
-  std::vector<std::string> normalised = logLines(dir.read("norm.dat"));
+  std::vector<std::string> splines = textLines(dir.read("splines.dat"));
+  std::vector<std::string> normalised = textLines(dir.read("norm.dat"));
   ASSERT_EQ(normalised.size(), splines.size() + 1);
   EXPECT_EQ(normalised[0], " Normailzed Age Class Splines ------");
   for (std::size_t i = 0; i < splines.size(); ++i) EXPECT_EQ(splines[i], normalised[i + 1]);
 
   // Index records: 80 columns, id, year, ten 7-column slots; each class ends
   // with a 9990 slot.
-  std::vector<std::string> index = logLines(dir.read("index.dat"));
+  std::vector<std::string> index = textLines(dir.read("index.dat"));
   EXPECT_EQ(index[0], " Compressed Age Class Splines ------");
   std::vector<bool> ended(classes, false);
   for (std::size_t i = 1; i < index.size(); ++i) {
@@ -187,10 +179,10 @@ TEST(DotcloudSession, GpEveryExportReadsBack) {
     }
   }
   for (int k = 0; k < classes; ++k) EXPECT_TRUE(ended[static_cast<std::size_t>(k)]) << "class " << k + 1;
-  EXPECT_EQ(logLines(dir.read("normidx.dat"))[0], " Normailzed Age Class Splines ------");
+  EXPECT_EQ(textLines(dir.read("normidx.dat"))[0], " Normailzed Age Class Splines ------");
 
   // Statistics: an empty line and three lines per class, bandwidth 30.
-  std::vector<std::string> stats = logLines(dir.read("stats.dat"));
+  std::vector<std::string> stats = textLines(dir.read("stats.dat"));
   ASSERT_EQ(stats.size(), 4u * classes);
   for (int k = 0; k < classes; ++k) {
     EXPECT_EQ(stats[4 * static_cast<std::size_t>(k)], "");
@@ -200,7 +192,7 @@ TEST(DotcloudSession, GpEveryExportReadsBack) {
 
   // Splines with standard errors after RESET: 20 columns per class, the
   // spline values those of the raw splines; standard errors never negative.
-  std::vector<std::string> errors = logLines(dir.read("errors.dat"));
+  std::vector<std::string> errors = textLines(dir.read("errors.dat"));
   EXPECT_EQ(errors[0], " Raw Age Class Clouds and Splines ------");
   EXPECT_TRUE(errors[1].ends_with("YR"));
   for (std::size_t row = 2; row < errors.size(); ++row) {

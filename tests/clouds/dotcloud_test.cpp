@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clouds/plot_calls.h"
 #include "driver/program_exit.h"
 #include "plotting/dataset_builder.h"
 #include "support/run_tamber.h"
@@ -19,10 +20,11 @@
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
 using testing::buildDataset;
+using testing::Calls;
 using testing::fixturePath;
 using testing::lines;
+using testing::matching;
 using testing::SeriesInput;
 
 const std::string kTitle = "woods.rwl                               ";
@@ -71,14 +73,6 @@ std::string fromPlottingControl(const std::string& screen) {
   std::size_t at = screen.find(" Dot Cloud Plotting Control");
   EXPECT_NE(at, std::string::npos);
   return at == std::string::npos ? screen : screen.substr(at);
-}
-
-Calls matching(const Calls& calls, const std::string& prefix) {
-  Calls out;
-  for (const std::string& c : calls) {
-    if (c.starts_with(prefix)) out.push_back(c);
-  }
-  return out;
 }
 
 // The options menu answers: 7x and 22 are unknown; 33 turns the 3-D view on
@@ -276,10 +270,11 @@ TEST(ReadImpliedDecimalField, FortranF62Input) {
   }
 }
 
-// The altitude and azimuth answers have no recovery.
+// The altitude and azimuth answers have no recovery; the message shows the
+// answer's control bytes as \xNN, as every other unreadable answer does.
 TEST(Dotcloud, UnreadableAngleEndsTheRun) {
   DotCloudSession session;
-  std::istringstream in(join(kTwoClasses, {"", "20", "abc"}));
+  std::istringstream in(join(kTwoClasses, {"", "20", "ab\x1b"}));
   std::ostringstream out, report;
   Console console(in, out);
   RecordingDevice device;
@@ -287,7 +282,7 @@ TEST(Dotcloud, UnreadableAngleEndsTheRun) {
     dotcloud(console, device, report, session, woods(), AnalysisVariable::Raw, kTitle);
     FAIL() << "no input-conversion error";
   } catch (const InputConversionError& error) {
-    EXPECT_NE(error.message.find("\"abc\""), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("\"ab\\x1B\""), std::string::npos) << error.message;
     EXPECT_NE(error.message.find("change altitude from  80.00 to :"), std::string::npos) << error.message;
   }
 }

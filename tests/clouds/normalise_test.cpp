@@ -267,7 +267,8 @@ TEST(Tamberplot3, ZeroStandardDeviationLeavesOut) {
 }
 
 // A class without spline values takes no part in the spans and is reported
-// as having no points in the period (with its pause); the others go on.
+// as having no points in the period (with its pause, indented like the
+// lines above it); the others go on.
 TEST(Tamberplot3, ClassWithoutSplineValuesIsLeftOut) {
   Classes c = twoClasses();
   c.splines.emplace_back();
@@ -281,7 +282,7 @@ TEST(Tamberplot3, ClassWithoutSplineValuesIsLeftOut) {
       "             spline    3 has no points in the common period.\n"
       "             and so the cloud cannot.\n"
       "             this age class will not be plotted.\n";
-  EXPECT_TRUE(run.screen.ends_with(lines3 + "\n  Hit RETURN to continue : ")) << run.screen;
+  EXPECT_TRUE(run.screen.ends_with(lines3 + "\n               Hit RETURN to continue : ")) << run.screen;
   EXPECT_TRUE(run.report.ends_with(lines3)) << run.report;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <sstream>
 
+#include "clouds/plot_calls.h"
 #include "driver/fortran_format.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -16,7 +17,8 @@
 namespace tamber {
 namespace {
 
-using Calls = std::vector<std::string>;
+using ::tamber::testing::Calls;
+using ::tamber::testing::drawings;
 using ::tamber::testing::fixturePath;
 using ::tamber::testing::ScratchDir;
 
@@ -100,23 +102,6 @@ ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variabl
   return {out.str(), report.str(), device.calls()};
 }
 
-// The calls from one plsdev up to and including the next plend.
-std::vector<Calls> drawings(const Calls& calls) {
-  std::vector<Calls> out;
-  for (const std::string& c : calls) {
-    if (c.rfind("plsdev(", 0) == 0) out.emplace_back();
-    if (!out.empty()) out.back().push_back(c);
-  }
-  return out;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 // The selection refusals (0, an empty answer, classCount + 1, -1, an
 // unreadable answer), class 2 with an unknown and an unreadable plot-menu
 // answer and the spline file, then 55 and class 3, then back to the session.
@@ -132,7 +117,7 @@ TEST(Tamberplt4, SelectionRefusalsAndTwoClassesViewed) {
 
   // Class 2's table line: 21, 40, length 20, bandwidth 32.
   EXPECT_NE(run.screen.find("\n                2     21  to   40       20          32\n"), std::string::npos);
-  const std::vector<std::string> report = splitLines(run.report);
+  const std::vector<std::string> report = ::tamber::testing::textLines(run.report);
   ASSERT_EQ(report.size(), 10u);
   EXPECT_EQ(report[0], "");
   EXPECT_EQ(report[1], " from Tamberplt4 *****");
