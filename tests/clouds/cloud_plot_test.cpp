@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "clouds/plot_calls.h"
+#include "support/recorded_calls.h"
 #include "driver/fortran_format.h"
 
 namespace tamber {

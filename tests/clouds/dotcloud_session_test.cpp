@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "clouds/plot_calls.h"
+#include "support/recorded_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "clouds/plot_calls.h"
+#include "support/recorded_calls.h"
 #include "driver/program_exit.h"
 #include "plotting/dataset_builder.h"
 #include "support/run_tamber.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <sstream>
 
-#include "clouds/plot_calls.h"
+#include "support/recorded_calls.h"
 #include "driver/fortran_format.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"

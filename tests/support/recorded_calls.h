@@ -2,6 +2,7 @@
 // Reading the log of a RecordingDevice (plotting/plot_device.h) in tests: one
 // line per PLplot call, such as `plwind(0, 350, 0, 6)`.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,23 @@ inline std::vector<Calls> drawings(const Calls& calls) {
   for (const std::string& call : calls) {
     if (call.starts_with("plsdev(")) out.emplace_back();
     if (!out.empty()) out.back().push_back(call);
+  }
+  return out;
+}
+
+// The lines of a text, without their line ends (a plot log, a report).
+inline std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The calls that start with `prefix`, in their order.
+inline Calls matching(const Calls& calls, std::string_view prefix) {
+  Calls out;
+  for (const std::string& c : calls) {
+    if (c.starts_with(prefix)) out.push_back(c);
   }
   return out;
 }
