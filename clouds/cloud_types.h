@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "splines/seq4pg.h"
+
 namespace tamber {
 
 inline constexpr int kMaxClasses = 50;        // mxnc: age classes of a session
-inline constexpr int kMaxCloudDots = 1500000; // nmax: dots, and per-year values, of one class
+inline constexpr int kMaxCloudDots = kCloudCapacity;  // nmax: dots, and per-year values, of one class
 
 // One class of cambial age: the closed range startAge..stopAge.
 struct AgeClass {
