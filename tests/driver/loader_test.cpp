@@ -6,6 +6,7 @@
 
 #include "driver/program_exit.h"
 #include "driver/readdec.h"
+#include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -129,12 +130,7 @@ TEST(Loader, CarriageReturnLineFeed) {
 }
 
 std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
-  try {
-    load(contents, offsets);
-  } catch (const FatalStop& stop) {
-    return stop.lines;
-  }
-  return {"no stop"};
+  return testing::stopOf([&] { load(contents, offsets); }).lines;
 }
 
 const std::string kIndent(13, ' ');
@@ -144,17 +140,13 @@ const std::string kViolation2 = kIndent + "Contact your computer programmer for 
 // An unreadable value field stops the run with the reader's message; the
 // standard-error diagnostic names line and columns.
 TEST(Loader, UnreadableValueField) {
-  try {
-    load("t\nX       1900    12   1x3   999\n");
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
-                                                    kIndent + "This should not happen. Check file format and LF"}));
-    EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
-    EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
-    EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
-    EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
-  }
+  const FatalStop stop = testing::stopOf([] { load("t\nX       1900    12   1x3   999\n"); });
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
+                                                  kIndent + "This should not happen. Check file format and LF"}));
+  EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
+  EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
+  EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
+  EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
   // A tab inside a field is unreadable too.
   EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
 }
