@@ -34,8 +34,11 @@ void checkRange(int number, const SeriesId& id, int firstYear, int length, int p
     dimensionViolation(name + " has the negative pith offset" + fmtI(pithOffset, 7) + ".",
                        "Pith offsets must be 0 or more. Program Terminating...");
   }
-  if (pithOffset + std::max(length, 1) > kMaxYears) {
-    dimensionViolation(name + " reaches the cambial age" + fmtI(pithOffset + std::max(length, 1), 7) + ",",
+  // An offset read with a wide format field can be near the largest int: the
+  // last age is summed in 64 bits so that it cannot wrap round and pass.
+  const long long lastAge = static_cast<long long>(pithOffset) + std::max(length, 1);
+  if (lastAge > kMaxYears) {
+    dimensionViolation(name + " reaches the cambial age" + fmtI(lastAge, 7) + ",",
                        "beyond the maximum age of " + std::to_string(kMaxYears) + ". Program Terminating...");
   }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "driver/program_exit.h"
 #include "driver/readdec.h"
 #include "support/fatal_stop.h"
@@ -245,6 +247,11 @@ TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
   EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
             kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
   EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
+  // An offset near the largest int (a wide field of the user's format) must
+  // not wrap the last age round to a negative number that passes the check
+  // and then counts rings outside the age depths.
+  EXPECT_EQ(stopLines("t\nHUGE    1900     1     2   999\n", {std::numeric_limits<int>::max()})[0],
+            kIndent + "The radius       1 [HUGE    ] reaches the cambial age*******,");
 }
 
 }  // namespace
