@@ -64,6 +64,10 @@ std::string readFile(const fs::path& path) {
 fs::path fixturePath(const std::string& relative) { return fs::path(TAMBER_FIXTURES) / relative; }
 fs::path examplePath(const std::string& relative) { return fs::path(TAMBER_EXAMPLES) / relative; }
 
+void copyExampleData(const ScratchDir& dir) {
+  for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
+}
+
 fs::path sharedDataPath(const std::string& name) {
   const char* roots[] = {std::getenv("TAMBER_SHARED_DATA"), TAMBER_SHARED_DATA};
   for (const char* root : roots) {

@@ -72,6 +72,8 @@ std::string readFile(const std::filesystem::path& path);
 // Paths of the test data.
 std::filesystem::path fixturePath(const std::string& relative);
 std::filesystem::path examplePath(const std::string& relative);
+// Copies the example data set (examples/oak.rwl and oak.pith) into `dir`.
+void copyExampleData(const ScratchDir& dir);
 // The public data sets; empty when the folder is not present.
 std::filesystem::path sharedDataPath(const std::string& name);
 
