@@ -25,7 +25,9 @@ constexpr const char* kIndent = "             ";  // 13 blanks
 // Years and cambial ages index the depth arrays directly: a series reaching
 // outside 1..2100 cannot be held.
 void checkRange(int number, const SeriesId& id, int firstYear, int length, int pithOffset) {
-  std::string name = "The radius " + fmtI(number, 7) + " [" + id + "]";
+  // The id is shown with control bytes written out, so that a binary file's
+  // bytes cannot act on the terminal.
+  std::string name = "The radius " + fmtI(number, 7) + " [" + visibleBytes(id) + "]";
   if (firstYear < 1 || firstYear + length - 1 > kMaxYears) {
     dimensionViolation(name + " spans the years" + fmtI(firstYear, 7) + " to" + fmtI(firstYear + length - 1, 7) + ",",
                        "outside the years 1 to " + std::to_string(kMaxYears) + ". Program Terminating...");

@@ -238,6 +238,9 @@ TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
   EXPECT_EQ(stopLines("t\nNEG        0     1   999\n")[0],
             kIndent + "The radius       1 [NEG     ] spans the years      0 to      0,");
   EXPECT_EQ(load("t\nLATE    2098     1     2\nLATE    2100     3   999\n").maxYear, 2100);
+  // An id holding control bytes (a binary file) is shown with them written out.
+  EXPECT_EQ(stopLines("t\n\x1b[2J\a      0     1   999\n")[0],
+            kIndent + "The radius       1 [\\x1B[2J\\x07   ] spans the years      0 to      0,");
   EXPECT_EQ(stopLines("t\nLATE    2099     1\nLATE    2100     2     3   999\n"),
             (std::vector<std::string>{kIndent + "The radius       1 [LATE    ] spans the years   2099 to   2101,",
                                       kIndent + "outside the years 1 to 2100. Program Terminating...", kViolation1,
