@@ -24,22 +24,6 @@ int askRcsJdt(Console& c) {
   return c.freeIntOrStop();
 }
 
-// Fits the regional curve to the mean with the series spline. A minimum-GCV
-// fit returns the bandwidth it found in `bandwidth`.
-void fitCurve(Console& c, RegionalCurve& rc, int jdt, int& bandwidth) {
-  bandwidth = bandwidthFromJdt(jdt, rc.nAges);
-  if (jdt != 0 && bandwidth < 2) {
-    c.blank();
-    c.menuLine("The spline bandwidth must be >= 2 years.");
-    c.menuLine("It will be set to 2.");
-    bandwidth = 2;
-  }
-  rc.curve.assign(rc.mean.size(), 0.0f);
-  std::vector<float> se(rc.mean.size());
-  float var = -1.0f;
-  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
-}
-
 void saveCurve(Console& c, const RegionalCurve& rc, const std::string& inputFileName) {
   std::ofstream out(kRcsFileName, std::ios::out | std::ios::trunc);
   if (out.is_open()) {
@@ -53,6 +37,20 @@ void saveCurve(Console& c, const RegionalCurve& rc, const std::string& inputFile
 }
 
 }  // namespace
+
+void fitRegionalCurve(Console& c, RegionalCurve& rc, int jdt, int& bandwidth) {
+  bandwidth = bandwidthFromJdt(jdt, rc.nAges);
+  if (jdt != 0 && bandwidth < 2) {
+    c.blank();
+    c.menuLine("The spline bandwidth must be >= 2 years.");
+    c.menuLine("It will be set to 2.");
+    bandwidth = 2;
+  }
+  rc.curve.assign(rc.mean.size(), 0.0f);
+  std::vector<float> se(rc.mean.size());
+  float var = -1.0f;
+  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+}
 
 RegionalCurve meanByAge(const RingWidthDataset& d) {
   RegionalCurve rc;
@@ -121,7 +119,7 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, SeriesPlotStat
   rc = meanByAge(d);
   for (;;) {
     jdt = askRcsJdt(c);
-    fitCurve(c, rc, jdt, bandwidth);
+    fitRegionalCurve(c, rc, jdt, bandwidth);
     plotseries(c, device, plots, d, AnalysisVariable::RcsCurve, rc.curve, inputFileName, kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");

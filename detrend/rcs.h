@@ -30,6 +30,11 @@ struct RegionalCurve {
 // The mean ring width by cambial age of the raw values in the store.
 RegionalCurve meanByAge(const RingWidthDataset& dataset);
 
+// Fits `curve` to `mean` with the series spline, its bandwidth from `jdt` for
+// nAges points (raised to 2 with a notice on `console` when below); a
+// minimum-GCV fit returns the bandwidth it found in `bandwidth`.
+void fitRegionalCurve(Console& console, RegionalCurve& curve, int jdt, int& bandwidth);
+
 // Writes the RCS output file layout (title, heading, one line per age).
 void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& curve);
 

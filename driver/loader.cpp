@@ -25,7 +25,9 @@ constexpr const char* kIndent = "             ";  // 13 blanks
 // Years and cambial ages index the depth arrays directly: a series reaching
 // outside 1..2100 cannot be held.
 void checkRange(int number, const SeriesId& id, int firstYear, int length, int pithOffset) {
-  std::string name = "The radius " + fmtI(number, 7) + " [" + id + "]";
+  // The id is shown with control bytes written out, so that a binary file's
+  // bytes cannot act on the terminal.
+  std::string name = "The radius " + fmtI(number, 7) + " [" + visibleBytes(id) + "]";
   if (firstYear < 1 || firstYear + length - 1 > kMaxYears) {
     dimensionViolation(name + " spans the years" + fmtI(firstYear, 7) + " to" + fmtI(firstYear + length - 1, 7) + ",",
                        "outside the years 1 to " + std::to_string(kMaxYears) + ". Program Terminating...");
@@ -34,8 +36,11 @@ void checkRange(int number, const SeriesId& id, int firstYear, int length, int p
     dimensionViolation(name + " has the negative pith offset" + fmtI(pithOffset, 7) + ".",
                        "Pith offsets must be 0 or more. Program Terminating...");
   }
-  if (pithOffset + std::max(length, 1) > kMaxYears) {
-    dimensionViolation(name + " reaches the cambial age" + fmtI(pithOffset + std::max(length, 1), 7) + ",",
+  // An offset read with a wide format field can be near the largest int: the
+  // last age is summed in 64 bits so that it cannot wrap round and pass.
+  const long long lastAge = static_cast<long long>(pithOffset) + std::max(length, 1);
+  if (lastAge > kMaxYears) {
+    dimensionViolation(name + " reaches the cambial age" + fmtI(lastAge, 7) + ",",
                        "beyond the maximum age of " + std::to_string(kMaxYears) + ". Program Terminating...");
   }
 }

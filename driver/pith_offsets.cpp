@@ -158,6 +158,17 @@ std::vector<int> offsetsAtEnd(const TextLines& file, std::vector<int>& offsets) 
 
 std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::vector<int> offsets;
+  auto add = [&offsets](int value) {
+    if (static_cast<int>(offsets.size()) >= kMaxSeries) {
+      throw FatalStop{{std::string(kIndent) + "The number of series offsets " +
+                           fmtI(static_cast<long long>(offsets.size()) + 1, 7) + " exceeds",
+                       std::string(kIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
+                           " Program Terminating...",
+                       std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
+                       std::string(kIndent) + "Contact your computer programmer for assisatance"}};
+    }
+    offsets.push_back(value);
+  };
   std::string line;
   for (;;) {
     if (!file.next(line)) return offsetsAtEnd(file, offsets);  // end of file before the next read
@@ -180,7 +191,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
           break;
         case OffsetFormat::Kind::NextRecord:
           if (!file.next(line)) {
-            if (haveValue) offsets.push_back(value);
+            if (haveValue) add(value);
             return offsetsAtEnd(file, offsets);
           }
           column = 1;
@@ -201,15 +212,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
         }
       }
     }
-    if (static_cast<int>(offsets.size()) >= kMaxSeries) {
-      throw FatalStop{{std::string(kIndent) + "The number of series offsets " +
-                           fmtI(static_cast<long long>(offsets.size()) + 1, 7) + " exceeds",
-                       std::string(kIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
-                           " Program Terminating...",
-                       std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
-                       std::string(kIndent) + "Contact your computer programmer for assisatance"}};
-    }
-    offsets.push_back(value);
+    add(value);
   }
 }
 

@@ -28,7 +28,6 @@
 #include "driver/program_exit.h"
 #include "memory_file.h"
 #include "plotting/saveseries.h"
-#include "splines/cgcv1.h"
 
 namespace {
 
@@ -95,14 +94,10 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
   }
 }
 
-void regionalCurve(RingWidthDataset& d, int jdt) {
+void regionalCurve(Console& console, RingWidthDataset& d, int jdt) {
   RegionalCurve rc = meanByAge(d);
-  int bandwidth = bandwidthFromJdt(jdt, rc.nAges);
-  if (jdt != 0 && bandwidth < 2) bandwidth = 2;
-  rc.curve.assign(rc.mean.size(), 0.0f);
-  std::vector<float> se(rc.mean.size());
-  float var = -1.0f;
-  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+  int bandwidth = 0;
+  fitRegionalCurve(console, rc, jdt, bandwidth);
   standardise(d, rc);
   fuzz::DiscardStream sink;
   writeRcsOutput(sink, "fuzz.rwl", rc);
@@ -136,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<int> offsets(64, offset);
         loadDataset(file.path(), offsets, AnalysisVariable::Raw, nullptr, d);
         checkDataset(d);
-        regionalCurve(d, jdt);
+        regionalCurve(console, d, jdt);
         break;
       }
       case 2: {

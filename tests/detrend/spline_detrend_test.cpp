@@ -10,6 +10,7 @@
 
 #include "driver/program_exit.h"
 #include "splines/cgcv1.h"
+#include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -44,15 +45,11 @@ TEST(SplineDetrend, NoticesAndTheTooShortStop) {
   two.check(1, 100);
   gcv.check(1, 3);
   EXPECT_EQ(out.str(), "");
-  try {
-    gcv.check(7, 2);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    ASSERT_EQ(stop.lines.size(), 4u);
-    EXPECT_EQ(stop.lines[0], "             The length of radius       7 := [       2 ] is less");
-    EXPECT_EQ(stop.lines[1], "             than 3. This is too short to spline. Program Terminating...");
-    EXPECT_EQ(stop.wait, FatalStop::Wait::None);
-  }
+  const FatalStop stop = testing::stopOf([&] { gcv.check(7, 2); });
+  ASSERT_EQ(stop.lines.size(), 4u);
+  EXPECT_EQ(stop.lines[0], "             The length of radius       7 := [       2 ] is less");
+  EXPECT_EQ(stop.lines[1], "             than 3. This is too short to spline. Program Terminating...");
+  EXPECT_EQ(stop.wait, FatalStop::Wait::None);
 }
 
 // Loading with variable 2 stores every series' spline times its scale,

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "driver/program_exit.h"
 #include "driver/readdec.h"
+#include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -129,12 +132,7 @@ TEST(Loader, CarriageReturnLineFeed) {
 }
 
 std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
-  try {
-    load(contents, offsets);
-  } catch (const FatalStop& stop) {
-    return stop.lines;
-  }
-  return {"no stop"};
+  return testing::stopOf([&] { load(contents, offsets); }).lines;
 }
 
 const std::string kIndent(13, ' ');
@@ -144,17 +142,13 @@ const std::string kViolation2 = kIndent + "Contact your computer programmer for 
 // An unreadable value field stops the run with the reader's message; the
 // standard-error diagnostic names line and columns.
 TEST(Loader, UnreadableValueField) {
-  try {
-    load("t\nX       1900    12   1x3   999\n");
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
-                                                    kIndent + "This should not happen. Check file format and LF"}));
-    EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
-    EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
-    EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
-    EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
-  }
+  const FatalStop stop = testing::stopOf([] { load("t\nX       1900    12   1x3   999\n"); });
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
+                                                  kIndent + "This should not happen. Check file format and LF"}));
+  EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
+  EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
+  EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
+  EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
   // A tab inside a field is unreadable too.
   EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
 }
@@ -244,6 +238,9 @@ TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
   EXPECT_EQ(stopLines("t\nNEG        0     1   999\n")[0],
             kIndent + "The radius       1 [NEG     ] spans the years      0 to      0,");
   EXPECT_EQ(load("t\nLATE    2098     1     2\nLATE    2100     3   999\n").maxYear, 2100);
+  // An id holding control bytes (a binary file) is shown with them written out.
+  EXPECT_EQ(stopLines("t\n\x1b[2J\a      0     1   999\n")[0],
+            kIndent + "The radius       1 [\\x1B[2J\\x07   ] spans the years      0 to      0,");
   EXPECT_EQ(stopLines("t\nLATE    2099     1\nLATE    2100     2     3   999\n"),
             (std::vector<std::string>{kIndent + "The radius       1 [LATE    ] spans the years   2099 to   2101,",
                                       kIndent + "outside the years 1 to 2100. Program Terminating...", kViolation1,
@@ -253,6 +250,11 @@ TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
   EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
             kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
   EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
+  // An offset near the largest int (a wide field of the user's format) must
+  // not wrap the last age round to a negative number that passes the check
+  // and then counts rings outside the age depths.
+  EXPECT_EQ(stopLines("t\nHUGE    1900     1     2   999\n", {std::numeric_limits<int>::max()})[0],
+            kIndent + "The radius       1 [HUGE    ] reaches the cambial age*******,");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // and with a garbage answer put in place of each answer in turn.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 #include "support/run_tamber.h"
@@ -13,6 +12,7 @@
 namespace tamber {
 namespace {
 
+using testing::copyExampleData;
 using testing::examplePath;
 using testing::fixturePath;
 using testing::runTamber;
@@ -39,10 +39,6 @@ std::string join(const std::vector<std::string>& answers, std::size_t count) {
   return text;
 }
 
-void copyExample(const ScratchDir& dir) {
-  for (const char* name : {"oak.rwl", "oak.pith"}) std::filesystem::copy_file(examplePath(name), dir.path() / name);
-}
-
 bool sanitizerReport(const std::string& err) {
   return err.find("AddressSanitizer") != std::string::npos || err.find("runtime error") != std::string::npos ||
          err.find("LeakSanitizer") != std::string::npos;
@@ -50,7 +46,7 @@ bool sanitizerReport(const std::string& err) {
 
 TEST(LongSession, RunsWholeAndWritesEveryFile) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   auto run = runTamber(dir.path(), join(kAnswers, kAnswers.size()));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_MATCHES_FIXTURE(run.out, fixturePath("driver/long_session.out"));
@@ -65,7 +61,7 @@ TEST(LongSession, RunsWholeAndWritesEveryFile) {
 // message on standard error, the report file intact so far.
 TEST(LongSession, CutShortAfterEveryAnswer) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   for (std::size_t cut = 0; cut < kAnswers.size(); ++cut) {
     auto run = runTamber(dir.path(), join(kAnswers, cut), {}, 60);
     SCOPED_TRACE("after " + std::to_string(cut) + " answers");
@@ -85,7 +81,7 @@ TEST(LongSession, CutShortAfterEveryAnswer) {
 TEST(LongSession, GarbageInPlaceOfAnyAnswer) {
   const std::vector<std::string> garbage = {"xq", "%s%n%x(2x,i3)", std::string("\x01\x1b[2J\x7f\t", 8)};
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   for (std::size_t position = 0; position < kAnswers.size(); ++position) {
     for (const std::string& bad : garbage) {
       std::vector<std::string> answers = kAnswers;

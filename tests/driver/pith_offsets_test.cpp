@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/program_exit.h"
+#include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -66,14 +67,17 @@ TEST(PithOffsets, TheOffsetCountLimit) {
   std::string body;
   for (int i = 0; i < 22000; ++i) body += "   1\n";
   EXPECT_EQ(readWith("", body).size(), 22000u);
-  try {
-    readWith("", body + "   1\n");
-    FAIL();
-  } catch (const FatalStop& stop) {
-    ASSERT_EQ(stop.lines.size(), 4u);
-    EXPECT_EQ(stop.lines[0], "             The number of series offsets   22001 exceeds");
-    EXPECT_EQ(stop.lines[1], "             the maximum allowed.   22000 Program Terminating...");
-  }
+  const FatalStop stop = testing::stopOf([&] { readWith("", body + "   1\n"); });
+  ASSERT_EQ(stop.lines.size(), 4u);
+  EXPECT_EQ(stop.lines[0], "             The number of series offsets   22001 exceeds");
+  EXPECT_EQ(stop.lines[1], "             the maximum allowed.   22000 Program Terminating...");
+  // The same when the 22001st offset is read by a format whose slash then
+  // meets the end of the file.
+  std::string pairs;
+  for (int i = 0; i < 22000; ++i) pairs += "   1\nskip\n";
+  EXPECT_EQ(readWith("(i4/)", pairs).size(), 22000u);
+  EXPECT_EQ(testing::stopOf([&] { readWith("(i4/)", pairs + "   1\n"); }).lines[0],
+            "             The number of series offsets   22001 exceeds");
 }
 
 }  // namespace

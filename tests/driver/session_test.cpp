@@ -2,8 +2,6 @@
 // report file, and every way a run ends.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "driver/driver.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -11,24 +9,17 @@
 namespace tamber {
 namespace {
 
-using testing::examplePath;
+using testing::copyExampleData;
 using testing::fixturePath;
-using testing::readFile;
 using testing::runTamber;
 using testing::ScratchDir;
-
-void copyExample(const ScratchDir& dir) {
-  for (const char* name : {"oak.rwl", "oak.pith"}) {
-    std::filesystem::copy_file(examplePath(name), dir.path() / name);
-  }
-}
 
 // A first session: a name that is not found, the pith-offset dialogue with a
 // refused method, a refused variable, refused main-menu answers (50, 15 and an
 // empty line), a change of variable and the exit typed in column 2.
 TEST(Session, StartUpMenusAndReport) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   auto run = runTamber(dir.path(), testing::lines({"missing.rwl", "oak.rwl", "t", "oak.pith", "3", "", "1", "0",
                                                    "1", "50", "", "15", "ab", "", "", "", "4", "1", " 5"}));
   EXPECT_EQ(run.status, 0) << run.err;
@@ -50,7 +41,7 @@ TEST(Session, ReportFileNames) {
 // 2 exits, anything unreadable there ends the run with a conversion error.
 TEST(Session, MainMenuAnswers) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   for (const char* exitAnswer : {"5", " 5", "5 and more"}) {
     auto run = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", exitAnswer}));
     EXPECT_EQ(run.status, 0) << exitAnswer;
@@ -68,7 +59,7 @@ TEST(Session, MainMenuAnswers) {
 // far stays intact.
 TEST(Session, EndOfInputAtEveryKindOfPrompt) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   const std::vector<std::string> full = {"missing", "oak.rwl", "t", "nothere", "oak.pith", "7", "", "2", "(i4)",
                                          "9", "1", "9", "", "4"};
   for (std::size_t cut = 0; cut < full.size(); ++cut) {

@@ -13,20 +13,10 @@
 // read whenever it has written something), for the tests that feed it huge
 // files. (The peak of wait4 would include the test process's memory, which
 // the child holds between fork and exec.)
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,11 +31,7 @@ struct DialogueStep {
   std::function<void()> beforeAnswer; // run after that, before the answer is sent
 };
 
-struct DialogueResult {
-  std::string out;
-  std::string err;
-  int status = -1;         // exit status; 128 + signal number when killed by a signal
-  bool timedOut = false;
+struct DialogueResult : RunResult {
   bool waitedInVain = false;  // the program ended or stalled before a waitFor text appeared
   long peakRssKb = 0;         // peak resident set size of the program, as last seen
 };
@@ -80,67 +66,26 @@ inline int countOf(const std::string& text, const std::string& part) {
 inline DialogueResult runDialogue(const std::filesystem::path& workDir, const std::vector<DialogueStep>& steps,
                                   int timeoutSeconds = 120) {
   TamberProcess child = startTamber(workDir, {{"TAMBER_SCREEN_DEVICE", "null"}});
-  pid_t pid = child.pid;
-
   DialogueResult result;
   std::size_t next = 0;  // the step to send next
-  bool inOpen = true, outOpen = true, errOpen = true;
-  auto sendReady = [&] {
-    while (inOpen && next < steps.size()) {
+  auto feed = [&](const RunResult& soFar, std::string& input) {
+    // Once the program has written something it runs the program's own
+    // image, whose peak is the one wanted.
+    if (!soFar.out.empty() || !soFar.err.empty()) {
+      result.peakRssKb = std::max(result.peakRssKb, peakResidentKb(child.pid));
+    }
+    for (; next < steps.size(); ++next) {
       const DialogueStep& step = steps[next];
       if (!step.waitFor.empty()) {
-        if (countOf(result.out, step.waitFor) < step.occurrence) return;
+        if (countOf(soFar.out, step.waitFor) < step.occurrence) return true;
         if (step.beforeAnswer) step.beforeAnswer();
       }
-      std::string line = step.answer + "\n";
-      // Answers are short; a blocking write of one line into the pipe
-      // succeeds at once or fails when the program has gone.
-      if (::write(child.in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        close(child.in);
-        inOpen = false;
-        return;
-      }
-      ++next;
+      input += step.answer + "\n";
     }
-    if (inOpen && next == steps.size()) {
-      close(child.in);
-      inOpen = false;
-    }
+    return false;
   };
-
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  char buffer[65536];
-  sendReady();
-  while (outOpen || errOpen) {
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      kill(pid, SIGKILL);
-      result.timedOut = true;
-      break;
-    }
-    std::vector<pollfd> fds;
-    if (outOpen) fds.push_back({child.out, POLLIN, 0});
-    if (errOpen) fds.push_back({child.err, POLLIN, 0});
-    int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
-    if (poll(fds.data(), fds.size(), ms) < 0) continue;
-    for (const pollfd& p : fds) {
-      if (p.revents == 0) continue;
-      ssize_t n = read(p.fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        if (p.fd == child.out) outOpen = false;
-        else errOpen = false;
-      } else {
-        (p.fd == child.out ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-        result.peakRssKb = std::max(result.peakRssKb, peakResidentKb(pid));
-      }
-    }
-    sendReady();
-  }
+  static_cast<RunResult&>(result) = exchangeWithTamber(child, {}, feed, timeoutSeconds);
   result.waitedInVain = next < steps.size();
-  if (inOpen) close(child.in);
-  close(child.out);
-  close(child.err);
-  result.status = finishTamber(pid);
   return result;
 }
 

@@ -30,14 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answers;
 using testing::at;
+using testing::copyExampleData;
 using testing::examplePath;
 using testing::runDialogue;
 using testing::say;
 using testing::ScratchDir;
-
-void copyExample(const ScratchDir& dir) {
-  for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
-}
 
 // Bytes of a fixed pseudo-random sequence (the same in every run and build).
 std::string randomBytes(std::size_t count) {
@@ -163,7 +160,7 @@ TEST(BinaryInput, OffsetFiles) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     dir.write(row.name, row.contents);
     auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", row.name, "1", "1", "5"}));
     EXPECT_FALSE(run.timedOut);
@@ -236,7 +233,7 @@ TEST(EndlessLine, OffsetFile) {
 // blanks after it is read with bounded memory and taken as the name.
 TEST(EndlessLine, AnswerLine) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   // Standard input is read a character at a time; 100 MB keep the run short
   // and still lie well above the memory bound.
   auto run = runDialogue(dir.path(), {say("oak.rwl" + std::string(100u << 20, ' ')), say("f"), say("1"),
@@ -279,7 +276,7 @@ TEST(HugeFile, MoreValuesThanAnIntCounts) {
 // is asked again.
 TEST(NotAFile, FoldersAreAskedAgain) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   fs::create_directory(dir.path() / "folder");
   auto run = runDialogue(dir.path(),
                          answers({"folder", "oak.rwl/x", "oak.rwl", "t", "folder", "oak.pith/", "oak.pith", "1", "1",
@@ -300,7 +297,7 @@ TEST(NotAFile, FoldersAreAskedAgain) {
 TEST(NotAFile, UnreadableRingWidthFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root can read files without read permission";
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   fs::permissions(dir.path() / "oak.rwl", fs::perms::none);
   auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
   EXPECT_EQ(run.status, 1) << run.err;
@@ -340,7 +337,7 @@ TEST(ReadError, EndsTheRunWithAMessage) {
   }
   {
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     fs::create_symlink("/proc/self/mem", dir.path() / "mem.pith");
     auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", "mem.pith", "1", "1", "5"}), 30);
     EXPECT_FALSE(run.timedOut);
@@ -363,7 +360,7 @@ TEST(VanishingInput, RingWidthFileDeletedBeforeReading) {
   for (const char* prompt : {"[t]rue-[f]alse", kVariablePrompt}) {
     SCOPED_TRACE(prompt);
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
     const bool atPith = std::string(prompt) != kVariablePrompt;
     auto run = runDialogue(dir.path(), atPith ? std::vector{say("oak.rwl"), at(prompt, 1, remove, "f"), say("1")}
@@ -382,14 +379,14 @@ TEST(VanishingInput, RingWidthFileDeletedBeforeReading) {
 TEST(VanishingInput, RingWidthFileGoneBeforeReloading) {
   const auto undisturbed = [] {
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
     return dir.read("oak_Tamber");
   }();
   for (bool byFolder : {false, true}) {
     SCOPED_TRACE(byFolder);
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     auto replace = [&] {
       fs::remove(dir.path() / "oak.rwl");
       if (byFolder) fs::create_directory(dir.path() / "oak.rwl");
@@ -425,7 +422,7 @@ TEST(VanishingInput, RingWidthFileCutBeforeReloading) {
 // method is asked in between): the run ends with the message naming it.
 TEST(VanishingInput, OffsetFileDeletedBeforeReading) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   auto remove = [&] { fs::remove(dir.path() / "oak.pith"); };
   auto run = runDialogue(dir.path(), {say("oak.rwl"), say("t"), say("oak.pith"),
                                       at("Enter option number", 1, remove, "1")});

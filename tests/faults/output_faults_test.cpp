@@ -26,20 +26,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::answers;
 using testing::at;
+using testing::copyExampleData;
 using testing::DialogueStep;
 using testing::examplePath;
 using testing::runDialogue;
 using testing::say;
 using testing::ScratchDir;
 
-void copyExample(const ScratchDir& dir) {
-  for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
-}
-
 // The report a run with `steps` writes when nothing gets in its way.
 std::string undisturbedReport(const std::vector<DialogueStep>& steps) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   auto run = runDialogue(dir.path(), steps);
   EXPECT_EQ(run.status, 0) << run.err;
   return dir.read("oak_Tamber");
@@ -68,7 +65,7 @@ TEST(UnwritableReport, UncreatableEndsTheRunBeforeLoading) {
   for (Blocker how : {Blocker::Folder, Blocker::LinkIntoMissingFolder}) {
     SCOPED_TRACE(static_cast<int>(how));
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     block(dir, "oak_Tamber", how);
     auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
     EXPECT_FALSE(run.timedOut);
@@ -85,7 +82,7 @@ TEST(UnwritableReport, UncreatableEndsTheRunBeforeLoading) {
 // and the run went on to "Normal termination" as if it had been written.
 TEST(UnwritableReport, FullDiskEndsTheRunWithAMessage) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   block(dir, "oak_Tamber", Blocker::FullDisk);
   auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
   EXPECT_EQ(run.status, 1) << run.err;
@@ -115,7 +112,7 @@ TEST(UnwritableReport, NeverReplacesTheRingWidthFile) {
   }
   {
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     fs::create_symlink("oak.rwl", dir.path() / "oak_Tamber");
     auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
     EXPECT_EQ(run.status, 1) << run.err;
@@ -132,7 +129,7 @@ TEST(UnwritableExports, SeriesFilesThatCannotBeCreatedOrWritten) {
   const std::string report = undisturbedReport(clean);
 
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   block(dir, "AgeAligned.raw.DEC", Blocker::Folder);
   block(dir, "AgeAligned.raw.INC", Blocker::FullDisk);
   auto removeFolder = [&] { fs::remove(dir.path() / "AgeAligned.raw.DEC"); };
@@ -164,7 +161,7 @@ TEST(UnwritableRcsOutput, FolderLinkOrFullDisk) {
   for (Blocker how : {Blocker::Folder, Blocker::LinkIntoMissingFolder, Blocker::FullDisk}) {
     SCOPED_TRACE(static_cast<int>(how));
     ScratchDir dir;
-    copyExample(dir);
+    copyExampleData(dir);
     block(dir, "TamberRCS_out", how);
     auto run = runDialogue(dir.path(), steps);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -215,7 +212,7 @@ namespace {
 // write, so a plot file on a full disk must be refused before drawing.
 TEST(UnwritablePlot, PostScriptOnAFullDisk) {
   ScratchDir dir;
-  copyExample(dir);
+  copyExampleData(dir);
   fs::create_symlink("/dev/full", dir.path() / "plot.ps");
   auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "77", "plot.ps", "-1", "5"}));
   EXPECT_EQ(run.status, 0) << run.err;

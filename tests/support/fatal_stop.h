@@ -6,8 +6,8 @@
 
 namespace tamber::testing {
 
-// The FatalStop that `call` throws; a test failure (and an empty stop) when
-// it returns normally.
+// The FatalStop that `call` throws; a test failure when it returns normally,
+// and then a stop whose one line says so (so that lines[0] can be compared).
 FatalStop stopOf(auto&& call) {
   try {
     call();
@@ -15,7 +15,7 @@ FatalStop stopOf(auto&& call) {
     return stop;
   }
   ADD_FAILURE() << "no fatal stop";
-  return {};
+  return FatalStop{{"no fatal stop"}};
 }
 
 }  // namespace tamber::testing

@@ -64,6 +64,10 @@ std::string readFile(const fs::path& path) {
 fs::path fixturePath(const std::string& relative) { return fs::path(TAMBER_FIXTURES) / relative; }
 fs::path examplePath(const std::string& relative) { return fs::path(TAMBER_EXAMPLES) / relative; }
 
+void copyExampleData(const ScratchDir& dir) {
+  for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
+}
+
 fs::path sharedDataPath(const std::string& name) {
   const char* roots[] = {std::getenv("TAMBER_SHARED_DATA"), TAMBER_SHARED_DATA};
   for (const char* root : roots) {
@@ -113,6 +117,9 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
   return {pid, inPipe[1], outPipe[0], errPipe[0]};
 }
 
+namespace {
+
+// Waits for the process to end: its exit status, or 128 + the signal number.
 int finishTamber(pid_t pid) {
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
@@ -122,43 +129,46 @@ int finishTamber(pid_t pid) {
   return -1;
 }
 
-RunResult runTamber(const fs::path& workDir, const std::string& answers,
-                    const std::map<std::string, std::string>& env, int timeoutSeconds) {
-  TamberProcess child = startTamber(workDir, env);
-  pid_t pid = child.pid;
-  fcntl(child.in, F_SETFL, O_NONBLOCK);
+}  // namespace
 
+RunResult exchangeWithTamber(const TamberProcess& child, std::string input, const AnswerFeed& feed,
+                             int timeoutSeconds) {
+  fcntl(child.in, F_SETFL, O_NONBLOCK);
   RunResult result;
   std::size_t written = 0;
-  bool inOpen = true;
-  if (answers.empty()) {
-    close(child.in);
-    inOpen = false;
-  }
-  bool outOpen = true, errOpen = true;
+  bool more = static_cast<bool>(feed);  // the feed may still add input
+  bool inOpen = true, outOpen = true, errOpen = true;
+  // Asks the feed for more, and closes standard input once all is sent.
+  auto update = [&] {
+    if (feed) more = feed(result, input) && more;
+    if (inOpen && !more && written >= input.size()) {
+      close(child.in);
+      inOpen = false;
+    }
+  };
+  update();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   char buffer[65536];
   while (outOpen || errOpen) {
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      kill(pid, SIGKILL);
+      kill(child.pid, SIGKILL);
       result.timedOut = true;
       break;
     }
     std::vector<pollfd> fds;
     if (outOpen) fds.push_back({child.out, POLLIN, 0});
     if (errOpen) fds.push_back({child.err, POLLIN, 0});
-    if (inOpen) fds.push_back({child.in, POLLOUT, 0});
+    if (inOpen && written < input.size()) fds.push_back({child.in, POLLOUT, 0});
     int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
     if (poll(fds.data(), fds.size(), ms) < 0) continue;
     for (const pollfd& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == child.in) {
-        ssize_t n = ::write(child.in, answers.data() + written, answers.size() - written);
+        ssize_t n = ::write(child.in, input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<std::size_t>(n);
-        if (n < 0 && errno != EAGAIN) written = answers.size();
-        if (written >= answers.size()) {
-          close(child.in);
+        if (n < 0 && errno != EAGAIN) {
+          close(child.in);  // the program has gone: nothing more can be sent
           inOpen = false;
         }
       } else {
@@ -171,12 +181,18 @@ RunResult runTamber(const fs::path& workDir, const std::string& answers,
         }
       }
     }
+    update();
   }
   if (inOpen) close(child.in);
   close(child.out);
   close(child.err);
-  result.status = finishTamber(pid);
+  result.status = finishTamber(child.pid);
   return result;
+}
+
+RunResult runTamber(const fs::path& workDir, const std::string& answers,
+                    const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  return exchangeWithTamber(startTamber(workDir, env), answers, {}, timeoutSeconds);
 }
 
 }  // namespace tamber::testing

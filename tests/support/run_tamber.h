@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -47,8 +48,18 @@ struct TamberProcess {
 // not depend on the developer's settings; `env` adds or replaces variables.
 TamberProcess startTamber(const std::filesystem::path& workDir, const std::map<std::string, std::string>& env);
 
-// Waits for the process to end: its exit status, or 128 + the signal number.
-int finishTamber(pid_t pid);
+// Called when an exchange starts and after every read from the program, with
+// what it has written so far: appends to `input` what is to be sent next, and
+// returns false once nothing more will follow.
+using AnswerFeed = std::function<bool(const RunResult& soFar, std::string& input)>;
+
+// Sends `input`, and whatever `feed` (when given) adds, to the standard input
+// of a started tamber as fast as it takes it; closes that input once all is
+// sent and nothing more will follow. Collects standard output and error until
+// the program closes them, killing it after `timeoutSeconds`; then waits for
+// its end.
+RunResult exchangeWithTamber(const TamberProcess& child, std::string input, const AnswerFeed& feed,
+                             int timeoutSeconds);
 
 // Runs tamber in `workDir` with `answers` on standard input (environment as
 // startTamber). The run is killed after `timeoutSeconds`.
@@ -61,6 +72,8 @@ std::string readFile(const std::filesystem::path& path);
 // Paths of the test data.
 std::filesystem::path fixturePath(const std::string& relative);
 std::filesystem::path examplePath(const std::string& relative);
+// Copies the example data set (examples/oak.rwl and oak.pith) into `dir`.
+void copyExampleData(const ScratchDir& dir);
 // The public data sets; empty when the folder is not present.
 std::filesystem::path sharedDataPath(const std::string& name);
 

@@ -9,12 +9,6 @@
 
 namespace tamber::testing {
 
-namespace {
-
-std::string visible(const std::string& text) { return visibleBytes(text); }
-
-}  // namespace
-
 std::string firstDifference(const std::string& expected, const std::string& actual) {
   if (expected == actual) return "";
   std::istringstream e(expected), a(actual);
@@ -26,8 +20,8 @@ std::string firstDifference(const std::string& expected, const std::string& actu
     bool ha = static_cast<bool>(std::getline(a, la));
     if (!he && !ha) return "texts differ only in their final line end";
     if (!he || !ha || le != la) {
-      return "line " + std::to_string(lineNo) + "\n  expected: " + (he ? "[" + visible(le) + "]" : "<end>") +
-             "\n  actual:   " + (ha ? "[" + visible(la) + "]" : "<end>");
+      return "line " + std::to_string(lineNo) + "\n  expected: " + (he ? "[" + visibleBytes(le) + "]" : "<end>") +
+             "\n  actual:   " + (ha ? "[" + visibleBytes(la) + "]" : "<end>");
     }
   }
 }
