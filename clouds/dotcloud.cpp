@@ -1,9 +1,5 @@
 #include "clouds/dotcloud.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "clouds/cloud_export.h"
 #include "clouds/normalise.h"
 #include "driver/fortran_format.h"
@@ -98,16 +94,7 @@ void printOptionsMenu(Console& c, int classCount, int view3d) {
 float askAngle(Console& c, const char* name, float current) {
   c.blank();
   c.menuPrompt(std::string(" change ") + name + " from " + fmtF(current, 6, 2) + " to : ");
-  std::string prompt(trimRight(c.pendingPrompt()));
-  prompt.erase(0, prompt.find_first_not_of(' '));
-  std::string answer = c.readLine();
-  std::optional<float> value = readImpliedDecimalField(answer, kAngleColumns, kAngleDecimals);
-  if (!value) {
-    throw InputConversionError{"cannot read a real in columns 1-6 from answer line " +
-                               std::to_string(c.answerCount()) + " \"" + visibleBytes(answer) +
-                               "\" given at the prompt \"" + prompt + "\""};
-  }
-  return *value;
+  return c.fixedRealOrStop(kAngleColumns, kAngleDecimals);
 }
 
 Next normalise(const Visit& v) {
@@ -235,53 +222,6 @@ Next plotLoop(const Visit& v) {
 }
 
 }  // namespace
-
-std::optional<float> readImpliedDecimalField(std::string_view line, std::size_t width, int decimals) {
-  std::string field;
-  for (std::size_t i = 0; i < width && i < line.size(); ++i) {
-    if (line[i] != ' ') field += line[i];
-  }
-  if (field.empty()) return 0.0f;
-
-  // [sign] digits [. digits] [exponent letter [sign] digits]
-  std::size_t i = 0;
-  std::string mantissa;
-  if (field[i] == '+' || field[i] == '-') mantissa += field[i++];
-  std::size_t digits = 0;
-  bool point = false;
-  while (i < field.size() && ((field[i] >= '0' && field[i] <= '9') || (field[i] == '.' && !point))) {
-    if (field[i] == '.') {
-      point = true;
-    } else {
-      ++digits;
-    }
-    mantissa += field[i++];
-  }
-  if (digits == 0) return std::nullopt;
-  long exponent = 0;
-  if (i < field.size()) {
-    if (field[i] != 'e' && field[i] != 'E' && field[i] != 'd' && field[i] != 'D') return std::nullopt;
-    ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
-    if (i >= field.size()) return std::nullopt;
-    for (; i < field.size(); ++i) {
-      if (field[i] < '0' || field[i] > '9') return std::nullopt;
-      exponent = exponent * 10 + (field[i] - '0');  // at most 5 digits fit the field
-    }
-    if (negative) exponent = -exponent;
-  }
-  if (!point) exponent -= decimals;
-  // The decimal text rounded once, straight to single precision.
-  std::string text = mantissa + "e" + std::to_string(exponent);
-  errno = 0;
-  char* end = nullptr;
-  float value = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value) || (errno == ERANGE && value != 0.0f)) {
-    return std::nullopt;
-  }
-  return value;
-}
 
 void dotcloud(Console& console, PlotDevice& device, std::ostream& report, DotCloudSession& session,
               const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName) {

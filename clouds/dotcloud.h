@@ -59,12 +59,4 @@ struct DotCloudSession {
 void dotcloud(Console& console, PlotDevice& device, std::ostream& report, DotCloudSession& session,
               const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName);
 
-// Reads a real from the first `width` columns of `line` the way a Fortran
-// Fw.d edit descriptor does: blanks are ignored (an all-blank field is 0); a
-// number written without a decimal point has its last `decimals` digits as
-// the fraction (45 with d = 2 is 0.45), one written with a point is taken as
-// written (45. is 45); an exponent (E or D, optional sign) may follow.
-// nullopt when the field is not such a number or is out of the real range.
-std::optional<float> readImpliedDecimalField(std::string_view line, std::size_t width, int decimals);
-
 }  // namespace tamber

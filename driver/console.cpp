@@ -131,6 +131,13 @@ double Console::freeRealOrStop() {
   return *value;
 }
 
+float Console::fixedRealOrStop(int width, int decimals) {
+  std::string answer = readLine();
+  std::optional<float> value = readRealField(answer, static_cast<std::size_t>(width), decimals);
+  if (!value) conversionError("a real in columns 1-" + std::to_string(width), answer);
+  return *value;
+}
+
 bool Console::trueFalse() { return parseTrueFalse(readLine()); }
 
 void Console::returnPause(std::string_view promptText) {

@@ -64,6 +64,10 @@ class Console {
   // exponents are accepted).
   std::optional<double> freeReal();
   double freeRealOrStop();
+  // fixed-column real in the first `width` columns with `decimals` implied
+  // decimals (see readRealField), ending the run with an input-conversion
+  // error when unreadable.
+  float fixedRealOrStop(int width, int decimals);
   // true/false: after leading blanks and an optional period, T or t is true;
   // everything else (an empty line included) is false.
   bool trueFalse();

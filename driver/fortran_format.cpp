@@ -1,7 +1,9 @@
 #include "driver/fortran_format.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace tamber {
@@ -106,6 +108,53 @@ std::optional<int> readIntField(std::string_view line, std::size_t firstColumn, 
   long long value = negative ? -magnitude : magnitude;
   if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
   return static_cast<int>(value);
+}
+
+std::optional<float> readRealField(std::string_view line, std::size_t width, int decimals) {
+  std::string field;
+  for (std::size_t i = 0; i < width && i < line.size(); ++i) {
+    if (line[i] != ' ') field += line[i];
+  }
+  if (field.empty()) return 0.0f;
+
+  // [sign] digits [. digits] [exponent letter [sign] digits]
+  std::size_t i = 0;
+  std::string mantissa;
+  if (field[i] == '+' || field[i] == '-') mantissa += field[i++];
+  std::size_t digits = 0;
+  bool point = false;
+  while (i < field.size() && ((field[i] >= '0' && field[i] <= '9') || (field[i] == '.' && !point))) {
+    if (field[i] == '.') {
+      point = true;
+    } else {
+      ++digits;
+    }
+    mantissa += field[i++];
+  }
+  if (digits == 0) return std::nullopt;
+  long exponent = 0;
+  if (i < field.size()) {
+    if (field[i] != 'e' && field[i] != 'E' && field[i] != 'd' && field[i] != 'D') return std::nullopt;
+    ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    if (i >= field.size()) return std::nullopt;
+    for (; i < field.size(); ++i) {
+      if (field[i] < '0' || field[i] > '9') return std::nullopt;
+      exponent = exponent * 10 + (field[i] - '0');  // at most 5 digits fit the field
+    }
+    if (negative) exponent = -exponent;
+  }
+  if (!point) exponent -= decimals;
+  // The decimal text rounded once, straight to single precision.
+  std::string text = mantissa + "e" + std::to_string(exponent);
+  errno = 0;
+  char* end = nullptr;
+  float value = std::strtof(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value) || (errno == ERANGE && value != 0.0f)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::string visibleBytes(std::string_view text) {

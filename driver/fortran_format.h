@@ -41,6 +41,14 @@ std::string_view trimRight(std::string_view text);
 // control character, an overflow) makes the field unreadable: nullopt.
 std::optional<int> readIntField(std::string_view line, std::size_t firstColumn, std::size_t w);
 
+// Reads a real from the first `width` columns of `line` the way a Fortran
+// Fw.d edit descriptor does: blanks are ignored (an all-blank field is 0); a
+// number written without a decimal point has its last `decimals` digits as
+// the fraction (45 with d = 2 is 0.45), one written with a point is taken as
+// written (45. is 45); an exponent (E or D, optional sign) may follow.
+// nullopt when the field is not such a number or is out of the real range.
+std::optional<float> readRealField(std::string_view line, std::size_t width, int decimals);
+
 // The text with control characters and bytes outside ASCII written as \xNN,
 // for messages that show what was found in an answer or a file.
 std::string visibleBytes(std::string_view text);

@@ -63,6 +63,24 @@ TEST(FortranFormat, IntegerFieldInput) {
   }
 }
 
+TEST(FortranFormat, RealFieldInputWithImpliedDecimals) {
+  struct Row {
+    const char* text;
+    std::optional<float> value;
+  };
+  const Row rows[] = {
+      {"30", 0.30f},     {"30.0", 30.0f},   {"45.", 45.0f},     {" 45", 0.45f},     {"4 5", 0.45f},
+      {"", 0.0f},        {"      ", 0.0f},  {"-125", -1.25f},   {"+8000", 80.0f},   {"12345678", 1234.56f},
+      {".5", 0.5f},      {"1.5e1", 15.0f},  {"15E1", 1.5f},     {"2d2", 2.0f},      {"-.25", -0.25f},
+      {"x", std::nullopt}, {"1.2.3", std::nullopt}, {".", std::nullopt}, {"-", std::nullopt},
+      {"1e", std::nullopt}, {"1e+", std::nullopt},  {"12a", std::nullopt}, {"9e9999", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    std::optional<float> got = readRealField(row.text, 6, 2);
+    EXPECT_EQ(got, row.value) << "\"" << row.text << "\"";
+  }
+}
+
 TEST(FortranFormat, NintRoundsHalvesAwayFromZero) {
   EXPECT_EQ(nint(100.5), 101);
   EXPECT_EQ(nint(-100.5), -101);
