@@ -5,10 +5,8 @@
 // single age-class view, saving the data, PostScript output, rebuilding) until
 // the user returns to the main menu.
 #include <cstddef>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "clouds/age_classes.h"
