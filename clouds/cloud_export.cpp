@@ -72,26 +72,25 @@ int indexSlot(long long year) {
 
 std::string fillerSlot() { return fmtI(kIndexFiller, 4) + fmtI(0, 3); }
 
-// Asks for the name, opens the file, lets `write` fill it and closes it.
-// False when cancelled or when the file cannot be created or written; the
-// console has then said why.
-bool writeExportFile(Console& console, const std::function<void(std::ostream&)>& write) {
+// What became of an export.
+enum class ExportOutcome {
+  Cancelled,  // no name given: the console has said so
+  Failed,     // refused or not written: the console has said why
+  Written,
+};
+
+// Asks for the name and writes the file whole (writeWholeFile).
+ExportOutcome writeExportFile(Console& console, const ProtectedFiles& protectedFiles,
+                              const std::function<void(std::ostream&)>& write) {
   std::optional<std::string> name = askExportFileName(console);
-  if (!name) return false;
-  std::ofstream file(*name, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  if (!name) return ExportOutcome::Cancelled;
+  OutputOutcome outcome = writeWholeFile(protectedFiles, *name, write);
+  if (!outcome.written()) {
     console.blank();
-    console.menuLine("The file " + *name + " cannot be created; nothing is saved.");
-    return false;
+    console.menuLine(outputProblemText(*name, outcome, "nothing is saved."));
+    return ExportOutcome::Failed;
   }
-  write(file);
-  file.close();
-  if (file.fail()) {
-    console.blank();
-    console.menuLine("The file " + *name + " could not be written completely.");
-    return false;
-  }
-  return true;
+  return ExportOutcome::Written;
 }
 
 void showMenu(Console& console, int normalisedFlag) {
@@ -265,13 +264,16 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
   }
 }
 
-bool savespline(Console& console, const AgeClassSet& classes, const std::vector<CloudSpline>& splines, int maxNs) {
-  return writeExportFile(console,
-                         [&](std::ostream& file) { writeSplinesWithErrors(file, classes, splines, maxNs); });
+bool savespline(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
+                const std::vector<CloudSpline>& splines, int maxNs) {
+  return writeExportFile(console, protectedFiles, [&](std::ostream& file) {
+           writeSplinesWithErrors(file, classes, splines, maxNs);
+         }) == ExportOutcome::Written;
 }
 
-void savecloud(Console& console, const AgeClassSet& classes, const std::vector<DotCloud>& clouds,
-               const std::vector<CloudSpline>& splines, const BuildSummary& summary, int normalisedFlag) {
+void savecloud(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
+               const std::vector<DotCloud>& clouds, const std::vector<CloudSpline>& splines,
+               const BuildSummary& summary, int normalisedFlag) {
   const int classCount = classes.classCount;
   for (;;) {
     showMenu(console, normalisedFlag);
@@ -297,36 +299,40 @@ void savecloud(Console& console, const AgeClassSet& classes, const std::vector<D
       continue;
     }
 
-    bool written = false;
+    ExportOutcome outcome = ExportOutcome::Cancelled;
     const char* confirmation = "";
     switch (choice) {
       case 1:
-        written = writeExportFile(
-            console, [&](std::ostream& f) { writeCloudColumns(f, classes, clouds, summary.maxDotCount); });
+        outcome = writeExportFile(
+            console, protectedFiles, [&](std::ostream& f) { writeCloudColumns(f, classes, clouds, summary.maxDotCount); });
         confirmation = "Raw Age Class Clouds saved to file.";
         break;
       case 2:
       case 5:
-        written = writeExportFile(
-            console, [&](std::ostream& f) { writeSplineColumns(f, classes, splines, summary.maxNs, choice == 5); });
+        outcome = writeExportFile(
+            console, protectedFiles, [&](std::ostream& f) { writeSplineColumns(f, classes, splines, summary.maxNs, choice == 5); });
         confirmation = choice == 2 ? "Compressed Age Class Splines <COL. FORMAT> saved to file."
                                    : "Normailzed Age Class Splines <COL.FORMAT> saved to file.";
         break;
       case 3:
       case 6:
-        written = writeExportFile(
-            console, [&](std::ostream& f) { writeSplineIndex(console, f, splines, classCount, choice == 6); });
+        outcome = writeExportFile(
+            console, protectedFiles, [&](std::ostream& f) { writeSplineIndex(console, f, splines, classCount, choice == 6); });
         confirmation = choice == 3 ? "Compressed Age Class Splines <INDX FORMAT> saved to file."
                                    : "Normailzed Age Class Splines <INDEX FORMAT> saved to file.";
         break;
       case 4:
-        written = writeExportFile(console, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
+        outcome = writeExportFile(console, protectedFiles, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
         confirmation = "Spline Statistics saved to file.";
         break;
     }
-    if (!written) continue;  // cancelled or not created: the console has said so
-    if (choice != 5) console.blank();
-    console.menuLine(confirmation);
+    if (outcome == ExportOutcome::Cancelled) continue;  // the console has said so
+    if (outcome == ExportOutcome::Written) {
+      if (choice != 5) console.blank();
+      console.menuLine(confirmation);
+    }
+    // A refused or failed export pauses like a written one, so that a
+    // replayed session stays in step with its answers.
     continuePause(console);
   }
 }

@@ -17,6 +17,7 @@
 
 #include "clouds/cloud_types.h"
 #include "driver/console.h"
+#include "driver/output_files.h"
 
 namespace tamber {
 
@@ -26,8 +27,12 @@ namespace tamber {
 // session's flag (1 after a normalisation): the normalised-spline choices are
 // offered when it is not 0 and accepted when it is 1. Returns when the user
 // leaves the menu; changes nothing in the records.
-void savecloud(Console& console, const AgeClassSet& classes, const std::vector<DotCloud>& clouds,
-               const std::vector<CloudSpline>& splines, const BuildSummary& summary, int normalisedFlag);
+// A file refused or not written (never one of `protectedFiles`; see
+// writeWholeFile) is named in a message, and the pause and the menu follow as
+// after a written file.
+void savecloud(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
+               const std::vector<DotCloud>& clouds, const std::vector<CloudSpline>& splines,
+               const BuildSummary& summary, int normalisedFlag);
 
 // Writes one series as index records to `file`: the 6-character id, the first
 // year, the n values and their sample depths (depths.empty() or depths[0] < 1
@@ -42,7 +47,8 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
 // maxNs, and closes the file. Returns true when the file was written (false
 // when the user cancelled or the file could not be created; the console then
 // has said so).
-bool savespline(Console& console, const AgeClassSet& classes, const std::vector<CloudSpline>& splines, int maxNs);
+bool savespline(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
+                const std::vector<CloudSpline>& splines, int maxNs);
 
 // The file-name request of every export: after an empty line, the prompt
 // "Enter the name of the file to write : " indented 13 blanks. The answer is

@@ -159,11 +159,13 @@ void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, An
   if (s.zHigh > s.yHigh) s.yHigh = s.zHigh;
 }
 
-void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& s,
+void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::string& deviceName,
+                const PlotSettings& s,
                 const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
                 const std::string& title, const CloudView& view) {
   const PlotFrame frame{"abcintsn", "abcints", labels.x, labels.y, title};
-  if (!openPlot(console, device, deviceName, s, frame)) return;
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, deviceName, s, frame);
+  if (!plot) return;
 
   const int count = builtClassCount(classes, set);
 
@@ -205,7 +207,7 @@ void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, c
       fourColumnLegend(device, s, classes, count);
     }
   }
-  closePlot(device, deviceName);
+  closePlot(console, device, deviceName, *plot);
 }
 
 }  // namespace tamber

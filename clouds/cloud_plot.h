@@ -13,6 +13,7 @@
 #include "clouds/cloud_build.h"
 #include "clouds/cloud_types.h"
 #include "driver/console.h"
+#include "driver/output_files.h"
 #include "driver/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
@@ -65,7 +66,8 @@ struct CloudView {
 // holds them. While normalised, a class marked ClassLeftOut is not drawn at
 // all (neither in the 3-D view) and one marked CloudLeftOut keeps its spline
 // but loses its dots. Changes no data.
-void drawClouds(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& settings,
+void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::string& deviceName,
+                const PlotSettings& settings,
                 const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
                 const std::string& title, const CloudView& view);
 

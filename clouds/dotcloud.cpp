@@ -19,6 +19,7 @@ constexpr int kAngleDecimals = 2;
 struct Visit {
   Console& console;
   PlotDevice& device;
+  const ProtectedFiles& protectedFiles;
   std::ostream& report;
   DotCloudSession& session;
   const RingWidthDataset& dataset;
@@ -70,7 +71,7 @@ bool buildAndPrepare(const Visit& v) {
 void draw(const Visit& v) {
   DotCloudSession& s = v.session;
   CloudView view{s.view3d, s.altitude, s.azimuth, s.normalisedFlag == 1, s.normStatus};
-  drawClouds(v.console, v.device, s.deviceName, s.settings, s.classes, s.clouds, s.labels, v.title, view);
+  drawClouds(v.console, v.device, v.protectedFiles, s.deviceName, s.settings, s.classes, s.clouds, s.labels, v.title, view);
 }
 
 void printOptionsMenu(Console& c, int classCount, int view3d) {
@@ -145,7 +146,7 @@ void viewCurveFit(const Visit& v) {
     return;
   }
   s.fitViewedFlag = 1;
-  Tamberplt4(c, v.device, v.report, s.view, s.classes, s.clouds, s.settings, v.variable);
+  Tamberplt4(c, v.device, v.protectedFiles, v.report, s.view, s.classes, s.clouds, s.settings, v.variable);
 }
 
 Next reset(const Visit& v) {
@@ -189,7 +190,7 @@ Next optionsMenu(const Visit& v) {
       viewCurveFit(v);
       return Next::Menu;
     case 66:
-      savecloud(c, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
+      savecloud(c, v.protectedFiles, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
       return Next::Menu;
     case 77:
       s.deviceName = kMonoPostScriptName;
@@ -223,9 +224,10 @@ Next plotLoop(const Visit& v) {
 
 }  // namespace
 
-void dotcloud(Console& console, PlotDevice& device, std::ostream& report, DotCloudSession& session,
-              const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName) {
-  const Visit v{console, device, report, session, dataset, variable, inputFileName};
+void dotcloud(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+              DotCloudSession& session, const RingWidthDataset& dataset, AnalysisVariable variable,
+              const std::string& inputFileName) {
+  const Visit v{console, device, protectedFiles, report, session, dataset, variable, inputFileName};
   if (dataset.seriesCount < 1 || dataset.series.empty()) {
     console.blank();
     console.menuLine("There are no series in this data set to build age classes from.");

@@ -16,6 +16,7 @@
 #include "clouds/random_classes.h"
 #include "clouds/tamberplt4.h"
 #include "driver/console.h"
+#include "driver/output_files.h"
 #include "driver/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
@@ -54,7 +55,9 @@ struct DotCloudSession {
 //
 // A dataset without series has nothing to gather: the session says so and
 // returns at once.
-void dotcloud(Console& console, PlotDevice& device, std::ostream& report, DotCloudSession& session,
+// Saved plots and exports never replace one of `protectedFiles`.
+void dotcloud(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+              DotCloudSession& session,
               const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName);
 
 }  // namespace tamber

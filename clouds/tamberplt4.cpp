@@ -157,13 +157,14 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
   state.dotValues.assign(c.dotValue.begin(), c.dotValue.begin() + n);
 }
 
-void drawView(Console& console, PlotDevice& device, SingleClassViewState& state, const PlotSettings& session,
-              AnalysisVariable variable) {
+void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SingleClassViewState& state,
+              const PlotSettings& session, AnalysisVariable variable) {
   // The session's appearance with this view's own background flag.
   PlotSettings s = session;
   s.blackBackground = state.blackBackground;
   const PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
-  if (!openPlot(console, device, state.deviceName, s, frame)) return;
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
+  if (!plot) return;
 
   device.plcol0(s.symbolColour[1]);
   device.plpoin(static_cast<int>(state.dotYears.size()), state.dotYears.data(), state.dotValues.data(),
@@ -187,7 +188,7 @@ void drawView(Console& console, PlotDevice& device, SingleClassViewState& state,
   device.plmtex("lv", -3.0, 0.28, 0.0, plotText(state.statisticsHeader).c_str());
   device.plmtex("lv", -3.0, 0.21, 0.0, plotText(state.statisticsLine).c_str());
 
-  closePlot(device, state.deviceName);
+  closePlot(console, device, state.deviceName, *plot);
 }
 
 void printPlotMenu(Console& console) {
@@ -232,7 +233,8 @@ void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
   roundCloudLimits(s);
 }
 
-void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, SingleClassViewState& state,
+void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+                SingleClassViewState& state,
                 const AgeClassSet& classes, const CloudSet& set, PlotSettings& sessionSettings,
                 AnalysisVariable variable) {
   appearance(console, state, sessionSettings, kAppearanceReset);
@@ -256,7 +258,7 @@ void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, Sing
     describeClass(report, state, classes, set, k);
     fillWorkArrays(state, set, k);
     singleClassLimits(state, sessionSettings);
-    drawView(console, device, state, sessionSettings, variable);
+    drawView(console, device, protectedFiles, state, sessionSettings, variable);
 
     for (bool viewing = true; viewing;) {
       printPlotMenu(console);
@@ -274,22 +276,22 @@ void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, Sing
       }
       switch (n) {
         case kReplot:
-          drawView(console, device, state, sessionSettings, variable);
+          drawView(console, device, protectedFiles, state, sessionSettings, variable);
           break;
         case kViewAnotherClass:
           viewing = false;
           break;
         case kSaveSplines:
-          savespline(console, classes, set.splines, set.summary.maxNs);
+          savespline(console, protectedFiles, classes, set.splines, set.summary.maxNs);
           break;
         case kSaveMono:
         case kSaveColour:
           state.deviceName = n == kSaveMono ? kMonoPostScriptName : kColourPostScriptName;
-          drawView(console, device, state, sessionSettings, variable);
+          drawView(console, device, protectedFiles, state, sessionSettings, variable);
           break;
         case kAppearanceReset:
           appearance(console, state, sessionSettings, kAppearanceReset);
-          drawView(console, device, state, sessionSettings, variable);
+          drawView(console, device, protectedFiles, state, sessionSettings, variable);
           break;
         default:
           unknownOption(console);

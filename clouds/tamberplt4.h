@@ -15,6 +15,7 @@
 #include "clouds/cloud_build.h"
 #include "clouds/cloud_types.h"
 #include "driver/console.h"
+#include "driver/output_files.h"
 #include "driver/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
@@ -58,7 +59,8 @@ struct SingleClassViewState {
 // `classes`, `set.clouds` and `set.splines` are read only; the 66 answer
 // writes the splines of all classes with their standard errors (savespline,
 // rows up to set.summary.maxNs).
-void Tamberplt4(Console& console, PlotDevice& device, std::ostream& report, SingleClassViewState& state,
+void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+                SingleClassViewState& state,
                 const AgeClassSet& classes, const CloudSet& set, PlotSettings& sessionSettings,
                 AnalysisVariable variable);
 

@@ -1,6 +1,5 @@
 #include "detrend/rcs.h"
 
-#include <fstream>
 
 #include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
@@ -24,15 +23,13 @@ int askRcsJdt(Console& c) {
   return c.freeIntOrStop();
 }
 
-void saveCurve(Console& c, const RegionalCurve& rc, const std::string& inputFileName) {
-  std::ofstream out(kRcsFileName, std::ios::out | std::ios::trunc);
-  if (out.is_open()) {
-    writeRcsOutput(out, inputFileName, rc);
-    out.close();
-  }
-  if (!out) {
+void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
+               const std::string& inputFileName) {
+  OutputOutcome outcome =
+      writeWholeFile(protectedFiles, kRcsFileName, [&](std::ostream& out) { writeRcsOutput(out, inputFileName, rc); });
+  if (!outcome.written()) {
     c.blank();
-    c.menuLine(std::string("The file ") + kRcsFileName + " cannot be written; the RCS mean and curve are not saved.");
+    c.menuLine(outputProblemText(kRcsFileName, outcome, "the RCS mean and curve are not saved."));
   }
 }
 
@@ -114,13 +111,14 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
   return report;
 }
 
-void regionalCurveStandardisation(Console& c, PlotDevice& device, SeriesPlotState& plots, RingWidthDataset& d,
-                                  RegionalCurve& rc, int& jdt, int& bandwidth, const std::string& inputFileName) {
+void regionalCurveStandardisation(Console& c, PlotDevice& device, const ProtectedFiles& protectedFiles,
+                                  SeriesPlotState& plots, RingWidthDataset& d, RegionalCurve& rc, int& jdt, int& bandwidth, const std::string& inputFileName) {
   rc = meanByAge(d);
   for (;;) {
     jdt = askRcsJdt(c);
     fitRegionalCurve(c, rc, jdt, bandwidth);
-    plotseries(c, device, plots, d, AnalysisVariable::RcsCurve, rc.curve, inputFileName, kSeriesByAgeOption);
+    plotseries(c, device, protectedFiles, plots, d, AnalysisVariable::RcsCurve, rc.curve, inputFileName,
+               kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
     c.menuPrompt("Enter [T]rue or [F]alse > ");
@@ -130,7 +128,7 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, SeriesPlotStat
   c.menuLine("Do you want to save the current RCS mean and spline fit");
   c.menuLine("data ?");
   c.menuPrompt("Enter [T]rue or [F]alse > ");
-  if (c.trueFalse()) saveCurve(c, rc, inputFileName);
+  if (c.trueFalse()) saveCurve(c, protectedFiles, rc, inputFileName);
 
   StandardisationReport report = standardise(d, rc);
   if (report.ringsWithoutCurve > 0) {
@@ -142,7 +140,8 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, SeriesPlotStat
                " rings cannot be divided by it and are stored as index 0.");
     c.menuLine("A stiffer regional curve (a larger bandwidth) avoids this.");
   }
-  plotseries(c, device, plots, d, AnalysisVariable::RcsIndex, rc.curve, inputFileName, kSeriesByAgeOption);
+  plotseries(c, device, protectedFiles, plots, d, AnalysisVariable::RcsIndex, rc.curve, inputFileName,
+             kSeriesByAgeOption);
 }
 
 }  // namespace tamber

@@ -14,6 +14,7 @@
 
 #include "driver/console.h"
 #include "driver/dataset.h"
+#include "driver/output_files.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotseries.h"
 
@@ -56,8 +57,8 @@ StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve
 // optional "TamberRCS_out" file, standardisation and the closing plot of the
 // index series. `jdt` and `bandwidth` are the program's shared spline
 // parameter and the bandwidth used.
-void regionalCurveStandardisation(Console& console, PlotDevice& device, SeriesPlotState& plots,
-                                  RingWidthDataset& dataset, RegionalCurve& curve, int& jdt, int& bandwidth,
+void regionalCurveStandardisation(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
+                                  SeriesPlotState& plots, RingWidthDataset& dataset, RegionalCurve& curve, int& jdt, int& bandwidth,
                                   const std::string& inputFileName);
 
 }  // namespace tamber

@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "detrend/spline_detrend.h"
 #include "driver/fortran_format.h"
 #include "driver/loader.h"
+#include "driver/output_files.h"
 #include "driver/pith_offsets.h"
 #include "driver/program_exit.h"
 #include "driver/text_lines.h"
@@ -22,11 +22,16 @@ namespace {
 
 const std::string kUnderscores70(70, '_');
 
+FatalStop cannotOpenRingWidthFile(const std::string& path) {
+  return FatalStop{{"", " The ring-width file " + path + " cannot be opened for reading.", " Program Terminating..."}};
+}
+
 // Everything the driver keeps for the whole run.
 struct ProgramState {
   std::string inputFileName;  // as typed, blank-padded to 40 characters
   std::vector<int> pithOffsets;
-  std::ofstream report;
+  ProtectedFiles protectedFiles;  // the input files and the report: no output may replace them
+  ReportFile report;
   AnalysisVariable variable = AnalysisVariable::Raw;
   int jdt = 0;
   RingWidthDataset dataset;
@@ -64,9 +69,10 @@ std::string askInputFile(Console& c) {
     c.blank();
     c.write(" Enter raw ring width file  name : ");
     std::string name = c.text(40);
-    if (inputFileExists(std::string(trimRight(name)))) return name;
+    const InputKind kind = inputKind(std::string(trimRight(name)));
+    if (kind == InputKind::Regular) return name;
     c.blank(2);
-    c.line(" File > " + name + " < not found");
+    c.line(" File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"));
     c.line(" Please enter a new file name or terminate the program");
   }
 }
@@ -88,51 +94,59 @@ AnalysisVariable askVariable(Console& c) {
   }
 }
 
+// The report is created once, after the ring-width file has opened for
+// reading (a run that cannot read its input leaves an older report alone),
+// and never onto an input: a 20-character base name followed by "_Tamber" is
+// its own report name, and a link can lead the report's name to the data.
 void openReport(ProgramState& s) {
-  if (s.report.is_open()) return;  // stays open for the run; later summaries follow the earlier ones
-  std::string name = reportFileName(s.inputFileName);
-  // The report is created before the ring-width file is read. When both
-  // names lead to the same file (a 20-character base name followed by
-  // "_Tamber" is its own report name; a link can do the same), creating the
-  // report would empty the data before it is read.
-  std::error_code sameFileError;
-  if (std::filesystem::equivalent(name, s.inputPath(), sameFileError)) {
-    throw FatalStop{{"", " The report file " + name + " is the ring-width file itself;",
-                     " it would be overwritten before it is read. Rename the ring-width file.",
-                     " Program Terminating..."}};
+  if (s.report.isOpen()) return;  // stays open for the run; later summaries follow the earlier ones
+  const std::string name = reportFileName(s.inputFileName);
+  OutputOutcome opened = s.report.open(s.protectedFiles, name);
+  switch (opened.problem) {
+    case OutputProblem::None:
+      break;
+    case OutputProblem::Protected:
+      if (opened.clash->role == FileRole::RingWidth) {
+        throw FatalStop{{"", " The report file " + name + " is the ring-width file itself;",
+                         " it would be overwritten before it is read. Rename the ring-width file.",
+                         " Program Terminating..."}};
+      }
+      throw FatalStop{{"", " The report file " + name + " is " + describe(*opened.clash) + ";",
+                       " it would be overwritten. Rename the pith-offset file.", " Program Terminating..."}};
+    case OutputProblem::NotRegular:
+      throw FatalStop{{"", " The report file " + name + " is not a regular file.",
+                       " Remove it or rename the ring-width file. Program Terminating..."}};
+    case OutputProblem::CannotCreate:
+    case OutputProblem::CannotWrite:
+      throw FatalStop{{"", " The report file " + name + " cannot be created.",
+                       " Check that the folder exists and may be written to. Program Terminating..."}};
   }
-  s.report.open(name, std::ios::out | std::ios::trunc);
-  if (!s.report.is_open()) {
-    throw FatalStop{{"", " The report file " + name + " cannot be created.",
-                     " Check that the folder exists and may be written to. Program Terminating..."}};
+  if (std::optional<FileIdentity> identity = s.report.identity()) {
+    s.protectedFiles.protect(FileRole::Report, name, *identity);
   }
 }
 
 // Choice of variable, loading and summary: entered at start and from main-menu
 // option 4.
 void chooseVariableAndLoad(Console& c, ProgramState& s) {
-  if (!inputFileExists(s.inputPath())) {
-    throw FatalStop{{"", " The ring-width file " + s.inputPath() + " cannot be opened for reading.",
-                     " Program Terminating..."}};
-  }
+  if (!inputFileExists(s.inputPath())) throw cannotOpenRingWidthFile(s.inputPath());
   s.variable = askVariable(c);
   if (s.variable == AnalysisVariable::SplineTrend) s.jdt = splineDetrendingMenu(c);
   c.blank();
   c.line(" Processing file " + s.inputFileName);
+  TextLines file(s.inputPath());
+  if (!file.isOpen()) throw cannotOpenRingWidthFile(s.inputPath());
+  if (std::optional<FileIdentity> identity = file.identity()) {
+    s.protectedFiles.protect(FileRole::RingWidth, s.inputPath(), *identity);
+  }
   openReport(s);
   SeriesSpliner spliner = seriesSpliner(c, s.jdt);
-  loadDataset(s.inputPath(), s.pithOffsets, s.variable, &spliner, s.dataset);
+  loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset);
+  // Every write of the report is checked as it is made (ReportFile).
   writeSummary(s.report, s.inputFileName, s.dataset);
-  s.report.flush();
-  if (!s.report) {
-    // A full disk, say: the run would go on without its records.
-    throw FatalStop{{"",
-                     " The report file " + reportFileName(s.inputFileName) + " cannot be written (is the disk full?).",
-                     " Program Terminating..."}};
-  }
   if (s.variable == AnalysisVariable::RcsIndex) {
-    regionalCurveStandardisation(c, *s.device, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt, s.bandwidth,
-                                 s.inputFileName);
+    regionalCurveStandardisation(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt,
+                                 s.bandwidth, s.inputFileName);
   }
 }
 
@@ -179,7 +193,9 @@ void runProgram(Console& c) {
   ProgramState s;
   showBanner(c);
   s.inputFileName = askInputFile(c);
-  s.pithOffsets = pithOffsetDialogue(c, s.inputFileName);
+  PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName);
+  s.pithOffsets = std::move(pith.offsets);
+  if (pith.identity) s.protectedFiles.protect(FileRole::PithOffsets, pith.name, *pith.identity);
   chooseVariableAndLoad(c, s);
 
   for (;;) {
@@ -187,17 +203,17 @@ void runProgram(Console& c) {
     switch (option) {
       case 1:
       case 2:
-        plotseries(c, *s.device, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve, s.inputFileName,
-                   option);
+        plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve,
+                   s.inputFileName, option);
         break;
       case 3:
-        dotcloud(c, *s.device, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
+        dotcloud(c, *s.device, s.protectedFiles, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
         break;
       case 4:
         chooseVariableAndLoad(c, s);
         break;
       case 5:
-        s.report.close();
+        s.report.close();  // a close that fails ends the run with the report's message
         c.menuLine("Normal termination of program");
         return;
       default:

@@ -110,6 +110,12 @@ void loadDataset(const std::string& path, const std::vector<int>& pithOffsets, A
     throw FatalStop{{"", " The ring-width file " + path + " cannot be opened for reading.",
                      " Program Terminating..."}};
   }
+  loadDataset(file, pithOffsets, variable, spliner, dataset);
+}
+
+void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisVariable variable,
+                 const SeriesSpliner* spliner, RingWidthDataset& dataset) {
+  const std::string& path = file.path();
   dataset = RingWidthDataset{};
   const bool splined = variable == AnalysisVariable::SplineTrend && spliner != nullptr;
   std::vector<std::vector<float>> millimetres;  // variable 2: the values to fit, per series

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/dataset.h"
+#include "driver/text_lines.h"
 
 namespace tamber {
 
@@ -30,6 +31,9 @@ struct SeriesSpliner {
 // and the calendar and age range 1..2100 end the run as a dimension violation.
 // `spliner` is used for variable 2 only.
 void loadDataset(const std::string& path, const std::vector<int>& pithOffsets, AnalysisVariable variable,
+                 const SeriesSpliner* spliner, RingWidthDataset& dataset);
+// The same from a ring-width file already open for reading (at its start).
+void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisVariable variable,
                  const SeriesSpliner* spliner, RingWidthDataset& dataset);
 
 // Truncates toward zero into the value store's range (a NaN stores 0), the

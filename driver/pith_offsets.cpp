@@ -216,7 +216,7 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   }
 }
 
-std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWidthFileName) {
+PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName) {
   console.blank();
   console.line(" Is there a pith offset file ?");
   console.write(padRight(" [t]rue-[f]alse", 28) + ": ");
@@ -231,9 +231,10 @@ std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWid
     console.blank(2);
     console.write(" Enter pith offset file name : ");
     name = console.text(40);
-    if (inputFileExists(std::string(trimRight(name)))) break;
+    const InputKind kind = inputKind(std::string(trimRight(name)));
+    if (kind == InputKind::Regular) break;
     console.blank(2);
-    console.line(" File > " + name + " < not found");
+    console.line(" File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"));
     console.line(" Please enter a new file name or terminate the program");
   }
 
@@ -280,7 +281,11 @@ std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWid
   console.line(" Reading offset file: " + name);
   console.blank();
   console.line(" Title Line: " + padRight(shownTitle(title), 80));
-  return readOffsets(file, format);
+  PithOffsetFile read;
+  read.name = std::string(trimRight(name));
+  read.identity = file.identity();
+  read.offsets = readOffsets(file, format);
+  return read;
 }
 
 }  // namespace tamber

@@ -39,9 +39,17 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
 // field that does not match the format ends it with an input-conversion error.
 std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format);
 
+// What the pith-offset dialogue read: the offsets by series position (empty:
+// all offsets 0), and the file they came from (no name when there was none).
+struct PithOffsetFile {
+  std::vector<int> offsets;
+  std::string name;
+  std::optional<FileIdentity> identity;
+};
+
 // The pith-offset dialogue: asks whether there is a file, its name, the
 // method and (method 2) the format, reads the file and shows its title.
-// Returns the offsets by series position (empty: all offsets 0).
-std::vector<int> pithOffsetDialogue(Console& console, const std::string& ringWidthFileName);
+// Only a regular file is taken; any other name is asked again.
+PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName);
 
 }  // namespace tamber

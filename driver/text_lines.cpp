@@ -1,13 +1,47 @@
 #include "driver/text_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <ios>
 #include <limits>
 
 namespace tamber {
 
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::ios_base::failure("read error");
+    if (got == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(*gptr());
+  }
+}
+
 TextLines::TextLines(const std::string& path) : path_(path) {
-  if (inputFileExists(path)) file_.open(path, std::ios::binary);
+  // O_NONBLOCK: a pipe put in the file's place after it was named must not
+  // block the open; it is refused just after.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  buffer_.attach(fd_);
+  file_.rdbuf(&buffer_);
+}
+
+TextLines::~TextLines() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError) {
@@ -47,7 +81,7 @@ bool TextLines::next(std::string& line) {
     line = current_;
     return true;
   }
-  if (!file_.is_open()) return false;
+  if (fd_ < 0) return false;
   if (!readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) return false;
   ++lineNumber_;
   line = current_;

@@ -6,9 +6,13 @@
 // input formats lies beyond them, and a file with an endless line (a binary
 // file, say) must not fill the memory.
 #include <cstddef>
-#include <fstream>
 #include <istream>
+#include <optional>
+#include <streambuf>
 #include <string>
+#include <vector>
+
+#include "driver/output_files.h"
 
 namespace tamber {
 
@@ -19,14 +23,37 @@ namespace tamber {
 // end of the input; such a stream is not read again.
 bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
 
+// A stream buffer reading a file descriptor with read(2). A read error is
+// thrown from underflow(), which the istream reading through it turns into
+// badbit, as it does for the read errors of a std::filebuf.
+class FileReadBuffer : public std::streambuf {
+ public:
+  explicit FileReadBuffer(int fd) : fd_(fd), buffer_(1 << 16) {}
+  void attach(int fd) { fd_ = fd; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::vector<char> buffer_;
+};
+
 class TextLines {
  public:
   static constexpr std::size_t kMaxKeptColumns = 1024;
 
-  // Opens `path` for reading; check isOpen().
+  // Opens `path` for reading; check isOpen(). Only a regular file is opened
+  // (links followed): a pipe would block the open or the reading, and a
+  // device such as /dev/zero never ends.
   explicit TextLines(const std::string& path);
+  ~TextLines();
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
 
-  bool isOpen() const { return file_.is_open(); }
+  bool isOpen() const { return fd_ >= 0; }
+  // The identity of the open file.
+  std::optional<FileIdentity> identity() const { return fileIdentity(fd_); }
   // The next line into `line`; false at the end of the file (or on a read
   // error). After stepBack() the same line is delivered once more.
   bool next(std::string& line);
@@ -41,15 +68,17 @@ class TextLines {
 
  private:
   std::string path_;
-  std::ifstream file_;
+  int fd_ = -1;
+  FileReadBuffer buffer_{-1};
+  std::istream file_{nullptr};
   std::string current_;
   bool replay_ = false;
   bool readFailed_ = false;
   long lineNumber_ = 0;
 };
 
-// True when `path` names something that can be opened as a file for reading
-// (a regular file, or a device such as a pipe), not a folder.
+// True when `path` names something that can be opened as a file for reading:
+// not a folder (a device or a pipe is refused later, see inputKind).
 bool inputFileExists(const std::string& path);
 
 }  // namespace tamber

@@ -59,6 +59,9 @@ class PlotDevice {
 
   // The device that shows plots on the screen (see chooseScreenDevice).
   virtual ScreenDevice screenDevice() = 0;
+  // Whether the library really writes the file given to plsfnam (a device
+  // that only records the calls does not).
+  virtual bool writesFiles() const = 0;
 };
 
 // Straight pass-through to PLplot.
@@ -91,6 +94,7 @@ class PlplotDevice final : public PlotDevice {
   // Decided at the first call from TAMBER_SCREEN_DEVICE, the X display and the
   // drivers PLplot has, then kept for the life of the device.
   ScreenDevice screenDevice() override;
+  bool writesFiles() const override { return true; }
 
  private:
   bool screenKnown_ = false;
@@ -146,6 +150,7 @@ class RecordingDevice final : public PlotDevice {
   void plend() override;
 
   ScreenDevice screenDevice() override { return screen_; }
+  bool writesFiles() const override { return false; }
 
  private:
   void record(std::string line);

@@ -1,8 +1,9 @@
 #include "plotting/plot_sequence.h"
 
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "driver/fortran_format.h"
 #include "plotting/colour_table.h"
@@ -21,20 +22,36 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Whether PLplot will be able to create and write `name`. PLplot ends the
-// process when it cannot open its output file, and does not report a failed
-// write, so one byte is written and flushed first (a full disk, or /dev/full,
-// fails here); the file is replaced by the plot right after. A file that did
-// not exist before is removed again.
-bool canCreate(const std::string& name) {
-  std::error_code error;
-  bool existed = std::filesystem::exists(name, error);
-  std::FILE* probe = std::fopen(name.c_str(), "ab");
-  if (probe == nullptr) return false;
-  bool written = std::fputc('\n', probe) != EOF && std::fflush(probe) == 0;
-  written = (std::fclose(probe) == 0) && written;
-  if (!existed) std::filesystem::remove(name, error);
-  return written;
+// The bytes every complete file of a PLplot file device ends with (trailing
+// line ends aside): PostScript and PDF close with "%%EOF", SVG with its root
+// element's end tag, PNG with its IEND chunk. A file cut short (a full disk,
+// which PLplot does not report) lacks them. A device not listed is taken as
+// complete when its file is not empty.
+std::string_view closingTrailer(std::string_view driver) {
+  static constexpr std::string_view kPngEnd("IEND\xAE\x42\x60\x82", 8);
+  if (driver == "ps" || driver == "psc" || driver == "psttf" || driver == "psttfc" || driver == "pscairo" ||
+      driver == "epscairo" || driver == "pdfcairo" || driver == "pdf") {
+    return "%%EOF";
+  }
+  if (driver == "svg" || driver == "svgcairo") return "</svg>";
+  if (driver == "pngcairo" || driver == "png") return kPngEnd;
+  return {};
+}
+
+bool plotFileComplete(const std::filesystem::path& path, std::string_view driver) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return false;
+  const std::streamoff size = file.tellg();
+  if (size <= 0) return false;
+  const std::string_view trailer = closingTrailer(driver);
+  const std::streamoff tail = std::min<std::streamoff>(size, 64);
+  std::string end(static_cast<std::size_t>(tail), '\0');
+  file.seekg(size - tail);
+  if (!file.read(end.data(), tail)) return false;
+  if (driver != "pngcairo" && driver != "png") {
+    while (!end.empty() && (end.back() == '\n' || end.back() == '\r')) end.pop_back();
+  }
+  return end.ends_with(trailer);
 }
 
 }  // namespace
@@ -66,12 +83,12 @@ AxisTicks drawableTicks(double low, double high, double majorTick, int minorTick
   return ticks;
 }
 
-bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& settings,
-              const PlotFrame& frame) {
-  std::string driver;
+std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
+                                       std::string& deviceName, const PlotSettings& settings, const PlotFrame& frame) {
+  PlotInProgress plot;
   bool writesFile = false;
   if (deviceName == kMonoPostScriptName || deviceName == kColourPostScriptName) {
-    driver = deviceName;
+    plot.driver = deviceName;
     writesFile = true;
   } else {
     ScreenDevice screen = device.screenDevice();
@@ -80,30 +97,41 @@ bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, con
       console.menuLine("No screen for plots (" + screen.reason +
                        "): plot not shown; the save-plot options write PostScript files.");
       deviceName = kScreenDeviceName;
-      return false;
+      return std::nullopt;
     }
-    driver = screen.driver;
+    plot.driver = screen.driver;
     writesFile = screen.writesFile;
   }
 
-  std::string fileName;
   if (writesFile) {
     console.write(kPlotFilePrompt);
-    fileName = trimmed(console.readLine());
-    if (fileName.empty()) {
+    plot.fileName = trimmed(console.readLine());
+    if (plot.fileName.empty()) {
       console.menuLine(kPlotFileCancelled);
       deviceName = kScreenDeviceName;
-      return false;
+      return std::nullopt;
     }
-    if (!canCreate(fileName)) {
-      console.menuLine("Cannot create the plot file " + fileName + ": the plot is not saved.");
+    // PLplot ends the whole process when it cannot open its file, and does
+    // not report a failed write: the file is checked and created here, and
+    // PLplot writes a temporary file that replaces the named one only when
+    // it is complete (closePlot).
+    OutputTarget target = resolveOutput(protectedFiles, plot.fileName);
+    OutputOutcome check = target.check;
+    if (check.written()) {
+      plot.file = ReplacementFile::create(target.path);
+      if (!plot.file || !plot.file->closeFile()) check.problem = OutputProblem::CannotCreate;
+      // A device that only records its calls writes nothing to replace.
+      if (!device.writesFiles()) plot.file.reset();
+    }
+    if (!check.written()) {
+      console.menuLine(outputProblemText(plot.fileName, check, kPlotNotSaved));
       deviceName = kScreenDeviceName;
-      return false;
+      return std::nullopt;
     }
   }
 
-  device.plsdev(driver.c_str());
-  if (writesFile) device.plsfnam(fileName.c_str());
+  device.plsdev(plot.driver.c_str());
+  if (writesFile) device.plsfnam(plot.file ? plot.file->temporaryPath().c_str() : plot.fileName.c_str());
   setColourMap(device, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
                settings.backgroundBlue);
   device.plinit();
@@ -118,12 +146,19 @@ bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, con
                y.minorTicks);
   device.plcol0(settings.textColour);
   device.pllab(plotText(frame.xLabel).c_str(), plotText(frame.yLabel).c_str(), plotText(frame.title).c_str());
-  return true;
+  return plot;
 }
 
-void closePlot(PlotDevice& device, std::string& deviceName) {
+void closePlot(Console& console, PlotDevice& device, std::string& deviceName, PlotInProgress& plot) {
   device.plend();
   deviceName = kScreenDeviceName;
+  if (!plot.file) return;
+  // PLplot has closed its file; it replaces the named one only when whole.
+  const bool complete = plotFileComplete(plot.file->temporaryPath(), plot.driver) && plot.file->commit();
+  if (!complete) {
+    plot.file->discard();
+    console.menuLine(outputProblemText(plot.fileName, {OutputProblem::CannotWrite, {}}, kPlotNotSaved));
+  }
 }
 
 }  // namespace tamber

@@ -8,14 +8,16 @@
 // view) call openPlot, draw their upper panel, advance to the lower panel and
 // draw it, and call closePlot.
 //
-//   if (openPlot(console, device, state.deviceName, settings, frame)) {
+//   if (std::optional<PlotInProgress> plot = openPlot(console, device, files, state.deviceName, settings, frame)) {
 //     ... upper panel ...; device.pladv(0); ... lower panel ...
-//     closePlot(device, state.deviceName);
+//     closePlot(console, device, state.deviceName, *plot);
 //   }
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "driver/console.h"
+#include "driver/output_files.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 
@@ -30,6 +32,8 @@ inline constexpr const char* kColourPostScriptName = "psc";    // save-plot (col
 // answer is empty.
 inline constexpr const char* kPlotFilePrompt = "Enter graphics output file name: ";
 inline constexpr const char* kPlotFileCancelled = "No file name given: the plot is not saved.";
+// The end of the notice when a plot file is refused or cannot be written.
+inline constexpr const char* kPlotNotSaved = "the plot is not saved.";
 
 // What the upper panel shows besides the settings: the plbox option strings
 // ("ABCINTSN"/"ABCINTS" in the series plots, "abcintsn"/"abcints" elsewhere)
@@ -42,6 +46,14 @@ struct PlotFrame {
   std::string title;
 };
 
+// A plot sequence in progress: the library device it draws on and, for a
+// saved plot, the name typed and the temporary file PLplot writes instead.
+struct PlotInProgress {
+  std::string driver;
+  std::string fileName;                 // empty on the screen
+  std::optional<ReplacementFile> file;  // renamed over fileName's file by closePlot when complete
+};
+
 // Opens a plot sequence on `device` and draws the upper panel's frame:
 // plsdev, the colour map (from settings.blackBackground and the background
 // colour), plinit, plssub(1, 2), pladv(0), plvpor(0.1, 0.9, 0.2, 0.9),
@@ -49,22 +61,26 @@ struct PlotFrame {
 // settings' x and y ticks, the text colour and pllab.
 //
 // deviceName "ps" or "psc" writes one PostScript file whose name is asked at
-// the console first (kPlotFilePrompt; PLplot never reads standard input, the
-// name goes to plsfnam). Any other name means the screen (see
-// PlotDevice::screenDevice); a screen device that writes files asks for its
-// file the same way.
+// the console first (kPlotFilePrompt; PLplot never reads standard input).
+// Any other name means the screen (see PlotDevice::screenDevice); a screen
+// device that writes files asks for its file the same way. The name must not
+// lead to one of `protectedFiles` or to anything but a regular file; on a
+// device that draws files PLplot writes a temporary file beside it.
 //
-// Returns false, with nothing called on the device and deviceName back to
+// Returns nullopt, with nothing called on the device and deviceName back to
 // "win3", when there is nothing to draw on: no screen (one notice line saying
 // so and that the save-plot options write PostScript), an empty file name
-// (kPlotFileCancelled), or a file that cannot be created (a notice naming
-// it). The caller then goes on with its menu.
-bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, const PlotSettings& settings,
-              const PlotFrame& frame);
+// (kPlotFileCancelled), or a file that is refused or cannot be created (a
+// notice naming it). The caller then goes on with its menu.
+std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
+                                       std::string& deviceName, const PlotSettings& settings, const PlotFrame& frame);
 
 // Ends the plot sequence (plend; on the screen PLplot keeps the window until
-// the user releases it) and returns the device name to "win3".
-void closePlot(PlotDevice& device, std::string& deviceName);
+// the user releases it) and returns the device name to "win3". A saved plot
+// replaces the file of its name once PLplot has closed it whole (ending with
+// its format's closing bytes); otherwise a notice says it is not saved, the
+// temporary file is removed and an older file of that name is kept.
+void closePlot(Console& console, PlotDevice& device, std::string& deviceName, PlotInProgress& plot);
 
 // Text for PLplot: trailing blanks removed and PLplot's escape character '#'
 // doubled, so a file name such as "oak#2.rwl" is shown as typed.

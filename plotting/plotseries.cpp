@@ -154,13 +154,14 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, Analysi
   }
 }
 
-void drawSeries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
-                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
+                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption) {
   const int option = seriesOption(mainMenuOption);
   const PlotSettings& s = state.settings;
   const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), yLabel(code), inputFileName};
-  if (!openPlot(console, device, state.deviceName, s, frame)) return;
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
+  if (!plot) return;
 
   // Upper panel: one line per series, in millimetres (single precision).
   device.pllsty(s.lineStyle[1]);
@@ -224,17 +225,19 @@ void drawSeries(Console& console, PlotDevice& device, SeriesPlotState& state, co
   if (code == AnalysisVariable::RcsIndex || code == AnalysisVariable::RcsCurve) {
     device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
   }
-  closePlot(device, state.deviceName);
+  closePlot(console, device, state.deviceName, *plot);
 }
 
-void plotseries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
-                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
+                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption) {
   const int option = seriesOption(mainMenuOption);
   const SeriesAlignment alignment =
       option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear;
   PlotSettings& s = state.settings;
-  auto draw = [&] { drawSeries(console, device, state, dataset, code, regionalCurve, inputFileName, option); };
+  auto draw = [&] {
+    drawSeries(console, device, protectedFiles, state, dataset, code, regionalCurve, inputFileName, option);
+  };
   auto appearance = [&](int choice) {
     s.choice = choice;
     s.plotKind = option;
@@ -277,7 +280,7 @@ void plotseries(Console& console, PlotDevice& device, SeriesPlotState& state, co
         }
         break;
       case 66:
-        saveseries(console, dataset, alignment);
+        saveseries(console, protectedFiles, dataset, alignment);
         break;
       case 77:
       case 88:

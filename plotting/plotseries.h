@@ -7,6 +7,7 @@
 
 #include "driver/console.h"
 #include "driver/dataset.h"
+#include "driver/output_files.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 
@@ -33,8 +34,9 @@ struct SeriesPlotState {
 // RcsCurve also draws `regionalCurve` (its first value at dataset.minAge) in
 // lineColour[3] and offers the RCS fit colour. `inputFileName` is the title.
 // `mainMenuOption` is 1 (by cambial age) or 2 (by calendar year).
-void plotseries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
-                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+// Saved plots and series files never replace one of `protectedFiles`.
+void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
+                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption);
 
 // The automatic axis set-up: x and y limits and ticks into state.settings,
@@ -44,8 +46,8 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, Analysi
 
 // One drawing of the series plot on state.deviceName (returns the device name
 // to "win3").
-void drawSeries(Console& console, PlotDevice& device, SeriesPlotState& state, const RingWidthDataset& dataset,
-                AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
+                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption);
 
 }  // namespace tamber

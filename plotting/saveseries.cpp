@@ -1,7 +1,6 @@
 #include "plotting/saveseries.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,8 +122,8 @@ void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
   }
 }
 
-void saveseries(Console& console, const RingWidthDataset& dataset, SeriesAlignment alignment,
-                const std::filesystem::path& directory) {
+void saveseries(Console& console, const ProtectedFiles& protectedFiles, const RingWidthDataset& dataset,
+                SeriesAlignment alignment, const std::filesystem::path& directory) {
   for (;;) {
     console.blank();
     console.menuLine("******** SAVE Data Options *************");
@@ -146,22 +145,17 @@ void saveseries(Console& console, const RingWidthDataset& dataset, SeriesAlignme
 
     const bool decade = *answer == 1;
     const char* name = seriesFileName(decade, alignment);
-    std::ofstream file(directory.empty() ? std::filesystem::path(name) : directory / name,
-                       std::ios::out | std::ios::trunc);
-    if (!file) {
-      console.blank();
-      console.menuLine(std::string("Cannot create the file ") + name + "; nothing was saved.");
-    } else {
+    const std::string path = (directory.empty() ? std::filesystem::path(name) : directory / name).string();
+    OutputOutcome outcome = writeWholeFile(protectedFiles, path, [&](std::ostream& file) {
       if (decade) {
         writeDecadeFile(dataset, alignment, file);
       } else {
         writeColumnFile(dataset, alignment, file);
       }
-      file.close();
-      if (!file) {
-        console.blank();
-        console.menuLine(std::string("Cannot write the file ") + name + "; it is incomplete.");
-      }
+    });
+    if (!outcome.written()) {
+      console.blank();
+      console.menuLine(outputProblemText(name, outcome, "nothing is saved."));
     }
     console.blank();
     console.returnPause(kPauseText);

@@ -15,6 +15,7 @@
 
 #include "driver/console.h"
 #include "driver/dataset.h"
+#include "driver/output_files.h"
 
 namespace tamber {
 
@@ -27,10 +28,11 @@ inline constexpr int kColumnsPerLine = 21000;
 // The SAVE Data Options menu: 1 writes the decade file, 2 the column file of
 // `alignment` into `directory` (the current directory when empty), 3
 // returns. Each choice writes a complete file and closes it; an existing file
-// is replaced. A file that cannot be created or written is named in a
-// message, and the menu follows.
-void saveseries(Console& console, const RingWidthDataset& dataset, SeriesAlignment alignment,
-                const std::filesystem::path& directory = {});
+// is replaced by a complete new one only (writeWholeFile), never when it is one
+// of `protectedFiles`. A file refused or not written is named in a message;
+// the pause and the menu follow as after a written file.
+void saveseries(Console& console, const ProtectedFiles& protectedFiles, const RingWidthDataset& dataset,
+                SeriesAlignment alignment, const std::filesystem::path& directory = {});
 
 // One series in the decadal layout: `values` in millimetres, the first at age
 // or year `start`; `marker` 999 (hundredths) or -9999 (thousandths) is

@@ -152,7 +152,7 @@ TEST(Savecloud, BeforeNormalisation) {
              "9\n\n" +                        // refused
              "\n\n" +                         // blank: 0, refused
              "6\nr\n");
-  savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 0);
+  savecloud(d.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 0);
   EXPECT_MATCHES_FIXTURE(withoutDir(d.out.str(), dir), fixturePath("clouds/export/menu_before.screen"));
   EXPECT_MATCHES_FIXTURE(dir.read("clouds.dat"), fixturePath("clouds/export/clouds.dat"));
   EXPECT_MATCHES_FIXTURE(dir.read("splines.dat"), fixturePath("clouds/export/splines.dat"));
@@ -162,8 +162,9 @@ TEST(Savecloud, BeforeNormalisation) {
 }
 
 // After a normalisation choices 5 and 6 write the normalised titles and ids;
-// an empty name cancels and a file in a missing folder is refused, both
-// followed by the menu; R leaves after a refused 5 elsewhere.
+// an empty name cancels (the menu follows) and a file in a missing folder is
+// refused (the pause of a written file, then the menu); R leaves after a
+// refused 5 elsewhere.
 TEST(Savecloud, AfterNormalisationCancelAndFailure) {
   ScratchDir dir;
   ExportRecords r;
@@ -172,9 +173,9 @@ TEST(Savecloud, AfterNormalisationCancelAndFailure) {
              "6\n" + p + "normindex.dat\n\n" +  //
              "8\n\n" +                     // refused, with [1]-[6]
              "1\n   \n" +                  // empty name: cancelled
-             "1\n" + p + "missing/clouds.dat\n" +  // cannot be created
+             "1\n" + p + "missing/clouds.dat\n\n" +  // cannot be created
              "7\n");
-  savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 1);
+  savecloud(d.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 1);
   EXPECT_MATCHES_FIXTURE(withoutDir(d.out.str(), dir), fixturePath("clouds/export/menu_after.screen"));
   EXPECT_MATCHES_FIXTURE(dir.read("norm.dat"), fixturePath("clouds/export/norm.dat"));
   EXPECT_MATCHES_FIXTURE(dir.read("normindex.dat"), fixturePath("clouds/export/normindex.dat"));
@@ -183,7 +184,7 @@ TEST(Savecloud, AfterNormalisationCancelAndFailure) {
 
   // A refused 5 answered with R leaves the menu at once.
   Dialogue e("5\nR\n");
-  savecloud(e.console, r.classes, r.clouds, r.splines, r.summary, 0);
+  savecloud(e.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 0);
   EXPECT_TRUE(e.out.str().ends_with("             Enter [R] to RETURN to the main menue.\n"
                                     "             Hit any other key to save data.\n"))
       << e.out.str();
@@ -193,9 +194,9 @@ TEST(Savecloud, AfterNormalisationCancelAndFailure) {
 TEST(Savecloud, UnreadableSelectionEndsTheRun) {
   ExportRecords r;
   Dialogue d("x\n");
-  EXPECT_THROW(savecloud(d.console, r.classes, r.clouds, r.splines, r.summary, 0), InputConversionError);
+  EXPECT_THROW(savecloud(d.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 0), InputConversionError);
   Dialogue e("");
-  EXPECT_THROW(savecloud(e.console, r.classes, r.clouds, r.splines, r.summary, 0), EndOfInput);
+  EXPECT_THROW(savecloud(e.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 0), EndOfInput);
 }
 
 // The spline-with-errors file: with 30 classes every row takes two lines, the
@@ -216,7 +217,7 @@ TEST(Savespline, ThirtyClassesWrapAfterTwentyFive) {
     }
   }
   Dialogue d(dir.path().string() + "/errors.dat\n");
-  EXPECT_TRUE(savespline(d.console, classes, splines, 3));
+  EXPECT_TRUE(savespline(d.console, ProtectedFiles{}, classes, splines, 3));
   EXPECT_EQ(withoutDir(d.out.str(), dir), "\n             Enter the name of the file to write : ");
   std::string text = dir.read("errors.dat");
   EXPECT_MATCHES_FIXTURE(text, fixturePath("clouds/export/errors30.dat"));
@@ -232,7 +233,7 @@ TEST(Savespline, ThirtyClassesWrapAfterTwentyFive) {
 
   // Cancelled: no file.
   Dialogue e("\n");
-  EXPECT_FALSE(savespline(e.console, classes, splines, 3));
+  EXPECT_FALSE(savespline(e.console, ProtectedFiles{}, classes, splines, 3));
   EXPECT_EQ(e.out.str(),
             "\n             Enter the name of the file to write : \n             No file name given; nothing is saved.\n");
 }

@@ -139,7 +139,7 @@ struct Picture {
     std::istringstream in(answers);
     std::ostringstream out;
     Console console(in, out);
-    drawClouds(console, device, deviceName, settings, classes, set, labels, "gp.rwl                                  ",
+    drawClouds(console, device, ProtectedFiles{}, deviceName, settings, classes, set, labels, "gp.rwl                                  ",
                view);
     EXPECT_EQ(deviceName, "win3");
     return device.calls();

@@ -63,7 +63,7 @@ SessionRun visit(DotCloudSession& session, const RingWidthDataset& d, const std:
   std::ostringstream out, report;
   Console console(in, out);
   RecordingDevice device;
-  dotcloud(console, device, report, session, d, variable, kTitle);
+  dotcloud(console, device, ProtectedFiles{}, report, session, d, variable, kTitle);
   EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
   return {out.str(), report.str(), device.calls()};
 }
@@ -261,7 +261,7 @@ TEST(Dotcloud, UnreadableAngleEndsTheRun) {
   Console console(in, out);
   RecordingDevice device;
   try {
-    dotcloud(console, device, report, session, woods(), AnalysisVariable::Raw, kTitle);
+    dotcloud(console, device, ProtectedFiles{}, report, session, woods(), AnalysisVariable::Raw, kTitle);
     FAIL() << "no input-conversion error";
   } catch (const InputConversionError& error) {
     EXPECT_NE(error.message.find("\"ab\\x1B\""), std::string::npos) << error.message;

@@ -97,7 +97,7 @@ ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variabl
   std::ostringstream out, report;
   Console console(in, out);
   RecordingDevice device;
-  Tamberplt4(console, device, report, s.state, s.classes, s.set, s.settings, variable);
+  Tamberplt4(console, device, ProtectedFiles{}, report, s.state, s.classes, s.set, s.settings, variable);
   EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
   return {out.str(), report.str(), device.calls()};
 }

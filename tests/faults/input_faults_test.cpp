@@ -10,14 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogue_run.h"
@@ -60,54 +57,6 @@ bool containsControlCharacter(const std::string& text) {
   }
   return false;
 }
-
-// Feeds a named pipe from a thread, one writer per start(): the writer waits
-// until the program opens the pipe for reading, writes `contents` and closes
-// it, which the program reads as the end of the file. finish() releases a
-// writer still waiting (the program never opened the pipe) and joins it.
-class PipeFeeder {
- public:
-  explicit PipeFeeder(fs::path fifo) : fifo_(std::move(fifo)) {
-    if (mkfifo(fifo_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-  }
-  ~PipeFeeder() { finish(); }
-
-  void start(std::string contents) {
-    finish();
-    done_ = false;
-    writer_ = std::thread([this, contents = std::move(contents)] {
-      int fd = open(fifo_.c_str(), O_WRONLY);  // blocks until a reader opens
-      if (fd >= 0) {
-        for (std::size_t sent = 0; sent < contents.size();) {
-          ssize_t n = write(fd, contents.data() + sent, contents.size() - sent);
-          if (n <= 0) break;
-          sent += static_cast<std::size_t>(n);
-        }
-        close(fd);
-      }
-      done_ = true;
-    });
-  }
-
-  void finish() {
-    if (!writer_.joinable()) return;
-    if (!done_) {
-      // Lets a waiting writer go, and takes what it writes.
-      int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
-      char buffer[4096];
-      while (reader >= 0 && !done_) {
-        if (read(reader, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      if (reader >= 0) close(reader);
-    }
-    writer_.join();
-  }
-
- private:
-  fs::path fifo_;
-  std::thread writer_;
-  std::atomic<bool> done_{true};
-};
 
 // --- binary files ---
 
@@ -354,13 +303,15 @@ TEST(ReadError, EndsTheRunWithAMessage) {
 const char* const kVariablePrompt = "Enter a value between   [1-3]  : ";
 
 // Catches the ring-width file disappearing after it was named: at the pith
-// question (before anything is written) or at the variable menu (after the
-// report was created), the run ends with the message naming the file.
+// question or at the variable menu, the run ends with the message naming the
+// file. The report is created only once the ring-width file has opened, so an
+// older report of that name is left as it was.
 TEST(VanishingInput, RingWidthFileDeletedBeforeReading) {
   for (const char* prompt : {"[t]rue-[f]alse", kVariablePrompt}) {
     SCOPED_TRACE(prompt);
     ScratchDir dir;
     copyExampleData(dir);
+    dir.write("oak_Tamber", "an older report\n");
     auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
     const bool atPith = std::string(prompt) != kVariablePrompt;
     auto run = runDialogue(dir.path(), atPith ? std::vector{say("oak.rwl"), at(prompt, 1, remove, "f"), say("1")}
@@ -369,7 +320,7 @@ TEST(VanishingInput, RingWidthFileDeletedBeforeReading) {
     EXPECT_TRUE(run.out.ends_with("\n The ring-width file oak.rwl cannot be opened for reading.\n"
                                   " Program Terminating...\n"))
         << run.out;
-    EXPECT_EQ(dir.exists("oak_Tamber"), !atPith);
+    EXPECT_EQ(dir.read("oak_Tamber"), "an older report\n");
   }
 }
 
@@ -432,28 +383,41 @@ TEST(VanishingInput, OffsetFileDeletedBeforeReading) {
       << run.out;
 }
 
-// Catches named pipes given as input files: each open reads what a writer
-// sends until it closes. The ring-width pipe gives the data on the first load
-// and nothing on the reload (the data have gone): fourteen series, then none.
-TEST(VanishingInput, NamedPipes) {
+// Catches special files given as input files: a named pipe blocked the
+// program for ever in open(), and /dev/zero was read as an endless title
+// line. Each is refused at its prompt as not a regular file and asked again;
+// a pipe put in the file's place after it was named is not opened either.
+TEST(SpecialFiles, RefusedAtThePrompts) {
   ScratchDir dir;
-  PipeFeeder data(dir.path() / "oak.rwl");
-  PipeFeeder offsets(dir.path() / "oak.pith");
-  auto run = runDialogue(
-      dir.path(),
-      {say("oak.rwl"), say("t"), say("oak.pith"),
-       at("Enter option number", 1, [&] { offsets.start("offsets\n  20\n"); }, "1"),
-       at(kVariablePrompt, 1, [&] { data.start(testing::readFile(examplePath("oak.rwl"))); }, "1"),
-       at(kMainPrompt, 1, [&] { data.start(""); }, "4"), say("1"), say("5")});
-  data.finish();
-  offsets.finish();
+  copyExampleData(dir);
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  auto run = runDialogue(dir.path(), answers({"pipe", "/dev/zero", "oak.rwl", "t", "pipe", "/dev/zero", "oak.pith",
+                                              "1", "1", "5"}),
+                         30);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
-  const std::string report = dir.read("oak_Tamber");
-  const std::size_t first = report.find("Contains:       14 series");
-  ASSERT_NE(first, std::string::npos) << report;
-  EXPECT_NE(report.find("Spanning bological ages    1- 219", first), std::string::npos) << report;
-  EXPECT_NE(report.find("Contains:        0 series", first), std::string::npos) << report;
+  for (const char* name : {"pipe                                    ", "/dev/zero                               "}) {
+    EXPECT_EQ(testing::countOf(run.out, std::string("\n\n File > ") + name +
+                                            " < is not a regular file\n"
+                                            " Please enter a new file name or terminate the program\n"),
+              2)
+        << name << run.out;
+  }
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
+
+  // Swapped for a pipe at the variable menu, after it was named.
+  ScratchDir swapped;
+  copyExampleData(swapped);
+  auto swap = [&] {
+    fs::remove(swapped.path() / "oak.rwl");
+    mkfifo((swapped.path() / "oak.rwl").c_str(), 0600);
+  };
+  auto second = runDialogue(swapped.path(), {say("oak.rwl"), say("f"), at(kVariablePrompt, 1, swap, "1")}, 30);
+  EXPECT_FALSE(second.timedOut);
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_TRUE(second.out.ends_with("\n The ring-width file oak.rwl cannot be opened for reading.\n"
+                                   " Program Terminating...\n"))
+      << second.out;
 }
 
 }  // namespace

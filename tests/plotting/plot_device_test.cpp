@@ -170,7 +170,7 @@ std::string plotWithPlplot(const std::string& answers, AnalysisVariable code, in
   PlplotDevice device;
   SeriesPlotState state;
   RingWidthDataset d = smallDataset();
-  plotseries(console, device, state, d, code, {}, "oak.rwl", option);
+  plotseries(console, device, ProtectedFiles{}, state, d, code, {}, "oak.rwl", option);
   return out.str();
 }
 

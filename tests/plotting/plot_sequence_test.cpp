@@ -77,8 +77,9 @@ TEST(OpenPlot, ScreenFrameThenEnd) {
   std::ostringstream out;
   Console console(in, out);
   std::string deviceName = kScreenDeviceName;
-  ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
-  closePlot(device, deviceName);
+  std::optional<PlotInProgress> plot = openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+  ASSERT_TRUE(plot);
+  closePlot(console, device, deviceName, *plot);
   Calls expected = frameCalls("win3");
   expected.push_back("plend()");
   EXPECT_EQ(device.calls(), expected);
@@ -97,8 +98,10 @@ TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
     std::ostringstream out;
     Console console(in, out);
     std::string deviceName = name;
-    ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
-    closePlot(device, deviceName);
+    std::optional<PlotInProgress> plot =
+        openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+    ASSERT_TRUE(plot);
+    closePlot(console, device, deviceName, *plot);
     Calls expected = frameCalls(name);
     expected.insert(expected.begin() + 1, "plsfnam(\"" + file + "\")");
     expected.push_back("plend()");
@@ -126,8 +129,8 @@ TEST(OpenPlot, RefusedOutputs) {
       {"ps", {"win3", false, ""}, "   \n",
        std::string(kPlotFilePrompt) + "             No file name given: the plot is not saved.\n"},
       {"psc", {"win3", false, ""}, (dir.path() / "missing" / "x.ps").string() + "\n",
-       std::string(kPlotFilePrompt) + "             Cannot create the plot file " +
-           (dir.path() / "missing" / "x.ps").string() + ": the plot is not saved.\n"},
+       std::string(kPlotFilePrompt) + "             The file " + (dir.path() / "missing" / "x.ps").string() +
+           " cannot be created; the plot is not saved.\n"},
   };
   for (const Case& c : cases) {
     RecordingDevice device;
@@ -136,7 +139,7 @@ TEST(OpenPlot, RefusedOutputs) {
     std::ostringstream out;
     Console console(in, out);
     std::string deviceName = c.deviceName;
-    EXPECT_FALSE(openPlot(console, device, deviceName, frameSettings(), kFrame)) << c.deviceName;
+    EXPECT_FALSE(openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame)) << c.deviceName;
     EXPECT_TRUE(device.calls().empty()) << c.deviceName;
     EXPECT_EQ(out.str(), c.expectedOutput);
     EXPECT_EQ(deviceName, "win3");
@@ -154,7 +157,7 @@ TEST(OpenPlot, FileWritingScreenDevice) {
   std::ostringstream out;
   Console console(in, out);
   std::string deviceName = kScreenDeviceName;
-  ASSERT_TRUE(openPlot(console, device, deviceName, frameSettings(), kFrame));
+  ASSERT_TRUE(openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame));
   EXPECT_EQ(device.calls()[0], "plsdev(\"svg\")");
   EXPECT_EQ(device.calls()[1], "plsfnam(\"" + file + "\")");
 }

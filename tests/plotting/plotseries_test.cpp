@@ -41,7 +41,7 @@ PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, co
   std::istringstream in(answers);
   std::ostringstream out;
   Console console(in, out);
-  plotseries(console, device, state, d, code, curve, "oak.rwl", option);
+  plotseries(console, device, ProtectedFiles{}, state, d, code, curve, "oak.rwl", option);
   EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
   return {out.str(), device.calls()};
 }

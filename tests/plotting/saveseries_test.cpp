@@ -217,7 +217,7 @@ TEST(SaveMenu, TranscriptAndFiles) {
   std::istringstream in("x\n\n4\n\n1\n\n2\n\n2\n\n3\n");
   std::ostringstream out;
   Console console(in, out);
-  saveseries(console, d, SeriesAlignment::CambialAge, dir.path());
+  saveseries(console, ProtectedFiles{}, d, SeriesAlignment::CambialAge, dir.path());
   EXPECT_MATCHES_FIXTURE(out.str(), testing::fixturePath("plotting/save_menu.txt"));
 
   std::ostringstream decade, column;
@@ -237,7 +237,7 @@ TEST(SaveMenu, ByYearFileNames) {
   std::istringstream in("1\n\n2\n\n3\n");
   std::ostringstream out;
   Console console(in, out);
-  saveseries(console, d, SeriesAlignment::CalendarYear, dir.path());
+  saveseries(console, ProtectedFiles{}, d, SeriesAlignment::CalendarYear, dir.path());
   EXPECT_EQ(dir.read("Xdated.raw.DEC"), "A       1923   100   101   102   999\n");
   EXPECT_TRUE(dir.exists("Xdated.raw.INC"));
   EXPECT_FALSE(dir.exists("AgeAligned.raw.DEC"));
@@ -250,8 +250,8 @@ TEST(SaveMenu, UncreatableFileIsReportedAndMenuGoesOn) {
   std::istringstream in("1\n\n3\n");
   std::ostringstream out;
   Console console(in, out);
-  saveseries(console, d, SeriesAlignment::CambialAge, dir.path() / "no-such-folder");
-  EXPECT_NE(out.str().find("\n             Cannot create the file AgeAligned.raw.DEC; nothing was saved.\n"
+  saveseries(console, ProtectedFiles{}, d, SeriesAlignment::CambialAge, dir.path() / "no-such-folder");
+  EXPECT_NE(out.str().find("\n             The file AgeAligned.raw.DEC cannot be created; nothing is saved.\n"
                            "\n             Hit RETURN to continue : \n"),
             std::string::npos)
       << out.str();

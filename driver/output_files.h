@@ -1,0 +1,204 @@
+#pragma once
+// The files Tamber writes, kept safe from the user's slips and the machine's
+// faults.
+//
+// - No output lands on one of the run's inputs (the ring-width file, the
+//   pith-offset file) or on the open report. Files are compared by identity,
+//   device and inode with links followed, so another spelling of a name, a
+//   symbolic link or a hard link counts as the same file.
+// - Only regular files are written. A device, a pipe or a socket in an
+//   output's place is refused before anything is opened (opening a pipe for
+//   writing blocks until someone reads it).
+// - An existing file is replaced only by a complete new one: the output goes
+//   to a temporary file beside it, every write, the flush to the disk and the
+//   close are checked, and only then is it renamed over the old name, as
+//   git's lockfile.c and SQLite's journal do. A failure removes the temporary
+//   file and leaves an older file of that name as it was.
+// - A name that is a symbolic link is followed to the file it points to: the
+//   temporary file goes beside that file, and the link stays a link.
+//
+// The report is the exception to the third rule: it grows through the run, so
+// it is written in place (see ReportFile), every write checked.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamber {
+
+// Where a file lives: device and inode.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file `path` names, links followed; nullopt when nothing
+// can be found there.
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The identity of an open file.
+std::optional<FileIdentity> fileIdentity(int fd);
+
+// What an input file is, as seen before it is opened.
+enum class InputKind {
+  Missing,     // nothing there, or a folder (asked again as "not found")
+  NotRegular,  // a device, a pipe or a socket: refused
+  Regular,
+};
+InputKind inputKind(const std::string& path);
+
+// The files no output may replace, named by their role in the messages.
+enum class FileRole { RingWidth, PithOffsets, Report };
+
+struct ProtectedFile {
+  FileRole role;
+  std::string name;  // as the user typed it (or the report's name)
+  FileIdentity identity;
+};
+
+struct ProtectedFiles {
+  std::vector<ProtectedFile> files;
+
+  // Adds a file, replacing an earlier one of the same role.
+  void protect(FileRole role, const std::string& name, FileIdentity identity);
+  // The protected file that `identity` is, if any. Besides the identity
+  // recorded, every file's name is looked up again, so that a file replaced
+  // under its name since (an editor saving a new copy) is protected too.
+  const ProtectedFile* find(FileIdentity identity) const;
+};
+
+// "the ring-width file gp.rwl", "the pith-offset file gp.pith", "the report
+// file gp_Tamber".
+std::string describe(const ProtectedFile& file);
+
+// Why an output was not written.
+enum class OutputProblem {
+  None,
+  Protected,     // it is an input or the report
+  NotRegular,    // a device, a pipe or a socket
+  CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission, a folder in its place)
+  CannotWrite,   // a write, the flush, the close or the rename failed (a full disk, say)
+};
+
+struct OutputOutcome {
+  OutputProblem problem = OutputProblem::None;
+  std::optional<ProtectedFile> clash;  // OutputProblem::Protected: the file it would have replaced
+  bool written() const { return problem == OutputProblem::None; }
+};
+
+// The message for an output that was not written, e.g. "The file gp.rwl is
+// the ring-width file gp.rwl; nothing is saved." with `consequence` "nothing is
+// saved."; empty when it was written.
+std::string outputProblemText(std::string_view name, const OutputOutcome& outcome, std::string_view consequence);
+
+// Where an output named `name` goes (symbolic links followed to the file they
+// point to, which need not exist yet) and whether it may be written there.
+struct OutputTarget {
+  std::filesystem::path path;
+  OutputOutcome check;
+};
+OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::string& name);
+
+// A temporary file beside `target`, created empty with the permissions an
+// ordinary new file gets (those of the file it replaces when there is one).
+// commit() renames it over the target; a ReplacementFile that is not
+// committed removes its temporary file when it goes away.
+class ReplacementFile {
+ public:
+  // nullopt when no temporary file can be created beside the target.
+  static std::optional<ReplacementFile> create(const std::filesystem::path& target);
+
+  ReplacementFile(ReplacementFile&& other) noexcept;
+  ReplacementFile& operator=(ReplacementFile&& other) noexcept;
+  ReplacementFile(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+  const std::filesystem::path& target() const { return target_; }
+  // The open temporary file, for writing; -1 once closed.
+  int fd() const { return fd_; }
+  // Closes the temporary file without committing (when another program, such
+  // as PLplot, writes it by name).
+  bool closeFile();
+  // Flushes the temporary file to the disk, closes it and renames it over the
+  // target. False when any step fails; the temporary file is then removed.
+  bool commit();
+  // Removes the temporary file.
+  void discard();
+
+ private:
+  ReplacementFile(std::filesystem::path temporary, std::filesystem::path target, int fd)
+      : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd) {}
+
+  std::filesystem::path temporary_;
+  std::filesystem::path target_;
+  int fd_ = -1;
+  bool done_ = false;  // committed or discarded
+};
+
+// Checks `name` (resolveOutput), lets `write` fill a temporary file beside it
+// and replaces the file when everything was written.
+OutputOutcome writeWholeFile(const ProtectedFiles& protectedFiles, const std::string& name,
+                             const std::function<void(std::ostream&)>& write);
+
+// A stream buffer over a file descriptor, writing with write(2) (short writes
+// and interruptions retried). With a buffer size of 0 every insertion goes to
+// the file at once. The first failed write is kept (error()); `onError`, when
+// set, is called with its errno and may throw: an ostream whose exceptions()
+// include badbit passes that exception on to the writer.
+class FileWriteBuffer : public std::streambuf {
+ public:
+  explicit FileWriteBuffer(int fd = -1, std::size_t bufferSize = 1 << 16);
+  void attach(int fd) { fd_ = fd; }
+  int error() const { return error_; }
+  std::function<void(int errorNumber)> onError;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool writeAll(const char* data, std::size_t size);
+  bool drain();
+
+  int fd_;
+  std::vector<char> buffer_;
+  int error_ = 0;
+};
+
+// The report file: emptied or created once, then written in place through the
+// run, every write checked. A write that fails ends the run (FatalStop naming
+// the file, on the console and on standard error), so no record is ever lost
+// without a word.
+class ReportFile : public std::ostream {
+ public:
+  ReportFile();
+  ~ReportFile() override;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // Opens `name` for writing from its start. Refused, with nothing opened or
+  // emptied, when it is a protected file or not a regular file.
+  OutputOutcome open(const ProtectedFiles& protectedFiles, const std::string& name);
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+  // The identity of the open file.
+  std::optional<FileIdentity> identity() const { return fileIdentity(fd_); }
+  // Closes the file; a close that fails ends the run like a failed write.
+  void close();
+
+ private:
+  [[noreturn]] void fail(int errorNumber);
+
+  FileWriteBuffer buffer_;
+  int fd_ = -1;
+  std::string name_;
+};
+
+}  // namespace tamber
