@@ -23,6 +23,9 @@ std::string columns(std::size_t first, std::size_t width) {
   return "columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
 }
 
+// Empty, or blanks only.
+bool isBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
 }  // namespace
 
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
@@ -43,10 +46,16 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
     title = padRight(line, 80);
   }
 
-  if (!file.next(line)) {
-    series.atEnd = true;  // the normal end of the file
-    return;
-  }
+  // A series starts on the next line that is not all blanks: a blank line
+  // between two series or after the last one separates, it is no series (a
+  // blank line read as a first line would be a radius of year 0). Blank lines
+  // inside a series are value lines like any other and read as zeros.
+  do {
+    if (!file.next(line)) {
+      series.atEnd = true;  // the normal end of the file
+      return;
+    }
+  } while (isBlankLine(line));
   series.delivered = true;
   series.id = padRight(line.substr(0, 8), 8);
   std::optional<int> year = readIntField(line, 9, 4);

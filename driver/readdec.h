@@ -7,6 +7,8 @@
 // lines with ten values from column 13 (columns 1-12 are not read); the series
 // ends at the first value 999 (hundredths of a millimetre) or -9999
 // (thousandths). Blank fields, and fields beyond the end of a short line, are 0.
+// All-blank lines where a series' first line is expected (between series, or
+// after the last one) are skipped; inside a series they are value lines.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "driver/fortran_format.h"
 #include "driver/program_exit.h"
 #include "driver/readdec.h"
 #include "support/fatal_stop.h"
@@ -131,6 +132,22 @@ TEST(Loader, CarriageReturnLineFeed) {
   EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
 }
 
+// Catches an all-blank line where a series starts being read as a radius of
+// year 0, which ended the run. Blank lines inside a series stay value lines
+// (ten zeros), and the title stays line 1 even when line 2 is blank.
+TEST(Loader, BlankLinesBetweenSeriesAreSkipped) {
+  const std::string a = decLine("A", 1905, {100}) + "\n" + decLine("A", 1920, {999});
+  const std::string b = decLine("B", 1900, {7, 8, 999});
+  for (const std::string gap : {"\n", "      \n", "\r\n"}) {
+    SCOPED_TRACE(visibleBytes(gap));
+    RingWidthDataset d = load("t\n" + gap + a + gap + gap + b + gap);
+    ASSERT_EQ(d.seriesCount, 2);
+    EXPECT_EQ(d.title, "t" + std::string(79, ' '));
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stored(d, 1), (std::vector<int>{7, 8}));
+  }
+}
+
 std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
   return testing::stopOf([&] { load(contents, offsets); }).lines;
 }
@@ -200,6 +217,8 @@ TEST(Loader, SeriesCountLimit) {
   for (int i = 0; i < kMaxSeries; ++i) many += "S       1990     1   999\n";
   RingWidthDataset d = load(many);
   EXPECT_EQ(d.seriesCount, kMaxSeries);
+  // Blank lines after the last series are no 22001st series.
+  EXPECT_EQ(load(many + "\n   \n").seriesCount, kMaxSeries);
   // An incomplete 22001st series is delivered too and counts.
   EXPECT_EQ(stopLines(many + "S       1990     1\n"),
             (std::vector<std::string>{kIndent + "The number of radii   22001 exceeds",
