@@ -41,6 +41,15 @@ struct SeriesRecord {
   int lastAge = 0;     // pithOffset + length
 };
 
+// What the loader noticed in the file beyond the series themselves, for the
+// notices shown after loading.
+struct ReadNotes {
+  std::string headerSite;       // site code of the data-bank header lines skipped; empty when none
+  int negativeCount = 0;        // ring values below zero, as read (-999 marks a missing ring in many files)
+  int firstNegativeSeries = 0;  // the first of them: its series number (1-based) ...
+  int firstNegativeYear = 0;    // ... and calendar year
+};
+
 // Depth arrays indexed directly by year or age 1..2100 (entry 0 unused).
 using DepthArray = std::array<int, kMaxYears + 1>;
 
@@ -53,6 +62,7 @@ struct RingWidthDataset {
   DepthArray yearDepth{};
   DepthArray ageDepth{};
   int measurementCount = 0;
+  ReadNotes notes;
 
   // Statistics set by datastats.
   int minYear = 3000, maxYear = -9999;

@@ -126,6 +126,28 @@ void openReport(ProgramState& s) {
   }
 }
 
+// What the loader noticed beyond the decadal layout, shown right after the
+// load: skipped data-bank header lines, and negative ring values, which the
+// layout has no missing-value code for.
+void showReadNotes(Console& c, const RingWidthDataset& d) {
+  const ReadNotes& n = d.notes;
+  if (!n.headerSite.empty()) {
+    c.line(" Lines 2 and 3 are skipped: data-bank header lines of site " + visibleBytes(n.headerSite));
+  }
+  if (n.negativeCount > 0) {
+    const int i = n.firstNegativeSeries - 1;
+    const std::string series = "series " + std::to_string(n.firstNegativeSeries) + " [" +
+                               visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)])) + "]";
+    if (n.negativeCount == 1) {
+      c.line(" Note: 1 negative ring value, in " + series + " in " + std::to_string(n.firstNegativeYear) + ".");
+    } else {
+      c.line(" Note: " + std::to_string(n.negativeCount) + " negative ring values, the first in " + series + " in " +
+             std::to_string(n.firstNegativeYear) + ".");
+    }
+    c.line(" Many files mark a missing ring with -999; the values are used as read.");
+  }
+}
+
 // Choice of variable, loading and summary: entered at start and from main-menu
 // option 4.
 void chooseVariableAndLoad(Console& c, ProgramState& s) {
@@ -142,6 +164,7 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   openReport(s);
   SeriesSpliner spliner = seriesSpliner(c, s.jdt);
   loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset);
+  showReadNotes(c, s.dataset);
   // Every write of the report is checked as it is made (ReportFile).
   writeSummary(s.report, s.inputFileName, s.dataset);
   if (s.variable == AnalysisVariable::RcsIndex) {

@@ -45,6 +45,20 @@ void checkRange(int number, const SeriesId& id, int firstYear, int length, int p
   }
 }
 
+// The file has no missing-value code, so a missing-ring mark such as -999 is
+// read as a ring width like any other; the values are counted here so that
+// the user can be told. `units` are the integers as read from the file.
+void noteNegativeValues(const std::vector<std::int32_t>& units, int seriesNumber, int firstYear, ReadNotes& notes) {
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    if (units[k] >= 0) continue;
+    if (notes.negativeCount == 0) {
+      notes.firstNegativeSeries = seriesNumber;
+      notes.firstNegativeYear = firstYear + static_cast<int>(k);  // k < 2100
+    }
+    ++notes.negativeCount;
+  }
+}
+
 }  // namespace
 
 std::int32_t truncateToInt(double value) {
@@ -139,6 +153,7 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
                            "the maximum allowed. " + fmtI(kMaxValues, 10) + " Program Terminating...");
       }
     }
+    if (seriesNumber == 1) dataset.notes.headerSite = series.headerSite;
     if (series.atEnd) break;  // an incomplete last series is dropped
 
     SeriesRecord record;
@@ -161,6 +176,7 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
       ++dataset.yearDepth[record.firstYear + k - 1];
     }
     dataset.measurementCount += record.length;
+    noteNegativeValues(series.units, seriesNumber, record.firstYear, dataset.notes);
     dataset.seriesCount = seriesNumber;
     total += record.length;
   }

@@ -64,24 +64,30 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
   OffsetFormat format;
   bool hasInteger = false;
   bool expectSeparator = false;
+  // A slash separates items by itself, and Fortran allows a comma beside it
+  // as well: (/,i4) and (1x,/,i3) are the same formats as (/i4) and (1x/i3).
+  bool afterSlash = false;
   std::size_t i = 0;
   while (i < body.size()) {
     char c = body[i];
     if (c == ',') {
-      if (!expectSeparator) {
+      if (!expectSeparator && !afterSlash) {
         error = "an empty item before a comma";
         return std::nullopt;
       }
       expectSeparator = false;
+      afterSlash = false;
       ++i;
       continue;
     }
     if (c == '/') {
       format.items.push_back({OffsetFormat::Kind::NextRecord, 1});
-      expectSeparator = false;  // a slash separates items by itself
+      expectSeparator = false;
+      afterSlash = true;
       ++i;
       continue;
     }
+    afterSlash = false;
     if (expectSeparator) {
       error = "items must be separated by commas";
       return std::nullopt;

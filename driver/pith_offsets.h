@@ -16,7 +16,8 @@ namespace tamber {
 // at a time; each read takes one integer, the first integer field of the
 // format. Understood: nX (skip n columns), Iw (integer in w columns, blanks
 // ignored; Iw.m accepted), Tc (continue at column c), TLn / TRn (move left /
-// right), a slash (continue on the next line); items separated by commas.
+// right), a slash (continue on the next line); items separated by commas. A
+// slash separates items by itself; a comma beside it is allowed, as in Fortran.
 struct OffsetFormat {
   enum class Kind { Skip, Integer, Tab, TabLeft, NextRecord };
   struct Item {

@@ -23,6 +23,44 @@ std::string columns(std::size_t first, std::size_t width) {
   return "columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
 }
 
+// Empty, or blanks only.
+bool isBlankLine(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// The run ends when a series' first line has no year in columns 9-12.
+[[noreturn]] void unreadableYear(const TextLines& file, long lineNumber, const std::string& line) {
+  throw InputConversionError{"cannot read the first year of a series from line " + std::to_string(lineNumber) +
+                             " of the ring-width file " + std::string(trimRight(file.path())) + ", " +
+                             columns(9, 4) + ": found " + showText(line, 9, 4) +
+                             " where a year belongs (id in columns 1-8, year in 9-12)"};
+}
+
+// Ring-width files of the International Tree-Ring Data Bank open with three
+// header lines, each starting with the site code and the line's number:
+//
+//   CAM    1 Campito Mountain                                    PILO
+//   CAM    2 California        Bristlecone Pine    3400M  3732-11819    ...
+//   CAM    3 Graybill, D.A. and LaMarche, Jr., V.C.
+//
+// (the data bank's layout puts the site code in columns 1-6 and the text from
+// column 10; files differ in the column of the number). Returns the site code
+// when `line` is header line `number`: a word starting in column 1, blanks,
+// the number as a word of its own, and no year in columns 9-12, so that no
+// line that reads as a series' first line is ever taken for a header.
+// Returns "" otherwise.
+std::string dataBankSite(const std::string& line, int number) {
+  const std::size_t codeEnd = line.find(' ');
+  if (line.empty() || codeEnd == 0 || codeEnd == std::string::npos) return {};
+  const std::size_t numberStart = line.find_first_not_of(' ', codeEnd);
+  if (numberStart == std::string::npos) return {};
+  std::size_t numberEnd = line.find(' ', numberStart);
+  if (numberEnd == std::string::npos) numberEnd = line.size();
+  const std::string word = line.substr(numberStart, numberEnd - numberStart);
+  if (word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos) return {};
+  if (std::stoi(word) != number) return {};
+  if (readIntField(line, 9, 4)) return {};
+  return line.substr(0, codeEnd);
+}
+
 }  // namespace
 
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
@@ -41,21 +79,37 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
       return;
     }
     title = padRight(line, 80);
+    series.headerSite.clear();
+    // Data-bank header lines 2 and 3 are skipped when both are there, with
+    // the same site code. Otherwise line 2, having no year, ends the run as
+    // every such first line does.
+    if (file.next(line)) {
+      const std::string site = dataBankSite(line, 2);
+      if (site.empty()) {
+        file.stepBack();
+      } else {
+        std::string third;
+        const bool haveThird = file.next(third);
+        if (!haveThird || dataBankSite(third, 3) != site) unreadableYear(file, 2, line);
+        series.headerSite = site;
+      }
+    }
   }
 
-  if (!file.next(line)) {
-    series.atEnd = true;  // the normal end of the file
-    return;
-  }
+  // A series starts on the next line that is not all blanks: a blank line
+  // between two series or after the last one separates, it is no series (a
+  // blank line read as a first line would be a radius of year 0). Blank lines
+  // inside a series are value lines like any other and read as zeros.
+  do {
+    if (!file.next(line)) {
+      series.atEnd = true;  // the normal end of the file
+      return;
+    }
+  } while (isBlankLine(line));
   series.delivered = true;
   series.id = padRight(line.substr(0, 8), 8);
   std::optional<int> year = readIntField(line, 9, 4);
-  if (!year) {
-    throw InputConversionError{"cannot read the first year of a series from line " +
-                               std::to_string(file.lineNumber()) + " of the ring-width file " +
-                               std::string(trimRight(file.path())) + ", " + columns(9, 4) + ": found " +
-                               showText(line, 9, 4) + " where a year belongs (id in columns 1-8, year in 9-12)"};
-  }
+  if (!year) unreadableYear(file, file.lineNumber(), line);
   series.year = *year;
   file.stepBack();
 

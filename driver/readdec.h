@@ -7,6 +7,13 @@
 // lines with ten values from column 13 (columns 1-12 are not read); the series
 // ends at the first value 999 (hundredths of a millimetre) or -9999
 // (thousandths). Blank fields, and fields beyond the end of a short line, are 0.
+// All-blank lines where a series' first line is expected (between series, or
+// after the last one) are skipped; inside a series they are value lines.
+//
+// Beyond that layout, the header lines of the International Tree-Ring Data
+// Bank are recognised: when lines 2 and 3 each hold the same site code
+// followed by their line number, and no year in columns 9-12, they are
+// skipped (line 1, the title, is the first of the three).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +32,8 @@ struct DecadalSeries {
   int marker = 0;                  // 999 or -9999
   bool atEnd = false;              // the file ended before a complete series
   bool delivered = false;          // a series' first line was read (complete or not)
+  std::string headerSite;          // series 1 only: the site code of the skipped header lines 2
+                                   // and 3, empty when the file has none
 };
 
 // Reads the next series. `mx` must be 2100 (the reader's capacity). For

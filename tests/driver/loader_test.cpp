@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "driver/fortran_format.h"
 #include "driver/program_exit.h"
 #include "driver/readdec.h"
 #include "support/fatal_stop.h"
@@ -131,6 +132,22 @@ TEST(Loader, CarriageReturnLineFeed) {
   EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
 }
 
+// Catches an all-blank line where a series starts being read as a radius of
+// year 0, which ended the run. Blank lines inside a series stay value lines
+// (ten zeros), and the title stays line 1 even when line 2 is blank.
+TEST(Loader, BlankLinesBetweenSeriesAreSkipped) {
+  const std::string a = decLine("A", 1905, {100}) + "\n" + decLine("A", 1920, {999});
+  const std::string b = decLine("B", 1900, {7, 8, 999});
+  for (const std::string gap : {"\n", "      \n", "\r\n"}) {
+    SCOPED_TRACE(visibleBytes(gap));
+    RingWidthDataset d = load("t\n" + gap + a + gap + gap + b + gap);
+    ASSERT_EQ(d.seriesCount, 2);
+    EXPECT_EQ(d.title, "t" + std::string(79, ' '));
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stored(d, 1), (std::vector<int>{7, 8}));
+  }
+}
+
 std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
   return testing::stopOf([&] { load(contents, offsets); }).lines;
 }
@@ -153,8 +170,8 @@ TEST(Loader, UnreadableValueField) {
   EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
 }
 
-// A data-bank header of three lines: the second line has letters where the
-// first series' year belongs.
+// A data-bank header line 2 without its line 3 (line 3 is a series): line 2
+// has letters where the first series' year belongs.
 TEST(Loader, UnreadableYearIsAnInputConversionError) {
   try {
     load("CA533 1 Campito Mountain\nCA533 2 California        Bristlecone Pine\nX       1900    12   999\n");
@@ -163,6 +180,55 @@ TEST(Loader, UnreadableYearIsAnInputConversionError) {
     EXPECT_NE(e.message.find("line 2"), std::string::npos) << e.message;
     EXPECT_NE(e.message.find("columns 9-12"), std::string::npos) << e.message;
     EXPECT_NE(e.message.find("\"Cali\""), std::string::npos) << e.message;
+  }
+}
+
+// Catches data-bank header lines 2 and 3 being read as series, whatever the
+// column of their line number; the title stays line 1 and the site code is
+// kept for the notice.
+TEST(Loader, DataBankHeaderLinesAreSkipped) {
+  struct Row {
+    std::string line1, line2, line3, site;
+  };
+  const std::vector<Row> rows = {
+      {"CAM    1 Campito Mountain", "CAM    2 California        Bristlecone Pine", "CAM    3 Graybill, D.A.", "CAM"},
+      {"CA533 1 Campito", "CA533 2 California", "CA533 3 Graybill", "CA533"},
+      {"SITE01  1 x", "SITE01  2 Country", "SITE01  3 Investigator", "SITE01"},  // the number in column 9
+      {"a title of my own", "cana615 02 Canada", "cana615 03 Someone", "cana615"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line2);
+    RingWidthDataset d =
+        load(row.line1 + "\n" + row.line2 + "\n" + row.line3 + "\n" + decLine("S1", 1900, {10, 20, 999}));
+    ASSERT_EQ(d.seriesCount, 1);
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{10, 20}));
+    EXPECT_EQ(d.title, row.line1 + std::string(80 - row.line1.size(), ' '));
+    EXPECT_EQ(d.notes.headerSite, row.site);
+  }
+  EXPECT_EQ(load("t\n" + decLine("S1", 1900, {10, 999})).notes.headerSite, "");
+}
+
+// Catches lines that only resemble header lines being skipped. Series lines
+// whose id holds a word and a number stay series; a line 2 that is not
+// followed by its line 3 (another number, another site, no line 3) still ends
+// the run with the input-conversion error naming line 2.
+TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
+  RingWidthDataset d = load("t\n" + decLine("HDR 2", 1900, {5, 999}) + decLine("HDR 3", 1900, {6, 999}));
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.ids[0], "HDR 2   ");
+  EXPECT_EQ(d.notes.headerSite, "");
+  const std::string series = decLine("S1", 1900, {10, 999});
+  for (const std::string& lines2and3 :
+       {std::string("CAM    2 California\nCAM    4 Graybill\n"), std::string("CAM    2 California\nCAX    3 Graybill\n"),
+        std::string("CAM    2a California\nCAM    3 Graybill\n"), std::string("  CAM  2 California\n  CAM  3 Graybill\n"),
+        std::string("CAM    2 California\n\n"), std::string("CAM    2 California\n")}) {
+    SCOPED_TRACE(lines2and3);
+    try {
+      load("CAM    1 Campito\n" + lines2and3 + (lines2and3.ends_with("California\n") ? "" : series));
+      FAIL();
+    } catch (const InputConversionError& e) {
+      EXPECT_NE(e.message.find("from line 2 of"), std::string::npos) << e.message;
+    }
   }
 }
 
@@ -200,6 +266,8 @@ TEST(Loader, SeriesCountLimit) {
   for (int i = 0; i < kMaxSeries; ++i) many += "S       1990     1   999\n";
   RingWidthDataset d = load(many);
   EXPECT_EQ(d.seriesCount, kMaxSeries);
+  // Blank lines after the last series are no 22001st series.
+  EXPECT_EQ(load(many + "\n   \n").seriesCount, kMaxSeries);
   // An incomplete 22001st series is delivered too and counts.
   EXPECT_EQ(stopLines(many + "S       1990     1\n"),
             (std::vector<std::string>{kIndent + "The number of radii   22001 exceeds",

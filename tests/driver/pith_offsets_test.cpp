@@ -39,13 +39,18 @@ TEST(PithOffsets, UserFormats) {
   // A slash moves to the next line before the field, or after it: two lines per offset.
   EXPECT_EQ(readWith("(/i3)", "skip\n  1\nskip\n  2\n"), (std::vector<int>{1, 2}));
   EXPECT_EQ(readWith("(i3/)", "  1\nskip\n  2\nskip\n"), (std::vector<int>{1, 2}));
+  // A comma beside a slash is standard Fortran and changes nothing; these
+  // were refused as "an empty item before a comma".
+  EXPECT_EQ(readWith("(/,i4)", "skip\n   1\nskip\n   2\n"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(readWith("(1x,/,i3)", "skip\n  1\nskip\n  2\n"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(readWith("(i3,/,)", "  1\nskip\n  2\nskip\n"), (std::vector<int>{1, 2}));
   // Only the first integer field is read.
   EXPECT_EQ(readWith("(i2,i2)", " 1 2\n"), (std::vector<int>{1}));
   EXPECT_EQ(readWith("(5x,tl3,i2)", "  12\n"), (std::vector<int>{12}));
 }
 
 TEST(PithOffsets, FormatsThatCannotBeInterpreted) {
-  for (const char* text : {"2x,i3", "(2x,f5.1)", "(2x)", "(3(i2))", "(i)", "(,i3)", "(i3 i3)", "(0x,i3)", "(t0,i3)", ""}) {
+  for (const char* text : {"2x,i3", "(2x,f5.1)", "(2x)", "(3(i2))", "(i)", "(,i3)", "(,/i3)", "(/,,i3)", "(i3 i3)", "(0x,i3)", "(t0,i3)", ""}) {
     std::string error;
     EXPECT_FALSE(parseOffsetFormat(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
