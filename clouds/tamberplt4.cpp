@@ -203,6 +203,28 @@ void printPlotMenu(Console& console) {
   console.menuPrompt(" enter option number : ");
 }
 
+// The cloud plot's window: its axis limits and tick settings. The view
+// works on the session's settings and computes a window of its own for each
+// class it shows; the cloud plot gets its own back when the view returns, so
+// that its next drawing does not clip every dot and spline outside the last
+// class's years.
+struct PlotWindow {
+  float xLow, xHigh, yLow, yHigh, zLow, zHigh;
+  float xMajorTick, yMajorTick, zMajorTick;
+  int xMinorTicks, yMinorTicks, zMinorTicks;
+};
+
+PlotWindow windowOf(const PlotSettings& s) {
+  return {s.xLow,       s.xHigh,      s.yLow,       s.yHigh,       s.zLow,        s.zHigh,
+          s.xMajorTick, s.yMajorTick, s.zMajorTick, s.xMinorTicks, s.yMinorTicks, s.zMinorTicks};
+}
+
+void restoreWindow(PlotSettings& s, const PlotWindow& w) {
+  s.xLow = w.xLow, s.xHigh = w.xHigh, s.yLow = w.yLow, s.yHigh = w.yHigh, s.zLow = w.zLow, s.zHigh = w.zHigh;
+  s.xMajorTick = w.xMajorTick, s.yMajorTick = w.yMajorTick, s.zMajorTick = w.zMajorTick;
+  s.xMinorTicks = w.xMinorTicks, s.yMinorTicks = w.yMinorTicks, s.zMinorTicks = w.zMinorTicks;
+}
+
 }  // namespace
 
 void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
@@ -233,10 +255,13 @@ void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
   roundCloudLimits(s);
 }
 
-void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-                SingleClassViewState& state,
-                const AgeClassSet& classes, const CloudSet& set, PlotSettings& sessionSettings,
-                AnalysisVariable variable) {
+namespace {
+
+// The view itself: class selection, drawing and plot menu, until the user
+// answers the plot menu with a negative number.
+void viewClasses(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+                 SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
+                 PlotSettings& sessionSettings, AnalysisVariable variable) {
   appearance(console, state, sessionSettings, kAppearanceReset);
   report << "\n from Tamberplt4 *****\n";
   state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
@@ -299,6 +324,16 @@ void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& prot
       }
     }
   }
+}
+
+}  // namespace
+
+void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
+                SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
+                PlotSettings& sessionSettings, AnalysisVariable variable) {
+  const PlotWindow cloudWindow = windowOf(sessionSettings);
+  viewClasses(console, device, protectedFiles, report, state, classes, set, sessionSettings, variable);
+  restoreWindow(sessionSettings, cloudWindow);
 }
 
 }  // namespace tamber

@@ -54,8 +54,11 @@ struct SingleClassViewState {
 //
 // Selecting a class writes its heading and statistics to `report` and sets
 // the x and y limits and ticks of the session's settings from the class's
-// dots and error bounds; the limits and ticks of the last class viewed stay
-// there. A class without dots or per-year values is refused with a notice.
+// dots and error bounds; REPLOT, save plot and RESET keep what the user then
+// set through the tick and limit choices. When the view returns, all the
+// limits and ticks (x, y and z) are put back as they were at entry: they are
+// the cloud plot's window, which the view only borrows. A class without dots
+// or per-year values is refused with a notice.
 // `classes`, `set.clouds` and `set.splines` are read only; the 66 answer
 // writes the splines of all classes with their standard errors (savespline,
 // rows up to set.summary.maxNs).

@@ -1,8 +1,13 @@
-// Entry point of tamber: sets PLPLOT_LIB, runs the program, and turns the ways
-// a run can end into the console's last lines and the exit status.
+// Entry point of tamber: answers --help and --version, sets PLPLOT_LIB, runs
+// the program, and turns the ways a run can end into the console's last lines
+// and the exit status.
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/program_exit.h"
@@ -36,7 +41,19 @@ int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  // Only --help and --version are taken; anything else is refused before the
+  // dialogue starts.
+  {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);  // argc may be 0
+    tamber::Console out(std::cin, std::cout), err(std::cin, std::cerr);
+    if (std::optional<int> status = tamber::answerCommandLine(arguments, out, err)) {
+      std::cout.flush();
+      return *status;
+    }
+  }
+
   // PLplot finds its fonts through PLPLOT_LIB; any earlier value is replaced.
   setenv("PLPLOT_LIB", TAMBER_PLPLOT_LIB, 1);
 

@@ -14,6 +14,7 @@ namespace tamber {
 inline constexpr int kExitNormal = 0;          // "Normal termination of program"
 inline constexpr int kExitFatalStop = 1;       // a fatal stop or dimension violation
 inline constexpr int kExitInputConversion = 2; // an answer or file field that cannot be read
+inline constexpr int kExitUsage = 2;           // a command-line argument tamber does not take
 inline constexpr int kExitEndOfInput = 3;      // standard input ended at a prompt
 
 // A condition that "should not happen", or a capacity overflow: the program

@@ -74,12 +74,18 @@ AxisTicks drawableTicks(double low, double high, double majorTick, int minorTick
   double majors = 10.0;  // about what PLplot chooses by itself
   if (majorTick != 0.0) {
     majors = range / std::fabs(majorTick);
-    if (!(majors <= kMaxMajorTicks)) {
+    // An infinite interval gives no ticks to count, but PLplot's labels
+    // take its logarithm.
+    if (!(majors <= kMaxMajorTicks) || !std::isfinite(majorTick)) {
       ticks.majorTick = 0.0;
       majors = 10.0;
     }
   }
-  if (minorTicks > 0 && (majors + 1.0) * minorTicks > kMaxMinorTicks) ticks.minorTicks = 0;
+  // PLplot draws as many minor ticks as the count's magnitude (pldtik takes
+  // the absolute value), so -2147483647 is as bad as 2147483647; the count is
+  // widened first because the magnitude of INT_MIN is not an int.
+  const double minors = std::fabs(static_cast<double>(minorTicks));
+  if ((majors + 1.0) * minors > kMaxMinorTicks) ticks.minorTicks = 0;
   return ticks;
 }
 

@@ -93,8 +93,11 @@ std::string plotText(std::string_view text);
 // interval giving more than 1000 major ticks is therefore replaced by 0
 // (PLplot chooses), a minor count giving more than 100000 minor ticks by 0,
 // and both by 0 when the limits are equal (plwind refuses them and PLplot
-// draws over a window of its own); ordinary settings pass unchanged. Every
-// plbox and plbox3 with user-settable ticks goes through this.
+// draws over a window of its own); ordinary settings pass unchanged. PLplot
+// uses the magnitude of a negative interval or count, and so does this check:
+// a minor count of -2147483647 is replaced like 2147483647, while -5 passes
+// (PLplot draws 5). Every plbox and plbox3 with user-settable ticks goes
+// through this.
 struct AxisTicks {
   double majorTick = 0.0;
   int minorTicks = 0;

@@ -106,6 +106,42 @@ TEST(DotcloudSession, GpPostScriptWithoutDisplay) {
   EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
 }
 
+// The window of a drawing: its plwind, plbox, plw3d and plbox3 calls.
+std::vector<std::string> windowCalls(const std::vector<std::string>& drawing) {
+  std::vector<std::string> out;
+  for (const std::string& call : drawing) {
+    if (call.starts_with("plwind(") || call.starts_with("plbox") || call.starts_with("plw3d(")) out.push_back(call);
+  }
+  return out;
+}
+
+// The single age-class view borrows the cloud plot's limits and ticks for the
+// class it shows (class 2: years 1580-1930) and for the ticks typed there;
+// the cloud plot drawn after it must have its own window back, not clip every
+// dot and spline outside class 2's years until RESET.
+TEST(DotcloudSession, GpViewLeavesTheCloudWindow) {
+  ScratchDir dir;
+  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  const std::string log = (dir.path() / "plots.log").string();
+  auto run = runTamber(dir.path(),
+                       script({"a", "1", "20", "20", "200", "t", "a", "50", "t",
+                               "",                                // the 2-D picture
+                               "33", "",                          // the 3-D view
+                               "55", "2", "8", "25", "0", "-1",   // class 2, its x ticks every 25 years
+                               "0", "",                           // the clouds again
+                               "-1", "5"}),
+                       {{"TAMBER_PLOT_LOG", log}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::vector<std::string>> d = testing::drawings(textLines(readFile(log)));
+  ASSERT_EQ(d.size(), 5u);
+  EXPECT_EQ(matching(d[2], "plwind(1580, 1930, ").size(), 1u);  // the view drew in its own window
+  EXPECT_EQ(matching(d[3], "plbox(\"abcintsn\", 25, ").size(), 1u);
+  const std::vector<std::string> before = windowCalls(d[1]), after = windowCalls(d[4]);
+  EXPECT_EQ(matching(before, "plw3d(").size(), 1u);
+  EXPECT_EQ(matching(before, "plwind(1570, 2000, ").size(), 1u);
+  EXPECT_EQ(after, before);
+}
+
 // Fixed-width fields of a line; blanks when the line is shorter.
 std::string field(const std::string& line, std::size_t first, std::size_t width) {
   if (first >= line.size()) return std::string(width, ' ');

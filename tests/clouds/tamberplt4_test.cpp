@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <tuple>
 
 #include "support/recorded_calls.h"
 #include "driver/fortran_format.h"
@@ -184,9 +185,16 @@ TEST(Tamberplt4, LimitsAndTicks) {
 // The drawing of class 2: the upper panel with dots (symbol [1]), both error
 // bounds ([2]) and the spline ([1]), the lower panel with the two statistics
 // texts and no box. A tick the user set (choice 8) is drawn and kept by RESET;
-// after the two PostScript files the device is the screen again.
+// after the two PostScript files the device is the screen again. On return
+// the cloud plot's own window (limits and ticks) is back in the session's
+// settings: leaving class 2's window there clipped the next cloud plot.
 TEST(Tamberplt4, DrawingSequenceAndDevices) {
   Session s = threeClasses();
+  PlotSettings& w = s.settings;
+  w.xLow = 1570.0f, w.xHigh = 2000.0f, w.yLow = -0.25f, w.yHigh = 6.5f, w.zLow = 0.5f, w.zHigh = 4.5f;
+  w.xMajorTick = 50.0f, w.yMajorTick = 2.0f, w.zMajorTick = 0.0f;
+  w.xMinorTicks = 5, w.yMinorTicks = 10, w.zMinorTicks = 0;
+  const PlotSettings cloudWindow = w;
   s.settings.lineColour[1] = 1;
   s.settings.lineColour[2] = 9;
   s.settings.symbolColour[1] = 3;
@@ -246,11 +254,12 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
   EXPECT_EQ(d[4][0], "plsdev(\"win3\")");
   EXPECT_EQ(d[4][10], "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
   EXPECT_EQ(s.state.deviceName, "win3");
-  // The limits and ticks of the class stay in the session's settings.
-  EXPECT_EQ(s.settings.xLow, 1800.0f);
-  EXPECT_EQ(s.settings.xHigh, 2000.0f);
-  EXPECT_EQ(s.settings.yHigh, 3.5f);
-  EXPECT_EQ(s.settings.xMajorTick, 50.0f);
+  // The class's window was drawn from the session's settings and is gone.
+  const auto window = [](const PlotSettings& p) {
+    return std::make_tuple(p.xLow, p.xHigh, p.yLow, p.yHigh, p.zLow, p.zHigh, p.xMajorTick, p.yMajorTick,
+                           p.zMajorTick, p.xMinorTicks, p.yMinorTicks, p.zMinorTicks);
+  };
+  EXPECT_EQ(window(s.settings), window(cloudWindow));
 }
 
 // The spline colour chosen here (choice 3, answer 1) is the cloud plot's

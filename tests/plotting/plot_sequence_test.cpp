@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "plotting/colour_table.h"
 #include "support/recorded_calls.h"
@@ -165,6 +171,8 @@ TEST(OpenPlot, FileWritingScreenDevice) {
 // Catches tick settings that would make PLplot end the program or step
 // through millions of ticks, and ordinary settings changed by the guard.
 TEST(DrawableTicks, Table) {
+  constexpr int kIntMin = std::numeric_limits<int>::min();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   struct Case {
     double low, high, major;
     int minor;
@@ -182,12 +190,75 @@ TEST(DrawableTicks, Table) {
       {0, 350, 50, 1000000, 50, 0},    // 7 majors with a million minor ticks each
       {0, 350, 50, 10000, 50, 10000},  // 80000 minor ticks: still drawn
       {0, 350, 0, 200000, 0, 0},
-      {5, 5, 1e-6, 4, 0, 0},           // equal limits: PLplot's own window, PLplot chooses
+      {0, 350, 50, -2147483647, 50, 0},  // PLplot draws |count| minor ticks: it would hang
+      {0, 350, 0, -100000, 0, 0},        // the same with PLplot's own interval
+      {0, 350, 50, kIntMin, 50, 0},      // |INT_MIN| is no int
+      {0, 350, 50, -5, 50, -5},          // PLplot draws 5
+      {0, 350, kInfinity, 5, 0, 5},      // PLplot's labels would take its logarithm
+      {5, 5, 1e-6, 4, 0, 0},             // equal limits: PLplot's own window, PLplot chooses
   };
   for (const Case& c : cases) {
     AxisTicks t = drawableTicks(c.low, c.high, c.major, c.minor);
     EXPECT_EQ(t.majorTick, c.expectedMajor) << c.major << " / " << c.minor;
     EXPECT_EQ(t.minorTicks, c.expectedMinor) << c.major << " / " << c.minor;
+  }
+}
+
+// Lowers the largest file this process and the programs it starts may write,
+// for the lifetime of the object: a PostScript plot that runs away ends with
+// SIGXFSZ instead of filling the disk.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(bytes, saved_.rlim_max);
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~ScopedFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// A minor tick count of -2147483647 typed at choice 9 reached PLplot, which
+// draws as many minor ticks as the count's magnitude: the program drew for
+// minutes and its PostScript file grew by gigabytes. With PLplot's ps device
+// as the screen, the series plot (REPLOT), the cloud plot and the single
+// age-class view are each drawn with such a count into a file; the run ends
+// normally with three small, complete files. (The hang is caught by the run's
+// time limit, the runaway file by the file-size limit.)
+TEST(DrawableTicks, NegativeMinorCountsInSavedPlots) {
+  testing::ScratchDir dir;
+  testing::copyExampleData(dir);
+  const std::string huge = "-2147483647";
+  const std::vector<std::string> answers = {
+      "oak.rwl", "t", "oak.pith", "1", "1",
+      "1", "",                                             // series plots: the first drawing not saved
+      "9", huge, "0", "series.ps", "-1",                   // REPLOT with the count
+      "3", "a", "1", "40", "20", "100", "t", "a", "0", "t",
+      "", "",                                              // the first cloud plot not saved
+      "9", huge, "0", "", "clouds.ps",                     // REPLOT with the count
+      "55", "1", "",                                       // class 1, not saved
+      "9", huge, "0", "view.ps", "-1",                     // REPLOT with the count
+      "-1", "5"};
+  std::string script;
+  for (const std::string& a : answers) script += a + "\n";
+  testing::RunResult run;
+  {
+    ScopedFileSizeLimit limit(64L << 20);
+    run = testing::runTamber(dir.path(), script, {{"TAMBER_SCREEN_DEVICE", "ps"}}, 300);
+  }
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n"));
+  for (const char* name : {"series.ps", "clouds.ps", "view.ps"}) {
+    const std::string ps = dir.read(name);
+    EXPECT_TRUE(ps.starts_with("%!PS")) << name;
+    EXPECT_NE(ps.find("%%EOF"), std::string::npos) << name;
+    EXPECT_LT(ps.size(), 2u << 20) << name;
   }
 }
 

@@ -78,7 +78,8 @@ fs::path sharedDataPath(const std::string& name) {
   return {};
 }
 
-TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env) {
+TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env,
+                          const std::vector<std::string>& arguments) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
 
@@ -96,6 +97,12 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
+  const char* binary = TAMBER_BINARY;
+  std::vector<std::string> argStrings{binary};
+  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -105,9 +112,7 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
     if (chdir(workDir.c_str()) != 0) _exit(126);
-    const char* binary = TAMBER_BINARY;
-    char* argv[] = {const_cast<char*>(binary), nullptr};
-    execve(binary, argv, envp.data());
+    execve(binary, argv.data(), envp.data());
     _exit(127);
   }
   close(inPipe[0]);
@@ -193,6 +198,11 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 RunResult runTamber(const fs::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env, int timeoutSeconds) {
   return exchangeWithTamber(startTamber(workDir, env), answers, {}, timeoutSeconds);
+}
+
+RunResult runTamberWithArguments(const fs::path& workDir, const std::vector<std::string>& arguments,
+                                 const std::string& answers, int timeoutSeconds) {
+  return exchangeWithTamber(startTamber(workDir, {}, arguments), answers, {}, timeoutSeconds);
 }
 
 }  // namespace tamber::testing

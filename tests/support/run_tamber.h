@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace tamber::testing {
 
@@ -43,10 +44,12 @@ struct TamberProcess {
   int err = -1;  // read end of its standard error
 };
 
-// Starts tamber in `workDir`. The inherited environment loses DISPLAY,
-// WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE and TAMBER_PLOT_LOG, so that runs do
-// not depend on the developer's settings; `env` adds or replaces variables.
-TamberProcess startTamber(const std::filesystem::path& workDir, const std::map<std::string, std::string>& env);
+// Starts tamber in `workDir`, with `arguments` after the program's name. The
+// inherited environment loses DISPLAY, WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE
+// and TAMBER_PLOT_LOG, so that runs do not depend on the developer's
+// settings; `env` adds or replaces variables.
+TamberProcess startTamber(const std::filesystem::path& workDir, const std::map<std::string, std::string>& env,
+                          const std::vector<std::string>& arguments = {});
 
 // Called when an exchange starts and after every read from the program, with
 // what it has written so far: appends to `input` what is to be sent next, and
@@ -65,6 +68,11 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 // startTamber). The run is killed after `timeoutSeconds`.
 RunResult runTamber(const std::filesystem::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+// Runs tamber in `workDir` with command-line `arguments` and `answers` on
+// standard input (environment as startTamber).
+RunResult runTamberWithArguments(const std::filesystem::path& workDir, const std::vector<std::string>& arguments,
+                                 const std::string& answers = {}, int timeoutSeconds = 60);
 
 // Reads a whole file (binary); empty when it does not exist.
 std::string readFile(const std::filesystem::path& path);
