@@ -84,6 +84,8 @@ bool openPlot(Console& console, PlotDevice& device, std::string& deviceName, con
     }
     driver = screen.driver;
     writesFile = screen.writesFile;
+    std::string closeHint = screenCloseHint(screen);
+    if (!closeHint.empty()) console.menuLine(closeHint);
   }
 
   std::string fileName;

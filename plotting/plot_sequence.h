@@ -52,7 +52,8 @@ struct PlotFrame {
 // the console first (kPlotFilePrompt; PLplot never reads standard input, the
 // name goes to plsfnam). Any other name means the screen (see
 // PlotDevice::screenDevice); a screen device that writes files asks for its
-// file the same way.
+// file the same way. A plot going to a window is preceded by one line saying
+// how to close the window (screenCloseHint).
 //
 // Returns false, with nothing called on the device and deviceName back to
 // "win3", when there is nothing to draw on: no screen (one notice line saying
