@@ -267,6 +267,22 @@ ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment) {
   return {"", false, "PLplot has neither the xcairo nor the xwin device"};
 }
 
+std::string screenCloseHint(const ScreenDevice& screen) {
+  const std::string& name = screen.driver;
+  if (name.empty() || screen.writesFile || name == "null" || name == "win3") return "";
+  // Both X devices wait for the main Return key (the keypad's Enter is
+  // another key to them) or the right mouse button; tried under Xvfb with
+  // PLplot 5.15.
+  if (name == "xcairo") {
+    return "Close the plot window with Return (not keypad Enter) or a right click in it to return to the menu.";
+  }
+  if (name == "xwin") {
+    return "Close the plot window with Return (not keypad Enter) or a right click in it to return to the menu; "
+           "Q ends tamber.";
+  }
+  return "Close the " + name + " plot window to return to the menu.";
+}
+
 std::string probeXDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return "DISPLAY is not set";

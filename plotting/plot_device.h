@@ -194,6 +194,21 @@ struct ScreenEnvironment {
 //   screen, and the reason says why.
 ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment);
 
+// The console line said before a plot goes to a window: how to close the
+// window and get back to the menu. The rule is the device's own end-of-page
+// handling, which waits for one particular key or button and ignores the
+// rest:
+// - xcairo closes on Return or the right mouse button; Enter on the keypad,
+//   Escape, q, space, other keys and the left and middle buttons do nothing;
+// - xwin closes on the same and on Page Down, and a capital Q there ends the
+//   whole program (PLplot aborts it);
+// - another interactive device named by TAMBER_SCREEN_DEVICE gets a general
+//   line naming it.
+// Empty when no window opens (no screen, the null device, a device writing a
+// file) and for "win3": the Windows window was never tried, and "win3" is
+// also the screen a RecordingDevice reports, whose logged runs draw nothing.
+std::string screenCloseHint(const ScreenDevice& screen);
+
 // "" when an X display named by DISPLAY can be opened (checked with Xlib,
 // loaded at run time), otherwise why not.
 std::string probeXDisplay();

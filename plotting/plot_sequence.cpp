@@ -107,6 +107,8 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
     }
     plot.driver = screen.driver;
     writesFile = screen.writesFile;
+    std::string closeHint = screenCloseHint(screen);
+    if (!closeHint.empty()) console.menuLine(closeHint);
   }
 
   if (writesFile) {

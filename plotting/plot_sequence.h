@@ -65,7 +65,9 @@ struct PlotInProgress {
 // Any other name means the screen (see PlotDevice::screenDevice); a screen
 // device that writes files asks for its file the same way. The name must not
 // lead to one of `protectedFiles` or to anything but a regular file; on a
-// device that draws files PLplot writes a temporary file beside it.
+// device that draws files PLplot writes a temporary file beside it. A plot
+// going to a window is preceded by one line saying how to close the window
+// (screenCloseHint).
 //
 // Returns nullopt, with nothing called on the device and deviceName back to
 // "win3", when there is nothing to draw on: no screen (one notice line saying

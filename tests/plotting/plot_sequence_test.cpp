@@ -168,6 +168,48 @@ TEST(OpenPlot, FileWritingScreenDevice) {
   EXPECT_EQ(device.calls()[1], "plsfnam(\"" + file + "\")");
 }
 
+// Catches the hint on closing the plot window missing before a window plot,
+// said twice, said again when the plot ends, or said where no window opens
+// (the null device, a file device, the recording screen "win3", no screen):
+// two plots in a row must give exactly two hint lines, or none.
+TEST(OpenPlot, WindowCloseHintOncePerWindowPlot) {
+  testing::ScratchDir dir;
+  const std::string xHint =
+      "             Close the plot window with Return (not keypad Enter) or a right click in it to return to the menu";
+  struct Case {
+    ScreenDevice screen;
+    std::string hint;  // the line before each plot, "" for none
+  };
+  const Case cases[] = {
+      {{"xcairo", false, ""}, xHint + ".\n"},
+      {{"xwin", false, ""}, xHint + "; Q ends tamber.\n"},
+      {{"qtwidget", false, ""}, "             Close the qtwidget plot window to return to the menu.\n"},
+      {{"null", false, ""}, ""},
+      {{"win3", false, ""}, ""},
+      {{"svg", true, ""}, std::string(kPlotFilePrompt)},
+      {{"", false, "DISPLAY is not set"},
+       "\n             No screen for plots (DISPLAY is not set): plot not shown; the save-plot options write "
+       "PostScript files.\n"},
+  };
+  for (const Case& c : cases) {
+    RecordingDevice device;
+    device.setScreenDevice(c.screen);
+    const std::string file = (dir.path() / "plot.svg").string();
+    std::istringstream in(file + "\n" + file + "\n");
+    std::ostringstream out;
+    Console console(in, out);
+    std::string deviceName = kScreenDeviceName;
+    for (int plot = 0; plot < 2; ++plot) {
+      if (openPlot(console, device, deviceName, frameSettings(), kFrame)) closePlot(device, deviceName);
+    }
+    EXPECT_EQ(out.str(), c.hint + c.hint) << c.screen.driver;
+    if (!c.screen.driver.empty()) {
+      EXPECT_EQ(device.calls().front(), "plsdev(\"" + c.screen.driver + "\")") << c.screen.driver;
+    }
+  }
+  EXPECT_EQ(screenCloseHint({"pngcairo", true, ""}), "");  // a file device whatever its name
+}
+
 // Catches tick settings that would make PLplot end the program or step
 // through millions of ticks, and ordinary settings changed by the guard.
 TEST(DrawableTicks, Table) {
