@@ -65,6 +65,7 @@ Widths errorsClassLineWidths(int classes) { return repeated({-1}, {-2, 4, -1, 4,
 Widths errorsRowWidths(int classes) { return repeated({-1}, {4, -1, 6, -1, 6, -2}, classes); }
 int classesOfErrorsClassLine(const std::string& line) { return (static_cast<int>(line.size()) - 3) / 20; }
 // The report: the summary of a load, line by line, and the dot-cloud records.
+const Widths kInputFileWidths = {-15, 40};
 const Widths kSeriesCountWidths = {-11, 8};
 const Widths kYearSpanWidths = {-30, 4, -2, 4};
 const Widths kAgeSpanWidths = {-25, 4, -1, 4};
@@ -75,7 +76,10 @@ const Widths kClassListingWidths = {-1, 4, -3, 4, -5, 4, -5, 4, -4, 4};
 const Widths kBuildSummaryWidths = {-1, 5, -2, 5, -2, 7, 7, 7, 7};
 const Widths kMaxDotCountWidths = {-40, 12};
 const Widths kMaxNsWidths = {-51, 12};
+const Widths kCommonPeriodWidths = {-6, 5, 5};
+const Widths kPeriodPositionWidths = {-7, 5, 5};
 const Widths kPeriodStatisticWidths = {-8, 4, -1, 4, -2, 8};
+const Widths kViewHeadingWidths = {-12, 4, -5, 4, -6, 4, -5, 3};
 const Widths kViewStatisticsWidths = {-1, 8, 8, 8, 8, -1, 8, 8, 8, 8};
 
 // ---------------------------------------------------------------- reading by widths
@@ -441,6 +445,7 @@ TEST_F(ExportLayouts, ReportSummaryAgreesWithTheDataSet) {
   for (auto [age, rings] : ringsAtAge) {
     if (rings >= 3) maxAge3 = std::max(maxAge3, age);
   }
+  EXPECT_EQ(trimmed(cut(reportLine(" Input file =: "), kInputFileWidths).fields[0]), "oak.rwl");
   EXPECT_EQ(reportNumber(reportLine(" Contains:"), kSeriesCountWidths), 14);
   EXPECT_EQ(reportNumber(reportLine(" Spanning the calander"), kYearSpanWidths, 0), minYear);
   EXPECT_EQ(reportNumber(reportLine(" Spanning the calander"), kYearSpanWidths, 1), maxYear);
@@ -513,8 +518,36 @@ TEST_F(ExportLayouts, ReportCloudRecordsAgreeWithTheClassesAndDots) {
   EXPECT_EQ(reportNumber(reportLine(" Max Number of age clase compressed"), kMaxNsWidths),
             static_cast<double>(errors.size() - 2));
 
-  // The view recorded classes 1 and 2: their statistics are those of the
-  // statistics table, written by another routine with one more blank.
+  // NORMALIZE with the computed common period: from the latest first dot
+  // year to the earliest last dot year of the classes, and each class's
+  // positions of its ends.
+  int cpFirst = 0, cpLast = 9999;
+  for (const AgeRange& ages : kClasses) {
+    std::vector<Dot> dots = dotsOf(data_, ages);
+    auto [low, high] = std::minmax_element(dots.begin(), dots.end(),
+                                           [](const Dot& a, const Dot& b) { return a.year < b.year; });
+    cpFirst = std::max(cpFirst, low->year);
+    cpLast = std::min(cpLast, high->year);
+  }
+  std::vector<Cell> period = numbers(reportLine("  cp:"), kCommonPeriodWidths, false, false, "cp:");
+  ASSERT_EQ(period.size(), 2u);
+  EXPECT_EQ(period[0].value, cpFirst);
+  EXPECT_EQ(period[1].value, cpLast);
+  for (std::size_t k = 0; k < kClasses.size(); ++k) {
+    std::vector<Dot> dots = dotsOf(data_, kClasses[k]);
+    const int firstYear = std::min_element(dots.begin(), dots.end(), [](const Dot& a, const Dot& b) {
+                            return a.year < b.year;
+                          })->year;
+    std::vector<Cell> positions =
+        numbers(reportLine(" j1&2:", static_cast<int>(k + 1)), kPeriodPositionWidths, false, false, "j1&2:");
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0].value, cpFirst - firstYear + 1) << "class " << k + 1;
+    EXPECT_EQ(positions[1].value, cpLast - firstYear + 1) << "class " << k + 1;
+  }
+
+  // The view recorded classes 1 and 2: its heading names the class, and its
+  // statistics are those of the statistics table, written by another
+  // routine with one more blank.
   std::vector<std::string> table = file("stats.dat");
   for (int k = 1; k <= 2; ++k) {
     std::vector<Cell> view = numbers(reportLineAfter("       bw      df", k), kViewStatisticsWidths, false, false);
@@ -522,6 +555,14 @@ TEST_F(ExportLayouts, ReportCloudRecordsAgreeWithTheClassesAndDots) {
     ASSERT_EQ(view.size(), 8u);
     ASSERT_EQ(stats.size(), 8u);
     for (std::size_t j = 0; j < 8; ++j) EXPECT_EQ(view[j].value, stats[j].value) << "class " << k << " field " << j;
+    std::vector<Cell> heading =
+        numbers(reportLine("  Age Class", k), kViewHeadingWidths, false, false, "AgeClasstoINC=bw=");
+    ASSERT_EQ(heading.size(), 4u);
+    const AgeRange& ages = kClasses[static_cast<std::size_t>(k - 1)];
+    EXPECT_EQ(heading[0].value, ages.start);
+    EXPECT_EQ(heading[1].value, ages.stop);
+    EXPECT_EQ(heading[2].value, ages.stop - ages.start + 1);
+    EXPECT_EQ(heading[3].value, stats[0].value);
   }
 }
 
