@@ -200,7 +200,9 @@ TEST(OpenPlot, WindowCloseHintOncePerWindowPlot) {
     Console console(in, out);
     std::string deviceName = kScreenDeviceName;
     for (int plot = 0; plot < 2; ++plot) {
-      if (openPlot(console, device, deviceName, frameSettings(), kFrame)) closePlot(device, deviceName);
+      if (auto opened = openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame)) {
+        closePlot(console, device, deviceName, *opened);
+      }
     }
     EXPECT_EQ(out.str(), c.hint + c.hint) << c.screen.driver;
     if (!c.screen.driver.empty()) {
