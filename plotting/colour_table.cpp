@@ -58,6 +58,11 @@ void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, in
   device.plscolbg(backgroundRed, backgroundGreen, backgroundBlue);
 }
 
+void setBlackOnWhite(PlotDevice& device) {
+  for (int index = 1; index < ColourTable::kSize; ++index) device.plscol0(index, 0, 0, 0);
+  device.plscolbg(255, 255, 255);
+}
+
 void printColourTableWhiteFirst(Console& console) {
   printTable(console, "White(0) Red(1)  Yellow(2)  Green(3)  Aquamarine(4) Pink(5) ",
              "Cyan(11)  Turquoise(12)  Magenta(13)  Salmon(14)  Black(15)");

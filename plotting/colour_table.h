@@ -30,6 +30,12 @@ ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGr
 void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, int backgroundGreen,
                   int backgroundBlue);
 
+// The colour map of a black-and-white plot on a device that draws in colour
+// (a [77] plot saved as PDF, PNG or SVG), after setColourMap: every drawing
+// colour black on a white background, as PLplot's monochrome PostScript
+// device draws whatever the colours.
+void setBlackOnWhite(PlotDevice& device);
+
 // The two printed forms of the table (blank line, title, three rows, closing
 // line, blank line; every line after 13 blanks). They are fixed texts that do
 // not follow the current background.

@@ -1,5 +1,6 @@
 #include "plotting/plot_sequence.h"
 
+#include <cctype>
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
@@ -89,6 +90,15 @@ AxisTicks drawableTicks(double low, double high, double majorTick, int minorTick
   return ticks;
 }
 
+std::string savedPlotDriver(std::string_view deviceName, std::string_view fileName) {
+  std::string extension = std::filesystem::path(fileName).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".pdf") return "pdfcairo";
+  if (extension == ".png") return "pngcairo";
+  if (extension == ".svg") return "svg";
+  return std::string(deviceName);
+}
+
 std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
                                        std::string& deviceName, const PlotSettings& settings, const PlotFrame& frame) {
   PlotInProgress plot;
@@ -123,6 +133,10 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
     // not report a failed write: the file is checked and created here, and
     // PLplot writes a temporary file that replaces the named one only when
     // it is complete (closePlot).
+    if (deviceName == kMonoPostScriptName || deviceName == kColourPostScriptName) {
+      plot.driver = savedPlotDriver(deviceName, plot.fileName);
+      plot.blackOnWhite = deviceName == kMonoPostScriptName && plot.driver != kMonoPostScriptName;
+    }
     OutputTarget target = resolveOutput(protectedFiles, plot.fileName);
     OutputOutcome check = target.check;
     if (check.written()) {
@@ -142,6 +156,7 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   if (writesFile) device.plsfnam(plot.file ? plot.file->temporaryPath().c_str() : plot.fileName.c_str());
   setColourMap(device, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
                settings.backgroundBlue);
+  if (plot.blackOnWhite) setBlackOnWhite(device);
   device.plinit();
   device.plssub(1, 2);
   device.pladv(0);

@@ -28,6 +28,12 @@ inline constexpr const char* kScreenDeviceName = "win3";       // the screen dev
 inline constexpr const char* kMonoPostScriptName = "ps";       // save-plot (b/w) [77]
 inline constexpr const char* kColourPostScriptName = "psc";    // save-plot (color) [88]
 
+// The library device of a saved plot ([77] "ps", [88] "psc"), chosen by the
+// file name's extension, letter case aside: ".pdf" pdfcairo, ".png" pngcairo,
+// ".svg" svg, any other name PostScript ("ps" or "psc" itself). A [77] plot
+// on one of the colour devices is drawn black on white (setBlackOnWhite).
+std::string savedPlotDriver(std::string_view deviceName, std::string_view fileName);
+
 // The prompt for the file a saved plot goes to, and the notice when the
 // answer is empty.
 inline constexpr const char* kPlotFilePrompt = "Enter graphics output file name: ";
@@ -50,6 +56,7 @@ struct PlotFrame {
 // saved plot, the name typed and the temporary file PLplot writes instead.
 struct PlotInProgress {
   std::string driver;
+  bool blackOnWhite = false;            // a [77] plot on a device that draws in colour
   std::string fileName;                 // empty on the screen
   std::optional<ReplacementFile> file;  // renamed over fileName's file by closePlot when complete
 };

@@ -1,0 +1,132 @@
+// Saved plots in the format their file name asks for: .pdf, .png and .svg go
+// to PLplot's pdfcairo, pngcairo and svg devices, any other name to
+// PostScript as always; a black-and-white plot ([77]) stays black on white
+// on the colour devices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plotting/colour_table.h"
+#include "plotting/plot_device.h"
+#include "plotting/plot_sequence.h"
+#include "support/run_tamber.h"
+
+namespace tamber {
+namespace {
+
+// Catches a name's extension ignored (PostScript written under fig.pdf) or
+// read too eagerly (a ".pdf" inside the name, a dot file).
+TEST(SavedPlotDriver, ExtensionChoosesTheDevice) {
+  struct Case {
+    const char* deviceName;
+    const char* fileName;
+    const char* driver;
+  };
+  for (const Case& c : {Case{"ps", "fig.pdf", "pdfcairo"}, Case{"psc", "fig.PDF", "pdfcairo"},
+                        Case{"ps", "out/fig.png", "pngcairo"}, Case{"psc", "Fig.Png", "pngcairo"},
+                        Case{"ps", "fig.svg", "svg"}, Case{"psc", "fig.SVG", "svg"}, Case{"ps", "fig.ps", "ps"},
+                        Case{"psc", "fig.ps", "psc"}, Case{"psc", "fig", "psc"}, Case{"ps", "fig.pdf.bak", "ps"},
+                        Case{"psc", ".pdf", "psc"}, Case{"ps", "fig.eps", "ps"}}) {
+    EXPECT_EQ(savedPlotDriver(c.deviceName, c.fileName), c.driver) << c.deviceName << " " << c.fileName;
+  }
+}
+
+// Catches [77] drawn in colour on a colour device: after the ordinary colour
+// map every drawing colour becomes black and the background white. [88] and
+// PostScript keep the ordinary map.
+TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
+  testing::ScratchDir dir;
+  PlotSettings settings;
+  settings.xHigh = 10.0f;
+  settings.yHigh = 10.0f;
+  const PlotFrame frame{"abcintsn", "abcints", "x", "y", "title"};
+  auto calls = [&](const std::string& deviceName, const std::string& file) {
+    RecordingDevice device;
+    std::istringstream in((dir.path() / file).string() + "\n");
+    std::ostringstream out;
+    Console console(in, out);
+    std::string name = deviceName;
+    auto plot = openPlot(console, device, ProtectedFiles{}, name, settings, frame);
+    EXPECT_TRUE(plot) << out.str();
+    return device.calls();
+  };
+  RecordingDevice colourMap;
+  setColourMap(colourMap, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
+               settings.backgroundBlue);
+  RecordingDevice blackOnWhite;
+  setBlackOnWhite(blackOnWhite);
+  ASSERT_EQ(blackOnWhite.calls().size(), 16u);
+  EXPECT_EQ(blackOnWhite.calls().back(), "plscolbg(255, 255, 255)");
+
+  // plsdev, plsfnam, the colour map, then plinit.
+  auto mapOf = [](const std::vector<std::string>& all) {
+    return std::vector<std::string>(all.begin() + 2, std::find(all.begin(), all.end(), "plinit()"));
+  };
+  for (const char* file : {"bw.png", "bw.pdf", "bw.svg"}) {
+    std::vector<std::string> all = calls("ps", file);
+    std::vector<std::string> expected = colourMap.calls();
+    expected.insert(expected.end(), blackOnWhite.calls().begin(), blackOnWhite.calls().end());
+    EXPECT_EQ(mapOf(all), expected) << file;
+  }
+  EXPECT_EQ(mapOf(calls("ps", "bw.ps")), colourMap.calls());
+  EXPECT_EQ(mapOf(calls("psc", "colour.png")), colourMap.calls());
+  EXPECT_EQ(calls("psc", "colour.png").front(), "plsdev(\"pngcairo\")");
+}
+
+// The colours an SVG file draws with (its fill and stroke attributes).
+std::set<std::string> svgColours(const std::string& svg) {
+  std::set<std::string> colours;
+  for (const char* attribute : {"fill=\"#", "stroke=\"#"}) {
+    const std::string key = attribute;
+    for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
+      colours.insert(svg.substr(at + key.size(), 6));
+    }
+  }
+  return colours;
+}
+
+// Real PLplot runs through the program: the cloud plot of the example data
+// (one colour per class) saved by [88] and [77] under every extension. Each
+// file has its format's magic bytes and closing bytes; the [77] SVG draws in
+// black and white only, the [88] one in the class colours.
+TEST(PlplotRun, SavedPlotsInEveryFormat) {
+  testing::ScratchDir dir;
+  testing::copyExampleData(dir);
+  std::string answers = "oak.rwl\nt\noak.pith\n1\n1\n3\na\n1\n20\n20\n180\nt\na\n50\nt\n\n";
+  for (const char* save : {"88\n\nc.pdf\n", "88\n\nc.png\n", "88\n\nc.svg\n", "88\n\nc.ps\n", "77\n\nbw.svg\n",
+                           "77\n\nbw.png\n", "77\n\nbw.pdf\n"}) {
+    answers += save;
+  }
+  answers += "-1\n5\n";
+  testing::RunResult run = testing::runTamber(dir.path(), answers, {{"TAMBER_SCREEN_DEVICE", "null"}}, 300);
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+
+  struct Format {
+    const char* extension;
+    std::string magic;
+    std::string end;
+  };
+  const Format formats[] = {{".pdf", "%PDF-", "%%EOF\n"},
+                            {".png", std::string("\x89PNG\r\n\x1a\n", 8), std::string("IEND\xae\x42\x60\x82", 8)},
+                            {".svg", "<?xml", "</svg>\n"},
+                            {".ps", "%!PS", "%%EOF\n"}};
+  for (const Format& f : formats) {
+    for (const char* stem : {"c", "bw"}) {
+      const std::string name = std::string(stem) + f.extension;
+      if (name == "bw.ps") continue;
+      const std::string file = dir.read(name);
+      ASSERT_GT(file.size(), 1000u) << name;
+      EXPECT_TRUE(file.starts_with(f.magic)) << name;
+      EXPECT_TRUE(file.ends_with(f.end)) << name;
+    }
+  }
+  EXPECT_EQ(svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "FFFFFF"}));
+  EXPECT_GT(svgColours(dir.read("c.svg")).size(), 5u);
+}
+
+}  // namespace
+}  // namespace tamber
