@@ -44,9 +44,10 @@ bool isBlankLine(const std::string& line) { return line.find_first_not_of(' ') =
 // (the data bank's layout puts the site code in columns 1-6 and the text from
 // column 10; files differ in the column of the number). Returns the site code
 // when `line` is header line `number`: a word starting in column 1, blanks,
-// the number as a word of its own, and no year in columns 9-12, so that no
-// line that reads as a series' first line is ever taken for a header.
-// Returns "" otherwise.
+// the number as a word of its own, and no year of 1 or more in columns 9-12,
+// so that no line that could start a series is ever taken for a header (a
+// blank year field reads as 0, which no series can start in: a header line
+// with nothing after its number is still a header). Returns "" otherwise.
 std::string dataBankSite(const std::string& line, int number) {
   const std::size_t codeEnd = line.find(' ');
   if (line.empty() || codeEnd == 0 || codeEnd == std::string::npos) return {};
@@ -57,7 +58,7 @@ std::string dataBankSite(const std::string& line, int number) {
   const std::string word = line.substr(numberStart, numberEnd - numberStart);
   if (word.size() > 3 || word.find_first_not_of("0123456789") != std::string::npos) return {};
   if (std::stoi(word) != number) return {};
-  if (readIntField(line, 9, 4)) return {};
+  if (std::optional<int> year = readIntField(line, 9, 4); year && *year >= 1) return {};
   return line.substr(0, codeEnd);
 }
 

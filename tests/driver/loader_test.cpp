@@ -195,6 +195,7 @@ TEST(Loader, DataBankHeaderLinesAreSkipped) {
       {"CA533 1 Campito", "CA533 2 California", "CA533 3 Graybill", "CA533"},
       {"SITE01  1 x", "SITE01  2 Country", "SITE01  3 Investigator", "SITE01"},  // the number in column 9
       {"a title of my own", "cana615 02 Canada", "cana615 03 Someone", "cana615"},
+      {"CAM    1 Campito", "CAM    2", "CAM    3", "CAM"},  // nothing after the numbers
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line2);
