@@ -16,7 +16,7 @@
 
 #include "bench/synthetic_rwl.h"
 #include "clouds/cloud_build.h"
-#include "driver/dataset.h"
+#include "dataset/dataset.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "clouds/cloud_build.h"
 #include "clouds/cloud_export.h"
 #include "clouds/normalise.h"
-#include "driver/console.h"
+#include "ground/console.h"
 
 namespace {
 

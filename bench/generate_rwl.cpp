@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/synthetic_rwl.h"
-#include "driver/dataset.h"
+#include "dataset/dataset.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "bench/synthetic_rwl.h"
 #include "detrend/rcs.h"
 #include "detrend/spline_detrend.h"
-#include "driver/console.h"
-#include "driver/loader.h"
+#include "ground/console.h"
+#include "dataset/loader.h"
 #include "splines/cgcv1.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "clouds/cloud_types.h"
-#include "driver/dataset.h"
+#include "dataset/dataset.h"
 
 namespace tamber::bench {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 
 namespace tamber {
 

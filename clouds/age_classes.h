@@ -10,7 +10,7 @@
 
 #include "clouds/cloud_types.h"
 #include "clouds/random_classes.h"
-#include "driver/console.h"
+#include "ground/console.h"
 
 namespace tamber {
 

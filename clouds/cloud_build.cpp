@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "splines/seq4pg.h"
 
 namespace tamber {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "clouds/cloud_types.h"
-#include "driver/console.h"
-#include "driver/dataset.h"
+#include "ground/console.h"
+#include "dataset/dataset.h"
 
 namespace tamber {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 
 namespace tamber {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "clouds/cloud_types.h"
-#include "driver/console.h"
-#include "driver/output_files.h"
+#include "ground/console.h"
+#include "ground/output_files.h"
 
 namespace tamber {
 

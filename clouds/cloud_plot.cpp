@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/plot_sequence.h"
 
 namespace tamber {

@@ -1,6 +1,7 @@
 #pragma once
-// The records of the age-class dot-cloud session: age classes, the dot cloud
-// and the per-year spline of every class, and the summary of a build.
+// The records of the age-class dot-cloud session: the dot cloud and the
+// per-year spline of every class, and the summary of a build (the age classes
+// themselves are in dataset/age_class.h, shared with the plot settings).
 //
 // Classes are numbered from 1 in the order they were defined; class k is
 // stored at index k - 1 of the containers below. Per-dot and per-year storage
@@ -9,29 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "dataset/age_class.h"
 #include "splines/seq4pg.h"
 
 namespace tamber {
 
-inline constexpr int kMaxClasses = 50;        // mxnc: age classes of a session
 inline constexpr int kMaxCloudDots = kCloudCapacity;  // nmax: dots, and per-year values, of one class
-
-// One class of cambial age: the closed range startAge..stopAge.
-struct AgeClass {
-  int startAge = 0;
-  int stopAge = 0;
-  int size = 0;  // automatic mode: the increment; manual mode: stopAge - startAge + 1
-  int jdt = 0;   // the class's spline parameter
-};
-
-struct AgeClassSet {
-  int classCount = 0;
-  std::array<AgeClass, kMaxClasses> classes{};  // class k at classes[k - 1]
-  int definitionMode = 0;                       // 1 after an automatic, 0 after a manual definition
-
-  AgeClass& at(int k) { return classes[k - 1]; }
-  const AgeClass& at(int k) const { return classes[k - 1]; }
-};
 
 // The rings of one class as dots (calendar year, value), in gathering order.
 struct DotCloud {

@@ -2,8 +2,8 @@
 
 #include "clouds/cloud_export.h"
 #include "clouds/normalise.h"
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 #include "plotting/plot_sequence.h"
 
 namespace tamber {

@@ -15,9 +15,9 @@
 #include "clouds/cloud_types.h"
 #include "clouds/random_classes.h"
 #include "clouds/tamberplt4.h"
-#include "driver/console.h"
-#include "driver/output_files.h"
-#include "driver/dataset.h"
+#include "ground/console.h"
+#include "ground/output_files.h"
+#include "dataset/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "driver/fortran_format.h"
-#include "driver/mac_roman.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/mac_roman.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "clouds/cloud_types.h"
-#include "driver/console.h"
+#include "ground/console.h"
 
 namespace tamber {
 

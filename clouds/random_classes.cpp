@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "clouds/cloud_types.h"
-#include "driver/console.h"
-#include "driver/one_based.h"
+#include "ground/console.h"
+#include "ground/one_based.h"
 
 namespace tamber {
 

@@ -6,7 +6,7 @@
 
 #include "clouds/cloud_export.h"
 #include "clouds/cloud_plot.h"
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/plot_sequence.h"
 
 namespace tamber {

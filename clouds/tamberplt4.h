@@ -14,9 +14,9 @@
 
 #include "clouds/cloud_build.h"
 #include "clouds/cloud_types.h"
-#include "driver/console.h"
-#include "driver/output_files.h"
-#include "driver/dataset.h"
+#include "ground/console.h"
+#include "ground/output_files.h"
+#include "dataset/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 

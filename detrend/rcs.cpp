@@ -2,8 +2,8 @@
 
 
 #include "detrend/spline_detrend.h"
-#include "driver/fortran_format.h"
-#include "driver/loader.h"
+#include "ground/fortran_format.h"
+#include "dataset/loader.h"
 #include "splines/cgcv1.h"
 
 namespace tamber {

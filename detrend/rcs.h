@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/dataset.h"
-#include "driver/output_files.h"
+#include "ground/console.h"
+#include "dataset/dataset.h"
+#include "ground/output_files.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotseries.h"
 

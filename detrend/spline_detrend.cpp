@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/dataset.h"
-#include "driver/fortran_format.h"
-#include "driver/mac_roman.h"
-#include "driver/program_exit.h"
+#include "dataset/dataset.h"
+#include "ground/fortran_format.h"
+#include "ground/mac_roman.h"
+#include "ground/program_exit.h"
 #include "splines/cgcv1.h"
 
 namespace tamber {

@@ -3,8 +3,8 @@
 // cubic smoothing spline (its low-frequency trend in millimetres).
 #include <span>
 
-#include "driver/console.h"
-#include "driver/loader.h"
+#include "ground/console.h"
+#include "dataset/loader.h"
 
 namespace tamber {
 

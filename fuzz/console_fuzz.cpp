@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "discard_stream.h"
-#include "driver/console.h"
-#include "driver/program_exit.h"
+#include "ground/console.h"
+#include "ground/program_exit.h"
 
 namespace {
 

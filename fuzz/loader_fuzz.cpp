@@ -23,9 +23,9 @@
 #include "detrend/rcs.h"
 #include "detrend/spline_detrend.h"
 #include "discard_stream.h"
-#include "driver/console.h"
-#include "driver/loader.h"
-#include "driver/program_exit.h"
+#include "ground/console.h"
+#include "dataset/loader.h"
+#include "ground/program_exit.h"
 #include "memory_file.h"
 #include "plotting/saveseries.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/pith_offsets.h"
-#include "driver/program_exit.h"
-#include "driver/text_lines.h"
+#include "dataset/pith_offsets.h"
+#include "ground/program_exit.h"
+#include "ground/text_lines.h"
 #include "memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

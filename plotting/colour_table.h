@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/console.h"
+#include "ground/console.h"
 #include "plotting/plot_device.h"
 
 namespace tamber {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/colour_table.h"
 
 namespace tamber {

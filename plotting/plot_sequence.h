@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/output_files.h"
+#include "ground/console.h"
+#include "ground/output_files.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 

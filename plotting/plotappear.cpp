@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <string>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/colour_table.h"
 
 namespace tamber {

@@ -9,9 +9,9 @@
 // answer and returns; it draws nothing, so a change shows at the next drawing.
 #include <span>
 
-#include "clouds/cloud_types.h"
-#include "driver/console.h"
-#include "driver/one_based.h"
+#include "dataset/age_class.h"
+#include "ground/console.h"
+#include "ground/one_based.h"
 
 namespace tamber {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/colour_table.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/saveseries.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 
 namespace tamber {
 

@@ -13,9 +13,9 @@
 #include <ostream>
 #include <span>
 
-#include "driver/console.h"
-#include "driver/dataset.h"
-#include "driver/output_files.h"
+#include "ground/console.h"
+#include "dataset/dataset.h"
+#include "ground/output_files.h"
 
 namespace tamber {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {

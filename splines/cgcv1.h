@@ -14,7 +14,7 @@
 // a SeriesSplineWork owned by the caller, so cgcv1 is re-entrant.
 #include <span>
 
-#include "driver/one_based.h"
+#include "ground/one_based.h"
 #include "splines/spline_bands.h"
 
 namespace tamber {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "driver/fortran_format.h"
-#include "driver/mac_roman.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/mac_roman.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 

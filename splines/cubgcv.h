@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/one_based.h"
+#include "ground/one_based.h"
 #include "splines/spline_bands.h"
 
 namespace tamber {

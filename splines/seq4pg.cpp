@@ -8,9 +8,9 @@
 #include <numeric>
 #include <utility>
 
-#include "driver/fortran_format.h"
-#include "driver/mac_roman.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/mac_roman.h"
+#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 #include "splines/cubgcv.h"
 #include "splines/spline_bands.h"

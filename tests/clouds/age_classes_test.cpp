@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

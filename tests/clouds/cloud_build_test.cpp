@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 #include "plotting/dataset_builder.h"
 #include "splines/seq4pg.h"
 #include "support/run_tamber.h"

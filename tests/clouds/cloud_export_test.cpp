@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/recorded_calls.h"
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 
 namespace tamber {
 namespace {

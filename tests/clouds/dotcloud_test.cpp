@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/recorded_calls.h"
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "plotting/dataset_builder.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"

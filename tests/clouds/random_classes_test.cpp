@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 namespace {

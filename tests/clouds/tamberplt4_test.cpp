@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "support/recorded_calls.h"
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

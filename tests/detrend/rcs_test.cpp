@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "driver/loader.h"
-#include "driver/pith_offsets.h"
+#include "dataset/loader.h"
+#include "dataset/pith_offsets.h"
 #include "splines/cgcv1.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"

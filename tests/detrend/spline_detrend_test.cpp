@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "splines/cgcv1.h"
 #include "support/fatal_stop.h"
 #include "support/run_tamber.h"

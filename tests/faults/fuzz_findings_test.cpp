@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/pith_offsets.h"
-#include "driver/text_lines.h"
+#include "dataset/pith_offsets.h"
+#include "ground/text_lines.h"
 #include "support/run_tamber.h"
 
 namespace tamber {

@@ -18,7 +18,7 @@
 
 #include "clouds/cloud_export.h"
 #include "dialogue_run.h"
-#include "driver/console.h"
+#include "ground/console.h"
 #include "support/run_tamber.h"
 #include "support/small_disk.h"
 #include "support/transcript.h"

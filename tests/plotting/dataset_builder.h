@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/dataset.h"
+#include "dataset/dataset.h"
 
 namespace tamber::testing {
 

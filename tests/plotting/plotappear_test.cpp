@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

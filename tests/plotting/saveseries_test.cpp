@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "plotting/dataset_builder.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"

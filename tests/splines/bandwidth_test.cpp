@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 
 namespace tamber {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dense_spline.h"
-#include "driver/fortran_format.h"
-#include "driver/program_exit.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dense_spline.h"
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {

@@ -2,7 +2,7 @@
 // Catching the fatal stop a routine throws, for comparing its lines.
 #include <gtest/gtest.h>
 
-#include "driver/program_exit.h"
+#include "ground/program_exit.h"
 
 namespace tamber::testing {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/fortran_format.h"
+#include "ground/fortran_format.h"
 #include "support/run_tamber.h"
 
 namespace tamber::testing {

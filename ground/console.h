@@ -1,0 +1,107 @@
+#pragma once
+// The console dialogue of Tamber: one prompt, one answer line.
+//
+// Every menu and question of the program goes through one Console. It writes
+// program text to an ostream and reads answer lines from an istream, so tests
+// can hand it string streams. The answer kinds are its methods; each dialogue
+// names the kind it uses.
+//
+// End of input at any read throws EndOfInput; an answer that cannot be read
+// where the dialogue has no recovery throws InputConversionError (see
+// ground/program_exit.h). Both name the prompt that was waiting.
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tamber {
+
+class Console {
+ public:
+  Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  // --- output ---
+  // Text without a line end (a prompt whose answer follows on the same line,
+  // or the first part of a line).
+  void write(std::string_view text);
+  // Text followed by a line end.
+  void line(std::string_view text = {});
+  // `count` empty lines.
+  void blank(int count = 1);
+  // Text indented by 13 blanks, the indentation of menus and questions.
+  void menuLine(std::string_view text);
+  // A prompt indented by 13 blanks, the answer on the same line.
+  void menuPrompt(std::string_view text);
+
+  // --- answer kinds ---
+  // Only the first kMaxAnswerColumns characters of an answer line are kept
+  // (no answer uses more than 80); an endless line, a binary file on standard
+  // input say, must not fill the memory.
+  static constexpr std::size_t kMaxAnswerColumns = 1024;
+  // The answer line as typed (line end removed, also a carriage return), cut
+  // to kMaxAnswerColumns characters.
+  std::string readLine();
+  // text: the line cut or blank-padded to `length` characters.
+  std::string text(std::size_t length);
+  // letter: the first character of the line, a blank for an empty line.
+  char letter();
+  // free-form letter: the first character of the first word; a blank when the
+  // line holds no word.
+  char freeLetter();
+  // fixed-column integer in the first `width` columns (1 to 4); nullopt when
+  // unreadable. An empty line is 0.
+  std::optional<int> fixedInt(int width);
+  // The same, ending the run with an input-conversion error when unreadable.
+  int fixedIntOrStop(int width);
+  // free-form integer: the first value on the line; empty lines are skipped
+  // (the program keeps waiting, as a list-directed read does). nullopt when
+  // the first value is not an integer.
+  std::optional<int> freeInt();
+  int freeIntOrStop();
+  // free-form real: as freeInt, for a real (integers, decimals and E or D
+  // exponents are accepted).
+  std::optional<double> freeReal();
+  double freeRealOrStop();
+  // fixed-column real in the first `width` columns with `decimals` implied
+  // decimals (see readRealField), ending the run with an input-conversion
+  // error when unreadable.
+  float fixedRealOrStop(int width, int decimals);
+  // true/false: after leading blanks and an optional period, T or t is true;
+  // everything else (an empty line included) is false.
+  bool trueFalse();
+
+  // --- pauses ---
+  // RETURN pause: shows `promptText` (no line end) and reads the answer as a
+  // 2-column integer; an unreadable answer shows the prompt again.
+  void returnPause(std::string_view promptText);
+  // Notice-and-wait: shows `text` on a line of its own and waits for one line.
+  void noticeWait(std::string_view text);
+
+  // Number of answer lines read so far (for messages naming an answer).
+  long answerCount() const { return answers_; }
+  // The text written since the last line end: the prompt now waiting.
+  const std::string& pendingPrompt() const { return lastPrompt_; }
+
+  std::ostream& out() { return out_; }
+
+ private:
+  [[noreturn]] void conversionError(std::string_view what, const std::string& answer);
+  std::optional<std::string> nextWord(std::string& lineOut);
+
+  std::istream& in_;
+  std::ostream& out_;
+  long answers_ = 0;
+  std::string lastPrompt_;   // text after the last line end written
+  std::string promptShown_;  // the prompt the last answer was read at
+};
+
+// Parses a list-directed value: the first value on the line ends at a blank or
+// a comma. Exposed for tests and for the fuzz targets.
+std::optional<int> parseFreeInt(std::string_view word);
+std::optional<double> parseFreeReal(std::string_view word);
+// True/false rule on a whole answer line.
+bool parseTrueFalse(std::string_view line);
+
+}  // namespace tamber

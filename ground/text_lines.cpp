@@ -1,0 +1,103 @@
+#include "ground/text_lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <ios>
+#include <limits>
+
+namespace tamber {
+
+FileReadBuffer::int_type FileReadBuffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  for (;;) {
+    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw std::ios_base::failure("read error");
+    if (got == 0) return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(*gptr());
+  }
+}
+
+TextLines::TextLines(const std::string& path) : path_(path) {
+  // O_NONBLOCK: a pipe put in the file's place after it was named must not
+  // block the open; it is refused just after.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  buffer_.attach(fd_);
+  file_.rdbuf(&buffer_);
+}
+
+TextLines::~TextLines() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError) {
+  line.clear();
+  bool any = false;
+  char buffer[4096];
+  for (;;) {
+    in.getline(buffer, sizeof buffer);
+    std::streamsize got = in.gcount();
+    // Stopped at a line feed (consumed and counted by gcount), at the end of
+    // the input, or with the buffer full (failbit without eofbit).
+    bool endOfLine = !in.fail() && !in.eof();
+    std::size_t length = static_cast<std::size_t>(got) - (endOfLine ? 1 : 0);
+    if (got > 0) any = true;
+    if (line.size() < keep) line.append(buffer, std::min(length, keep - line.size()));
+    if (endOfLine) break;
+    if (in.eof()) break;
+    if (in.bad()) {
+      // A read error: trying again would fail the same way for ever.
+      readError = true;
+      break;
+    }
+    if (in.fail()) {
+      // The buffer filled before the line ended: go on with the same line.
+      in.clear();
+      continue;
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+bool TextLines::next(std::string& line) {
+  if (replay_) {
+    replay_ = false;
+    ++lineNumber_;
+    line = current_;
+    return true;
+  }
+  if (fd_ < 0) return false;
+  if (!readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) return false;
+  ++lineNumber_;
+  line = current_;
+  return true;
+}
+
+void TextLines::stepBack() {
+  replay_ = true;
+  --lineNumber_;
+}
+
+bool inputFileExists(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return false;
+  return !std::filesystem::is_directory(status);
+}
+
+}  // namespace tamber

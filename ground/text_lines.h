@@ -1,0 +1,84 @@
+#pragma once
+// Line-by-line reading of the program's text input files.
+//
+// Lines end with a line feed or a carriage return and line feed. Only the
+// first kMaxKeptColumns characters of a line are kept: no field of Tamber's
+// input formats lies beyond them, and a file with an endless line (a binary
+// file, say) must not fill the memory.
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "ground/output_files.h"
+
+namespace tamber {
+
+// Reads one line from `in` into `line`: its first `keep` characters, the rest
+// of the line read and dropped, the line end (LF, or CR LF) removed. Returns
+// false when nothing was left to read. Sets `readError` when reading stopped
+// at an error of the file or device (EIO, say) instead of a line end or the
+// end of the input; such a stream is not read again.
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
+
+// A stream buffer reading a file descriptor with read(2). A read error is
+// thrown from underflow(), which the istream reading through it turns into
+// badbit, as it does for the read errors of a std::filebuf.
+class FileReadBuffer : public std::streambuf {
+ public:
+  explicit FileReadBuffer(int fd) : fd_(fd), buffer_(1 << 16) {}
+  void attach(int fd) { fd_ = fd; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  std::vector<char> buffer_;
+};
+
+class TextLines {
+ public:
+  static constexpr std::size_t kMaxKeptColumns = 1024;
+
+  // Opens `path` for reading; check isOpen(). Only a regular file is opened
+  // (links followed): a pipe would block the open or the reading, and a
+  // device such as /dev/zero never ends.
+  explicit TextLines(const std::string& path);
+  ~TextLines();
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  // The identity of the open file.
+  std::optional<FileIdentity> identity() const { return fileIdentity(fd_); }
+  // The next line into `line`; false at the end of the file (or on a read
+  // error). After stepBack() the same line is delivered once more.
+  bool next(std::string& line);
+  void stepBack();
+  // True once reading has stopped at an error of the file system or device
+  // (an input/output error) rather than at the end of the file; next() then
+  // returns false, like at the end.
+  bool readFailed() const { return readFailed_; }
+  // 1-based number of the line last delivered.
+  long lineNumber() const { return lineNumber_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  FileReadBuffer buffer_{-1};
+  std::istream file_{nullptr};
+  std::string current_;
+  bool replay_ = false;
+  bool readFailed_ = false;
+  long lineNumber_ = 0;
+};
+
+// True when `path` names something that can be opened as a file for reading:
+// not a folder (a device or a pipe is refused later, see inputKind).
+bool inputFileExists(const std::string& path);
+
+}  // namespace tamber

@@ -1,0 +1,93 @@
+#include "program/command_line.h"
+
+#include "program/driver.h"
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kUsage[] = {
+    "Usage: tamber",
+    "       tamber < answers.txt",
+    "       tamber --help | --version",
+    "",
+    "Tamber reads a decadal (\"Tucson\") ring-width file and, optionally, a file of",
+    "pith offsets; aligns the series by cambial age and by calendar year; detrends",
+    "them (smoothing splines or regional curve standardisation); plots them with",
+    "PLplot; and builds age-class dot clouds fitted with GCV smoothing splines.",
+    "Everything is asked in numbered text menus, one answer per line.",
+    "",
+    "Every answer is one line, so a whole session replays from a file:",
+    "    tamber < answers.txt",
+    "A run whose answers end while it waits for one ends at once (status 3).",
+    "",
+    "Environment:",
+    "  TAMBER_SCREEN_DEVICE  PLplot device for plots shown on screen: \"null\" draws",
+    "                        nothing; a file device (svg, pngcairo, ps ...) writes",
+    "                        each plot to a file named at a prompt. Unset: xcairo",
+    "                        or xwin when an X display can be opened.",
+    "  TAMBER_PLOT_LOG       draw nothing; append a line per plotting call, with its",
+    "                        arguments, to the file named.",
+    "  PLPLOT_LIB            set by tamber itself to PLplot's data folder; any value",
+    "                        given is replaced.",
+    "",
+    "Files written in the current folder:",
+    "  NAME_Tamber           the report: NAME is the ring-width file name as typed,",
+    "                        up to its first \".\" or blank (at most 20 characters)",
+    "  TamberRCS_out         the regional curve (RCS values, on request)",
+    "  AgeAligned.raw.DEC, Xdated.raw.DEC, AgeAligned.raw.INC, Xdated.raw.INC",
+    "                        the series, saved from the series plots",
+    "  files you name        PostScript plots, clouds, splines and statistics",
+    "",
+    "Exit status:",
+    "  0  normal termination (and --help, --version)",
+    "  1  a fatal stop: a capacity exceeded, an unreadable value in a data file",
+    "  2  an answer or field that must be a number cannot be read; an unknown",
+    "     command-line argument",
+    "  3  the answers ended while the program waited for one",
+};
+
+constexpr const char* kHelp = "--help";
+constexpr const char* kVersionOption = "--version";
+
+}  // namespace
+
+CommandLineRequest commandLineRequest(std::span<const std::string> arguments) {
+  if (arguments.empty()) return CommandLineRequest::Dialogue;
+  if (arguments.size() == 1 && arguments[0] == kHelp) return CommandLineRequest::Help;
+  if (arguments.size() == 1 && arguments[0] == kVersionOption) return CommandLineRequest::Version;
+  return CommandLineRequest::Refused;
+}
+
+void writeUsage(Console& console) {
+  for (const char* line : kUsage) console.line(line);
+}
+
+std::optional<int> answerCommandLine(std::span<const std::string> arguments, Console& out, Console& err) {
+  switch (commandLineRequest(arguments)) {
+    case CommandLineRequest::Dialogue:
+      return std::nullopt;
+    case CommandLineRequest::Help:
+      out.line("Tamber " + std::string(trimRight(kVersion)) + ": age-related trends in tree-ring widths");
+      out.line();
+      writeUsage(out);
+      return kExitNormal;
+    case CommandLineRequest::Version:
+      out.line("Tamber " + std::string(trimRight(kVersion)));
+      return kExitNormal;
+    case CommandLineRequest::Refused:
+      break;
+  }
+  if (arguments.size() == 1) {
+    err.line("tamber: unknown argument \"" + arguments[0] + "\"");
+  } else {
+    err.line("tamber: too many arguments; --help and --version are given alone");
+  }
+  err.line();
+  writeUsage(err);
+  return kExitUsage;
+}
+
+}  // namespace tamber

@@ -1,0 +1,252 @@
+#include "program/driver.h"
+
+#include <optional>
+#include <memory>
+#include <vector>
+
+#include "clouds/dotcloud.h"
+#include "detrend/rcs.h"
+#include "detrend/spline_detrend.h"
+#include "ground/fortran_format.h"
+#include "dataset/loader.h"
+#include "ground/output_files.h"
+#include "dataset/pith_offsets.h"
+#include "ground/program_exit.h"
+#include "ground/text_lines.h"
+#include "plotting/plot_device.h"
+#include "plotting/plotseries.h"
+
+namespace tamber {
+
+namespace {
+
+const std::string kUnderscores70(70, '_');
+
+FatalStop cannotOpenRingWidthFile(const std::string& path) {
+  return FatalStop{{"", " The ring-width file " + path + " cannot be opened for reading.", " Program Terminating..."}};
+}
+
+// Everything the driver keeps for the whole run.
+struct ProgramState {
+  std::string inputFileName;  // as typed, blank-padded to 40 characters
+  std::vector<int> pithOffsets;
+  ProtectedFiles protectedFiles;  // the input files and the report: no output may replace them
+  ReportFile report;
+  AnalysisVariable variable = AnalysisVariable::Raw;
+  int jdt = 0;
+  RingWidthDataset dataset;
+  int bandwidth = 0;           // the bandwidth of the last regional curve
+  RegionalCurve regionalCurve;  // the RCS mean and curve, first value at dataset.minAge
+  std::unique_ptr<PlotDevice> device = makePlotDevice();
+  SeriesPlotState seriesPlots;
+  DotCloudSession dotClouds;
+
+  std::string inputPath() const { return std::string(trimRight(inputFileName)); }
+};
+
+void showBanner(Console& c) {
+  c.line(" ");
+  c.line(" " + kUnderscores70);
+  c.line(" ********* Program Tamber *********************************************");
+  c.line(" " + kUnderscores70);
+  c.blank();
+  c.line(" This program reads in a raw ring width increment file in decadal format");
+  c.line(" and builds cambially aligned chronologies from user specified parameters.");
+  c.line(" From these intiial conditions the program will analyze the chronologies");
+  c.line(" for the purpose of detecting age-related low and high frequesncy trends ");
+  c.line(" in the data.");
+  c.blank();
+  c.line(std::string(" Version : ") + kVersion);
+  c.line(" Creation date : April 1, 2014");
+  c.blank();
+  c.line(" Max Series = " + fmtI(kMaxSeries, 6));
+  c.line(" Max Years  = " + fmtI(kMaxYears, 6));
+  c.line(" " + kUnderscores70);
+}
+
+std::string askInputFile(Console& c) {
+  for (;;) {
+    c.blank();
+    c.write(" Enter raw ring width file  name : ");
+    std::string name = c.text(40);
+    const InputKind kind = inputKind(std::string(trimRight(name)));
+    if (kind == InputKind::Regular) return name;
+    c.blank(2);
+    c.line(" File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"));
+    c.line(" Please enter a new file name or terminate the program");
+  }
+}
+
+AnalysisVariable askVariable(Console& c) {
+  for (;;) {
+    c.blank();
+    c.menuLine("____ Data Transformation Menu ____");
+    c.menuLine("Work with raw ring-widths       [1] ");
+    c.menuLine("Work with spline trend values   [2]");
+    c.menuLine("Work with RCS detrended values  [3]");
+    c.menuLine(std::string(35, '_'));
+    c.menuPrompt("Enter a value between   [1-3]  : ");
+    int answer = c.freeIntOrStop();
+    if (answer >= 1 && answer <= 3) return static_cast<AnalysisVariable>(answer);
+    c.blank();
+    c.line("   You must enter a value between 1 and 3");
+    c.blank();
+  }
+}
+
+// The report is created once, after the ring-width file has opened for
+// reading (a run that cannot read its input leaves an older report alone),
+// and never onto an input: a 20-character base name followed by "_Tamber" is
+// its own report name, and a link can lead the report's name to the data.
+void openReport(ProgramState& s) {
+  if (s.report.isOpen()) return;  // stays open for the run; later summaries follow the earlier ones
+  const std::string name = reportFileName(s.inputFileName);
+  OutputOutcome opened = s.report.open(s.protectedFiles, name);
+  switch (opened.problem) {
+    case OutputProblem::None:
+      break;
+    case OutputProblem::Protected:
+      if (opened.clash->role == FileRole::RingWidth) {
+        throw FatalStop{{"", " The report file " + name + " is the ring-width file itself;",
+                         " it would be overwritten before it is read. Rename the ring-width file.",
+                         " Program Terminating..."}};
+      }
+      throw FatalStop{{"", " The report file " + name + " is " + describe(*opened.clash) + ";",
+                       " it would be overwritten. Rename the pith-offset file.", " Program Terminating..."}};
+    case OutputProblem::NotRegular:
+      throw FatalStop{{"", " The report file " + name + " is not a regular file.",
+                       " Remove it or rename the ring-width file. Program Terminating..."}};
+    case OutputProblem::CannotCreate:
+    case OutputProblem::CannotWrite:
+      throw FatalStop{{"", " The report file " + name + " cannot be created.",
+                       " Check that the folder exists and may be written to. Program Terminating..."}};
+  }
+  if (std::optional<FileIdentity> identity = s.report.identity()) {
+    s.protectedFiles.protect(FileRole::Report, name, *identity);
+  }
+}
+
+// What the loader noticed beyond the decadal layout, shown right after the
+// load: skipped data-bank header lines, and negative ring values, which the
+// layout has no missing-value code for.
+void showReadNotes(Console& c, const RingWidthDataset& d) {
+  const ReadNotes& n = d.notes;
+  if (!n.headerSite.empty()) {
+    c.line(" Lines 2 and 3 are skipped: data-bank header lines of site " + visibleBytes(n.headerSite));
+  }
+  if (n.negativeCount > 0) {
+    const int i = n.firstNegativeSeries - 1;
+    const std::string series = "series " + std::to_string(n.firstNegativeSeries) + " [" +
+                               visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)])) + "]";
+    if (n.negativeCount == 1) {
+      c.line(" Note: 1 negative ring value, in " + series + " in " + std::to_string(n.firstNegativeYear) + ".");
+    } else {
+      c.line(" Note: " + std::to_string(n.negativeCount) + " negative ring values, the first in " + series + " in " +
+             std::to_string(n.firstNegativeYear) + ".");
+    }
+    c.line(" Many files mark a missing ring with -999; the values are used as read.");
+  }
+}
+
+// Choice of variable, loading and summary: entered at start and from main-menu
+// option 4.
+void chooseVariableAndLoad(Console& c, ProgramState& s) {
+  if (!inputFileExists(s.inputPath())) throw cannotOpenRingWidthFile(s.inputPath());
+  s.variable = askVariable(c);
+  if (s.variable == AnalysisVariable::SplineTrend) s.jdt = splineDetrendingMenu(c);
+  c.blank();
+  c.line(" Processing file " + s.inputFileName);
+  TextLines file(s.inputPath());
+  if (!file.isOpen()) throw cannotOpenRingWidthFile(s.inputPath());
+  if (std::optional<FileIdentity> identity = file.identity()) {
+    s.protectedFiles.protect(FileRole::RingWidth, s.inputPath(), *identity);
+  }
+  openReport(s);
+  SeriesSpliner spliner = seriesSpliner(c, s.jdt);
+  loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset);
+  showReadNotes(c, s.dataset);
+  // Every write of the report is checked as it is made (ReportFile).
+  writeSummary(s.report, s.inputFileName, s.dataset);
+  if (s.variable == AnalysisVariable::RcsIndex) {
+    regionalCurveStandardisation(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt,
+                                 s.bandwidth, s.inputFileName);
+  }
+}
+
+int mainMenu(Console& c) {
+  c.blank(3);
+  c.menuLine("_____________ Main Program Menu _________________");
+  c.menuLine("Display all cambially aligned series            >[1]");
+  c.menuLine("Display all x-dated series                      >[2]");
+  c.menuLine("Display age class dotting distributions         >[3]");
+  c.menuLine("Change variable for analysis                    >[4]");
+  c.blank();
+  c.menuLine("EXIT program                                    >[5]");
+  c.menuLine(std::string(52, '_'));
+  c.blank();
+  c.menuPrompt("Enter option [1-5] : ");
+  return c.fixedIntOrStop(2);
+}
+
+}  // namespace
+
+std::string reportFileName(std::string_view inputFileName) {
+  std::string base;
+  for (std::size_t i = 0; i < inputFileName.size() && i < 20; ++i) {
+    char ch = inputFileName[i];
+    if (ch == '.' || ch == ' ') break;
+    base += ch;
+  }
+  return base + "_Tamber";
+}
+
+void writeSummary(std::ostream& r, const std::string& inputFileName, const RingWidthDataset& d) {
+  r << "\n";
+  r << " Input file =: " << padRight(inputFileName, 40) << "\n";
+  r << " Contains: " << fmtI(d.seriesCount, 8) << " series\n";
+  r << " Spanning the calander period " << fmtI(d.minYear, 4) << " -" << fmtI(d.maxYear, 4) << "\n";
+  r << " Spanning bological ages " << fmtI(d.minAge, 4) << "-" << fmtI(d.maxAge, 4) << "\n";
+  r << " Maximum age for which there are 3 or more\n";
+  r << " growth increments is : " << fmtI(d.maxAge3, 4) << "\n";
+  r << " For a total of " << fmtI(d.measurementCount, 10) << " measurements\n";
+  r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
+}
+
+void runProgram(Console& c) {
+  ProgramState s;
+  showBanner(c);
+  s.inputFileName = askInputFile(c);
+  PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName);
+  s.pithOffsets = std::move(pith.offsets);
+  if (pith.identity) s.protectedFiles.protect(FileRole::PithOffsets, pith.name, *pith.identity);
+  chooseVariableAndLoad(c, s);
+
+  for (;;) {
+    int option = mainMenu(c);
+    switch (option) {
+      case 1:
+      case 2:
+        plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve,
+                   s.inputFileName, option);
+        break;
+      case 3:
+        dotcloud(c, *s.device, s.protectedFiles, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
+        break;
+      case 4:
+        chooseVariableAndLoad(c, s);
+        break;
+      case 5:
+        s.report.close();  // a close that fails ends the run with the report's message
+        c.menuLine("Normal termination of program");
+        return;
+      default:
+        c.blank();
+        c.menuLine("You must enter a value between 1 and 5");
+        c.blank();
+        c.returnPause("             Hit RETURN to continue : ");
+        break;
+    }
+  }
+}
+
+}  // namespace tamber

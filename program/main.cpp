@@ -1,0 +1,79 @@
+// Entry point of tamber: answers --help and --version, sets PLPLOT_LIB, runs
+// the program, and turns the ways a run can end into the console's last lines
+// and the exit status.
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program/command_line.h"
+#include "ground/console.h"
+#include "program/driver.h"
+#include "ground/program_exit.h"
+
+namespace {
+
+int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
+  for (const std::string& text : stop.lines) console.line(text);
+  if (!stop.diagnostic.empty()) {
+    std::cout.flush();
+    std::cerr << "tamber: " << stop.diagnostic << "\n";
+  }
+  try {
+    switch (stop.wait) {
+      case tamber::FatalStop::Wait::None:
+        break;
+      case tamber::FatalStop::Wait::Notice:
+        console.noticeWait(stop.waitText);
+        break;
+      case tamber::FatalStop::Wait::ReturnPause:
+        console.returnPause(stop.waitText);
+        break;
+    }
+  } catch (const tamber::EndOfInput&) {
+    std::cout.flush();
+    std::cerr << "tamber: end of input while waiting to stop; the run ends.\n";
+  }
+  std::cout.flush();
+  return tamber::kExitFatalStop;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Only --help and --version are taken; anything else is refused before the
+  // dialogue starts.
+  {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);  // argc may be 0
+    tamber::Console out(std::cin, std::cout), err(std::cin, std::cerr);
+    if (std::optional<int> status = tamber::answerCommandLine(arguments, out, err)) {
+      std::cout.flush();
+      return *status;
+    }
+  }
+
+  // PLplot finds its fonts through PLPLOT_LIB; any earlier value is replaced.
+  setenv("PLPLOT_LIB", TAMBER_PLPLOT_LIB, 1);
+
+  tamber::Console console(std::cin, std::cout);
+  try {
+    tamber::runProgram(console);
+  } catch (const tamber::FatalStop& stop) {
+    return finishFatalStop(console, stop);
+  } catch (const tamber::InputConversionError& error) {
+    std::cout.flush();
+    std::cerr << "\ntamber: input conversion error: " << error.message << "\n"
+              << "tamber: the run ends here; the files written so far are closed.\n";
+    return tamber::kExitInputConversion;
+  } catch (const tamber::EndOfInput& end) {
+    std::cout.flush();
+    std::cerr << "\ntamber: end of input";
+    if (!end.prompt.empty()) std::cerr << " at the prompt \"" << end.prompt << "\"";
+    std::cerr << "; the run ends here, the files written so far are closed.\n";
+    return tamber::kExitEndOfInput;
+  }
+  std::cout.flush();
+  return tamber::kExitNormal;
+}

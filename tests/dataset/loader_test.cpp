@@ -1,0 +1,330 @@
+// The decadal reader and the loader: layout rules, markers, limits and the
+// statistics of the loaded dataset.
+#include "dataset/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "ground/fortran_format.h"
+#include "ground/program_exit.h"
+#include "dataset/readdec.h"
+#include "support/fatal_stop.h"
+#include "support/run_tamber.h"
+
+namespace tamber {
+namespace {
+
+using testing::ScratchDir;
+
+// One decadal line: id, year, then 6-column fields.
+std::string decLine(const std::string& id, int year, std::initializer_list<int> fields) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-8s%4d", id.c_str(), year);
+  std::string line = head;
+  for (int f : fields) {
+    char cell[16];
+    std::snprintf(cell, sizeof cell, "%6d", f);
+    line += cell;
+  }
+  return line + "\n";
+}
+
+RingWidthDataset load(const std::string& contents, const std::vector<int>& offsets = {},
+                      AnalysisVariable variable = AnalysisVariable::Raw) {
+  ScratchDir dir;
+  auto path = dir.write("data.rwl", contents);
+  RingWidthDataset d;
+  loadDataset(path.string(), offsets, variable, nullptr, d);
+  return d;
+}
+
+std::vector<int> stored(const RingWidthDataset& d, int i) {
+  std::vector<int> out;
+  for (int k = 1; k <= d.series[i].length; ++k) out.push_back(d.value(i, k));
+  return out;
+}
+
+// First-line value counts follow the decade of the first year; continuation
+// lines are read from column 13 whatever their first 12 columns hold.
+TEST(Loader, FirstLineHoldsTheRestOfTheDecade) {
+  std::string file = "title\n" + decLine("A1923", 1923, {1, 2, 3, 4, 5, 6, 7}) +
+                     decLine("junk", 9999, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) + decLine("A1923", 1940, {999}) +
+                     decLine("B1920", 1920, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + decLine("B1920", 1930, {999}) +
+                     decLine("C1929", 1929, {42}) + decLine("C1929", 1930, {43, 999});
+  RingWidthDataset d = load(file);
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.title, std::string("title") + std::string(75, ' '));
+  EXPECT_EQ(d.ids[0], "A1923   ");
+  EXPECT_EQ(d.series[0].length, 17);
+  EXPECT_EQ(d.series[0].lastYear, 1939);
+  EXPECT_EQ(stored(d, 0).back(), 17);
+  EXPECT_EQ(d.series[1].length, 10);
+  EXPECT_EQ(stored(d, 2), (std::vector<int>{42, 43}));
+  EXPECT_EQ(d.series[2].firstValue, 28);
+  EXPECT_EQ(d.series[2].lastValue, 29);
+}
+
+TEST(Loader, MarkersScalesAndShortLines) {
+  std::string file = "t\n" + decLine("EMPTY", 1900, {999, 5, 6}) +  // marker first: length 0
+                     decLine("THOU", 1901, {1500, 250, -9999, 7, 7}) +  // values after the marker are ignored
+                     "SHORT   1905   100\n" +                            // missing fields read as 0
+                     decLine("SHORT", 1910, {999}) + decLine("LAST", 1950, {1, 2, 3});  // no marker: dropped
+  RingWidthDataset d = load(file);
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.series[0].length, 0);
+  EXPECT_EQ(d.series[0].scale, 100);
+  EXPECT_EQ(d.series[1].scale, 1000);
+  EXPECT_EQ(stored(d, 1), (std::vector<int>{1500, 250}));
+  EXPECT_EQ(stored(d, 2), (std::vector<int>{100, 0, 0, 0, 0}));
+  EXPECT_EQ(d.measurementCount, 7);
+  EXPECT_FLOAT_EQ(d.yMax, 1.5f);  // 1500 thousandths
+  EXPECT_FLOAT_EQ(d.yMin, 0.0f);
+}
+
+TEST(Loader, DepthsAgesAndStatistics) {
+  // Offsets 5 and 0: series 1's first ring has age 6, series 2's age 1.
+  std::string file = "t\n" + decLine("S1", 1900, {10, 20, 30, 999}) + decLine("S2", 1898, {1, 1}) +
+                     decLine("S2", 1900, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + decLine("S2", 1910, {999}) +
+                     decLine("S3", 1901, {5, 5, 5, 5, 5, 5, 5, 5, 5}) + decLine("S3", 1910, {999});
+  RingWidthDataset d = load(file, {5, 0});
+  ASSERT_EQ(d.seriesCount, 3);
+  EXPECT_EQ(d.series[0].firstAge, 6);
+  EXPECT_EQ(d.series[0].lastAge, 8);
+  EXPECT_EQ(d.series[1].firstAge, 1);
+  EXPECT_EQ(d.ageDepth[6], 3);  // series 1, 2 and 3 all have a ring of age 6
+  EXPECT_EQ(d.ageDepth[9], 2);
+  EXPECT_EQ(d.ageDepth[10], 1);
+  EXPECT_EQ(d.yearDepth[1900], 2);
+  EXPECT_EQ(d.yearDepth[1901], 3);
+  EXPECT_EQ(d.minYear, 1898);
+  EXPECT_EQ(d.maxYear, 1909);
+  EXPECT_EQ(d.minAge, 1);
+  EXPECT_EQ(d.maxAge, 12);
+  EXPECT_EQ(d.maxAge3, 8);  // ages 9..12 have fewer than three rings
+  EXPECT_EQ(d.maxAgeDepth, 3);
+  EXPECT_EQ(d.maxYearDepth, 3);
+  EXPECT_EQ(d.minLength, 3);
+  EXPECT_EQ(d.maxLength, 12);
+}
+
+// Offsets belong to series positions: extra offsets are not used.
+TEST(Loader, MoreOffsetsThanSeries) {
+  RingWidthDataset d = load("t\n" + decLine("ONLY", 1900, {5, 6, 999}), {3, 7, 9});
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(d.series[0].firstAge, 4);
+  EXPECT_EQ(d.maxAge, 5);
+}
+
+TEST(Loader, TitleOnlyFileGivesNoSeriesAndStartingStatistics) {
+  RingWidthDataset d = load("just a title\n");
+  EXPECT_EQ(d.seriesCount, 0);
+  EXPECT_EQ(d.minYear, 3000);
+  EXPECT_EQ(d.maxYear, -9999);
+  EXPECT_EQ(d.maxAge3, 0);
+  EXPECT_FLOAT_EQ(d.yMin, 1000.0f);
+}
+
+// Lines may end with CR LF; values identical to LF files.
+TEST(Loader, CarriageReturnLineFeed) {
+  RingWidthDataset d = load("t\r\nX       1900    12    13   999\r\n");
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
+}
+
+// Catches an all-blank line where a series starts being read as a radius of
+// year 0, which ended the run. Blank lines inside a series stay value lines
+// (ten zeros), and the title stays line 1 even when line 2 is blank.
+TEST(Loader, BlankLinesBetweenSeriesAreSkipped) {
+  const std::string a = decLine("A", 1905, {100}) + "\n" + decLine("A", 1920, {999});
+  const std::string b = decLine("B", 1900, {7, 8, 999});
+  for (const std::string gap : {"\n", "      \n", "\r\n"}) {
+    SCOPED_TRACE(visibleBytes(gap));
+    RingWidthDataset d = load("t\n" + gap + a + gap + gap + b + gap);
+    ASSERT_EQ(d.seriesCount, 2);
+    EXPECT_EQ(d.title, "t" + std::string(79, ' '));
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stored(d, 1), (std::vector<int>{7, 8}));
+  }
+}
+
+std::vector<std::string> stopLines(const std::string& contents, const std::vector<int>& offsets = {}) {
+  return testing::stopOf([&] { load(contents, offsets); }).lines;
+}
+
+const std::string kIndent(13, ' ');
+const std::string kViolation1 = kIndent + "This is a fatal error and indicates a dimension violation.";
+const std::string kViolation2 = kIndent + "Contact your computer programmer for assisatance";
+
+// An unreadable value field stops the run with the reader's message; the
+// standard-error diagnostic names line and columns.
+TEST(Loader, UnreadableValueField) {
+  const FatalStop stop = testing::stopOf([] { load("t\nX       1900    12   1x3   999\n"); });
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{"  error reading data",
+                                                  kIndent + "This should not happen. Check file format and LF"}));
+  EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
+  EXPECT_EQ(stop.waitText, kIndent + "Hit RETURN to Terminate program : ");
+  EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
+  EXPECT_NE(stop.diagnostic.find("columns 19-24"), std::string::npos) << stop.diagnostic;
+  // A tab inside a field is unreadable too.
+  EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
+}
+
+// A data-bank header line 2 without its line 3 (line 3 is a series): line 2
+// has letters where the first series' year belongs.
+TEST(Loader, UnreadableYearIsAnInputConversionError) {
+  try {
+    load("CA533 1 Campito Mountain\nCA533 2 California        Bristlecone Pine\nX       1900    12   999\n");
+    FAIL();
+  } catch (const InputConversionError& e) {
+    EXPECT_NE(e.message.find("line 2"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("columns 9-12"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("\"Cali\""), std::string::npos) << e.message;
+  }
+}
+
+// Catches data-bank header lines 2 and 3 being read as series, whatever the
+// column of their line number; the title stays line 1 and the site code is
+// kept for the notice.
+TEST(Loader, DataBankHeaderLinesAreSkipped) {
+  struct Row {
+    std::string line1, line2, line3, site;
+  };
+  const std::vector<Row> rows = {
+      {"CAM    1 Campito Mountain", "CAM    2 California        Bristlecone Pine", "CAM    3 Graybill, D.A.", "CAM"},
+      {"CA533 1 Campito", "CA533 2 California", "CA533 3 Graybill", "CA533"},
+      {"SITE01  1 x", "SITE01  2 Country", "SITE01  3 Investigator", "SITE01"},  // the number in column 9
+      {"a title of my own", "cana615 02 Canada", "cana615 03 Someone", "cana615"},
+      {"CAM    1 Campito", "CAM    2", "CAM    3", "CAM"},  // nothing after the numbers
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line2);
+    RingWidthDataset d =
+        load(row.line1 + "\n" + row.line2 + "\n" + row.line3 + "\n" + decLine("S1", 1900, {10, 20, 999}));
+    ASSERT_EQ(d.seriesCount, 1);
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{10, 20}));
+    EXPECT_EQ(d.title, row.line1 + std::string(80 - row.line1.size(), ' '));
+    EXPECT_EQ(d.notes.headerSite, row.site);
+  }
+  EXPECT_EQ(load("t\n" + decLine("S1", 1900, {10, 999})).notes.headerSite, "");
+}
+
+// Catches lines that only resemble header lines being skipped. Series lines
+// whose id holds a word and a number stay series; a line 2 that is not
+// followed by its line 3 (another number, another site, no line 3) still ends
+// the run with the input-conversion error naming line 2.
+TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
+  RingWidthDataset d = load("t\n" + decLine("HDR 2", 1900, {5, 999}) + decLine("HDR 3", 1900, {6, 999}));
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.ids[0], "HDR 2   ");
+  EXPECT_EQ(d.notes.headerSite, "");
+  const std::string series = decLine("S1", 1900, {10, 999});
+  for (const std::string& lines2and3 :
+       {std::string("CAM    2 California\nCAM    4 Graybill\n"), std::string("CAM    2 California\nCAX    3 Graybill\n"),
+        std::string("CAM    2a California\nCAM    3 Graybill\n"), std::string("  CAM  2 California\n  CAM  3 Graybill\n"),
+        std::string("CAM    2 California\n\n"), std::string("CAM    2 California\n")}) {
+    SCOPED_TRACE(lines2and3);
+    try {
+      load("CAM    1 Campito\n" + lines2and3 + (lines2and3.ends_with("California\n") ? "" : series));
+      FAIL();
+    } catch (const InputConversionError& e) {
+      EXPECT_NE(e.message.find("from line 2 of"), std::string::npos) << e.message;
+    }
+  }
+}
+
+TEST(Loader, SeriesLengthLimit) {
+  auto series = [](int n) {
+    std::string out = "t\n";
+    int year = 1;
+    int pos = 0;
+    int count = 9;  // year 1 leaves nine values in its decade
+    while (pos <= n) {
+      std::string line = decLine("LONG", year, {});
+      line.pop_back();
+      for (int f = 0; f < count && pos <= n; ++f, ++pos) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%6d", pos == n ? 999 : 50);
+        line += cell;
+      }
+      out += line + "\n";
+      year += count;
+      count = 10;
+    }
+    return out;
+  };
+  RingWidthDataset d = load(series(2100));
+  EXPECT_EQ(d.series[0].length, 2100);
+  EXPECT_EQ(d.maxYear, 2100);
+  EXPECT_EQ(stopLines(series(2101)),
+            (std::vector<std::string>{kIndent + "The length of radius       1 := [    2101 ] exceeds",
+                                      kIndent + "the maximum allowed.    2100 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+TEST(Loader, SeriesCountLimit) {
+  std::string many = "t\n";
+  for (int i = 0; i < kMaxSeries; ++i) many += "S       1990     1   999\n";
+  RingWidthDataset d = load(many);
+  EXPECT_EQ(d.seriesCount, kMaxSeries);
+  // Blank lines after the last series are no 22001st series.
+  EXPECT_EQ(load(many + "\n   \n").seriesCount, kMaxSeries);
+  // An incomplete 22001st series is delivered too and counts.
+  EXPECT_EQ(stopLines(many + "S       1990     1\n"),
+            (std::vector<std::string>{kIndent + "The number of radii   22001 exceeds",
+                                      kIndent + "the maximum allowed.   22000 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+TEST(Loader, TotalValueLimit) {
+  // 2200 series of 2100 values are exactly 4620000 values; one value more stops.
+  std::string block;
+  {
+    std::string line;
+    for (int year = 1; year <= 2100;) {
+      int count = year == 1 ? 9 : 10;
+      line = decLine("T", year == 1 ? 1 : year, {});
+      line.pop_back();
+      for (int f = 0; f < count && year <= 2100; ++f, ++year) line += "    80";
+      if (year > 2100) line += "   999";
+      block += line + "\n";
+    }
+  }
+  std::string file = "t\n";
+  file.reserve(block.size() * 2201);
+  for (int i = 0; i < 2200; ++i) file += block;
+  RingWidthDataset d = load(file);
+  EXPECT_EQ(d.measurementCount, kMaxValues);
+  EXPECT_EQ(stopLines(file + "X       2000     1   999\n"),
+            (std::vector<std::string>{kIndent + "The total number of measurements    4620001 exceeds",
+                                      kIndent + "the maximum allowed.    4620000 Program Terminating...", kViolation1,
+                                      kViolation2}));
+}
+
+// Years and cambial ages index the depth arrays: series outside 1..2100 are
+// refused by number and id instead of being written outside the arrays.
+TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
+  EXPECT_EQ(stopLines("t\nNEG        0     1   999\n")[0],
+            kIndent + "The radius       1 [NEG     ] spans the years      0 to      0,");
+  EXPECT_EQ(load("t\nLATE    2098     1     2\nLATE    2100     3   999\n").maxYear, 2100);
+  // An id holding control bytes (a binary file) is shown with them written out.
+  EXPECT_EQ(stopLines("t\n\x1b[2J\a      0     1   999\n")[0],
+            kIndent + "The radius       1 [\\x1B[2J\\x07   ] spans the years      0 to      0,");
+  EXPECT_EQ(stopLines("t\nLATE    2099     1\nLATE    2100     2     3   999\n"),
+            (std::vector<std::string>{kIndent + "The radius       1 [LATE    ] spans the years   2099 to   2101,",
+                                      kIndent + "outside the years 1 to 2100. Program Terminating...", kViolation1,
+                                      kViolation2}));
+  EXPECT_EQ(stopLines("t\nOLD     1900     1     2   999\n", {2099})[0],
+            kIndent + "The radius       1 [OLD     ] reaches the cambial age   2101,");
+  EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
+            kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
+  EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
+  // An offset near the largest int (a wide field of the user's format) must
+  // not wrap the last age round to a negative number that passes the check
+  // and then counts rings outside the age depths.
+  EXPECT_EQ(stopLines("t\nHUGE    1900     1     2   999\n", {std::numeric_limits<int>::max()})[0],
+            kIndent + "The radius       1 [HUGE    ] reaches the cambial age*******,");
+}
+
+}  // namespace
+}  // namespace tamber

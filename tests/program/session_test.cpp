@@ -1,0 +1,108 @@
+// Whole runs of the real program: the start-up dialogue, the menus and the
+// report file, and every way a run ends.
+#include <gtest/gtest.h>
+
+#include "program/driver.h"
+#include "support/run_tamber.h"
+#include "support/transcript.h"
+
+namespace tamber {
+namespace {
+
+using testing::copyExampleData;
+using testing::fixturePath;
+using testing::runTamber;
+using testing::ScratchDir;
+
+// A first session: a name that is not found, the pith-offset dialogue with a
+// refused method, a refused variable, refused main-menu answers (50, 15 and an
+// empty line), a change of variable and the exit typed in column 2.
+TEST(Session, StartUpMenusAndReport) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  auto run = runTamber(dir.path(), testing::lines({"missing.rwl", "oak.rwl", "t", "oak.pith", "3", "", "1", "0",
+                                                   "1", "50", "", "15", "ab", "", "", "", "4", "1", " 5"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_MATCHES_FIXTURE(run.out, fixturePath("program/first_session.out"));
+  // The report keeps the summary of every load of the run.
+  EXPECT_MATCHES_FIXTURE(dir.read("oak_Tamber"), fixturePath("program/first_session.report"));
+}
+
+TEST(Session, ReportFileNames) {
+  EXPECT_EQ(reportFileName("data.rwl"), "data_Tamber");
+  EXPECT_EQ(reportFileName("my data.txt"), "my_Tamber");
+  EXPECT_EQ(reportFileName(".\\x.rwl"), "_Tamber");
+  EXPECT_EQ(reportFileName("abcdefghijklmnopqrstuvwxy"), "abcdefghijklmnopqrst_Tamber");
+  EXPECT_EQ(reportFileName("sub/oak.rwl                             "), "sub/oak_Tamber");
+}
+
+// The main menu reads its answer from the first two columns: 5 in column 1 or
+// 2 exits, anything unreadable there ends the run with a conversion error.
+TEST(Session, MainMenuAnswers) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  for (const char* exitAnswer : {"5", " 5", "5 and more"}) {
+    auto run = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", exitAnswer}));
+    EXPECT_EQ(run.status, 0) << exitAnswer;
+    EXPECT_TRUE(run.out.ends_with("Enter option [1-5] :              Normal termination of program\n")) << exitAnswer;
+  }
+  auto bad = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", "x5"}));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("input conversion error"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("\"x5\""), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Enter option [1-5] :"), std::string::npos) << bad.err;
+}
+
+// End of standard input at every kind of prompt ends the run at once with a
+// message on standard error and a non-zero status; the report file written so
+// far stays intact.
+TEST(Session, EndOfInputAtEveryKindOfPrompt) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  const std::vector<std::string> full = {"missing", "oak.rwl", "t", "nothere", "oak.pith", "7", "", "2", "(i4)",
+                                         "9", "1", "9", "", "4"};
+  for (std::size_t cut = 0; cut < full.size(); ++cut) {
+    std::string answers;
+    for (std::size_t i = 0; i < cut; ++i) answers += full[i] + "\n";
+    auto run = runTamber(dir.path(), answers, {}, 20);
+    SCOPED_TRACE("answers given: " + std::to_string(cut));
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("end of input"), std::string::npos) << run.err;
+  }
+  // A last answer without its line end is still an answer.
+  auto run = runTamber(dir.path(), "oak.rwl\nf\n1\n5");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
+}
+
+// A dimension violation closes the report and ends without a pause; a
+// reader's fatal stop waits for RETURN first.
+TEST(Session, FatalEnds) {
+  ScratchDir dir;
+  dir.write("late.rwl", "title\nLATE    2099     1\nLATE    2100     2     3   999\n");
+  auto run = runTamber(dir.path(), testing::lines({"late.rwl", "f", "1"}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with(testing::lines(
+      {" Processing file late.rwl                                ",
+       "             The radius       1 [LATE    ] spans the years   2099 to   2101,",
+       "             outside the years 1 to 2100. Program Terminating...",
+       "             This is a fatal error and indicates a dimension violation.",
+       "             Contact your computer programmer for assisatance"})))
+      << run.out;
+  EXPECT_TRUE(dir.exists("late_Tamber"));
+
+  dir.write("bad.rwl", "title\nBAD     1900    12    1x   999\n");
+  run = runTamber(dir.path(), testing::lines({"bad.rwl", "f", "1", "zz", ""}));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"  error reading data",
+                                                "             This should not happen. Check file format and LF"}) +
+                                "             Hit RETURN to Terminate program :              Hit RETURN to "
+                                "Terminate program : "))
+      << run.out;
+  EXPECT_NE(run.err.find("line 2 of the ring-width file bad.rwl, columns 19-24"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tamber
