@@ -9,11 +9,9 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
-
 void pause(Console& console, const char* prompt) {
   console.blank();
-  console.returnPause(std::string(kIndent) + prompt);
+  console.returnPause(std::string(kMenuIndent) + prompt);
 }
 
 void showModeBlock(Console& console) {

@@ -29,7 +29,6 @@ constexpr float kScale = 1.0f / static_cast<float>(kModulus);
 // The largest result: 0.9999999 rounds to 0.99999988 in single precision.
 constexpr float kUpperLimit = 0.9999999f;
 
-constexpr const char* kIndent = "             ";  // 13 blanks
 
 // One step of the congruence. For 0 <= idum <= 2^31 - 1 no intermediate
 // value leaves 32 bits.
@@ -41,7 +40,7 @@ void congruenceStep(int& idum) {
 
 FatalStop rankiStop(const std::string& message) {
   return FatalStop{{"", " " + message, ""}, FatalStop::Wait::ReturnPause,
-                   std::string(kIndent) + "Hit RETURN to Terminate Program "};
+                   std::string(kMenuIndent) + "Hit RETURN to Terminate Program "};
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo,
     console.menuLine("In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5));
     console.menuLine("n = mxcl will be used.");
     console.blank();
-    console.returnPause(std::string(kIndent) + "Hit RETURN to continue ");
+    console.returnPause(std::string(kMenuIndent) + "Hit RETURN to continue ");
     n = mxcl;
   }
   const int m = n - 1;  // inner boundaries P(2..n)
@@ -139,7 +138,7 @@ bool randclass(Console& console, RandomState& state, int mxnc, int minAge, int m
     console.menuLine("WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) + " are too few");
     console.menuLine("for random age classes.");
     console.blank();
-    console.returnPause(std::string(kIndent) + "Hit RETURN to continue : ");
+    console.returnPause(std::string(kMenuIndent) + "Hit RETURN to continue : ");
     return false;
   }
 

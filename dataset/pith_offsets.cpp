@@ -11,8 +11,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
-
 // Reads an unsigned decimal number at text[i...]; nullopt when there is none
 // or it is too large to be a column count.
 std::optional<int> number(std::string_view text, std::size_t& i) {
@@ -166,12 +164,12 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::vector<int> offsets;
   auto add = [&offsets](int value) {
     if (static_cast<int>(offsets.size()) >= kMaxSeries) {
-      throw FatalStop{{std::string(kIndent) + "The number of series offsets " +
+      throw FatalStop{{std::string(kMenuIndent) + "The number of series offsets " +
                            fmtI(static_cast<long long>(offsets.size()) + 1, 7) + " exceeds",
-                       std::string(kIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
+                       std::string(kMenuIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
                            " Program Terminating...",
-                       std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
-                       std::string(kIndent) + "Contact your computer programmer for assisatance"}};
+                       std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
+                       std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
     }
     offsets.push_back(value);
   };

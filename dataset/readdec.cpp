@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ground/console.h"
 #include "ground/fortran_format.h"
 #include "ground/mac_roman.h"
 #include "ground/program_exit.h"
@@ -10,7 +11,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
 constexpr int kFirstValueColumn = 13;
 constexpr int kFieldWidth = 6;
 
@@ -66,11 +66,11 @@ std::string dataBankSite(const std::string& line, int number) {
 
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
   if (mx != kMaxYears) {
-    throw FatalStop{{"", std::string(kIndent) + "In readdec maxval " + macroman::kNotEqual + " mx: " +
+    throw FatalStop{{"", std::string(kMenuIndent) + "In readdec maxval " + macroman::kNotEqual + " mx: " +
                              fmtI(kMaxYears, 10) + fmtI(mx, 10),
-                     std::string(kIndent) + "This should not happen. Call the nearest programmer"},
+                     std::string(kMenuIndent) + "This should not happen. Call the nearest programmer"},
                     FatalStop::Wait::ReturnPause,
-                    std::string(kIndent) + "Hit RETURN to Terminate program : "};
+                    std::string(kMenuIndent) + "Hit RETURN to Terminate program : "};
   }
   std::string line;
   series.delivered = false;
@@ -129,9 +129,9 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
       std::size_t first = static_cast<std::size_t>(kFirstValueColumn + f * kFieldWidth);
       std::optional<int> field = readIntField(line, first, kFieldWidth);
       if (!field) {
-        FatalStop stop{{"  error reading data", std::string(kIndent) + "This should not happen. Check file format and LF"},
+        FatalStop stop{{"  error reading data", std::string(kMenuIndent) + "This should not happen. Check file format and LF"},
                        FatalStop::Wait::ReturnPause,
-                       std::string(kIndent) + "Hit RETURN to Terminate program : "};
+                       std::string(kMenuIndent) + "Hit RETURN to Terminate program : "};
         stop.diagnostic = "unreadable value in line " + std::to_string(file.lineNumber()) + " of the ring-width file " +
                           std::string(trimRight(file.path())) + ", " + columns(first, kFieldWidth) + ": " +
                           showText(line, first, kFieldWidth);

@@ -13,8 +13,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kMenuIndent = "             ";  // 13 blanks
-
 // Quote an answer for a message, showing control characters visibly.
 std::string quoted(const std::string& text) { return "\"" + visibleBytes(text) + "\""; }
 
@@ -48,6 +46,10 @@ void Console::menuLine(std::string_view text) {
 void Console::menuPrompt(std::string_view text) {
   write(kMenuIndent);
   write(text);
+}
+
+void Console::menuLines(std::span<const std::string_view> texts) {
+  for (std::string_view text : texts) menuLine(text);
 }
 
 std::string Console::readLine() {

@@ -13,10 +13,15 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace tamber {
+
+// The indentation of menus and questions: 13 blanks.
+inline constexpr char kMenuIndent[] = "             ";
+static_assert(sizeof(kMenuIndent) == 13 + 1);  // 13 blanks and the closing NUL
 
 class Console {
  public:
@@ -34,6 +39,8 @@ class Console {
   void menuLine(std::string_view text);
   // A prompt indented by 13 blanks, the answer on the same line.
   void menuPrompt(std::string_view text);
+  // Each text as a menu line.
+  void menuLines(std::span<const std::string_view> texts);
 
   // --- answer kinds ---
   // Only the first kMaxAnswerColumns characters of an answer line are kept
