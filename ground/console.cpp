@@ -154,6 +154,31 @@ void Console::noticeWait(std::string_view text) {
   readLine();
 }
 
+void showQuestion(Console& console, const Question& question) {
+  console.blank(question.blanksBefore);
+  for (const std::string& text : question.lines) console.menuLine(text);
+  console.menuPrompt(question.prompt);
+}
+
+void showNotice(Console& console, const Notice& notice) {
+  console.blank(notice.blanksBefore);
+  for (const std::string& text : notice.lines) console.line(notice.indent + text);
+  switch (notice.then) {
+    case Notice::Then::Nothing:
+      break;
+    case Notice::Then::BlankLine:
+      console.blank();
+      break;
+    case Notice::Then::ReturnPause:
+      console.blank();
+      console.returnPause(notice.waitText);
+      break;
+    case Notice::Then::NoticeWait:
+      console.noticeWait(notice.waitText);
+      break;
+  }
+}
+
 void Console::conversionError(std::string_view what, const std::string& answer) {
   std::string prompt(trimRight(promptShown_));
   std::size_t first = prompt.find_first_not_of(' ');
