@@ -190,7 +190,8 @@ bool randclass(Console& console, RandomState& state, int mxnc, int minAge, int m
   for (;;) {
     const int n = askUntilValid(
         console,
-        Question{2, {"Enter number of random age classes to create."}, "Value cannot exceed [" + fmtI(mxnc, 2) + "]   : "},
+        Question{2, {"Enter number of random age classes to create."},
+                 "Value cannot exceed [" + fmtI(mxnc, 2) + "]   : "},
         &Console::freeIntOrStop, [&](int v) { return classCountRefusal(v, mxnc, agesAvailable); });
     const int lo = askUntilValid(
         console,

@@ -48,8 +48,8 @@ SeriesSpliner seriesSpliner(Console& console, int jdt) {
   SeriesSpliner spliner;
   spliner.check = [&console, jdt](int seriesNumber, int n) {
     if (n < 3) {
-      throw FatalStop{{std::string(kMenuIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " + fmtI(n, 7) +
-                           " ] is less",
+      throw FatalStop{{std::string(kMenuIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " +
+                           fmtI(n, 7) + " ] is less",
                        std::string(kMenuIndent) + "than 3. This is too short to spline. Program Terminating...",
                        std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
                        std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
