@@ -84,11 +84,10 @@ void Ranki(int mxcl, int n, std::span<int> a) {
 Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
   Partition result;
   if (n > mxcl) {
-    console.blank();
-    console.menuLine("In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5));
-    console.menuLine("n = mxcl will be used.");
-    console.blank();
-    console.returnPause(std::string(kMenuIndent) + "Hit RETURN to continue ");
+    showNotice(console, Notice{.lines = {"In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5),
+                                         "n = mxcl will be used."},
+                               .then = Notice::Then::ReturnPause,
+                               .waitText = std::string(kMenuIndent) + "Hit RETURN to continue "});
     n = mxcl;
   }
   const int m = n - 1;  // inner boundaries P(2..n)
