@@ -163,7 +163,9 @@ auto askOnce(Console& console, const Ask& question, Read&& read, Check&& check)
   return std::nullopt;
 }
 
-// Asks (as askOnce) until an answer is taken, and returns it.
+// Asks (as askOnce) until an answer is taken, and returns it. A reader that
+// gives nullopt for an unreadable answer gives an optional back, which holds a
+// value whenever its check refuses nullopt.
 template <class Ask, class Read, class Check>
 auto askUntilValid(Console& console, const Ask& question, Read&& read, Check&& check)
     -> std::decay_t<std::invoke_result_t<Read&, Console&>> {
