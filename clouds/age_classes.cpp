@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ground/fortran_format.h"
 
@@ -9,12 +11,20 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
-
-void pause(Console& console, const char* prompt) {
-  console.blank();
-  console.returnPause(std::string(kIndent) + prompt);
+// A warning answered by the RETURN pause `prompt` (13 blanks before it).
+Notice withPause(std::vector<std::string> lines, const char* prompt = "Hit RETURN to continue : ",
+                 int blanksBefore = 1) {
+  return Notice{.lines = std::move(lines),
+                .then = Notice::Then::ReturnPause,
+                .waitText = std::string(kMenuIndent) + prompt,
+                .blanksBefore = blanksBefore};
 }
+
+// The ages and the increment are 4-column integers: nullopt when unreadable
+// where the question refuses such an answer, the end of the run where it has
+// no recovery.
+std::optional<int> fourColumns(Console& console) { return console.fixedInt(4); }
+int fourColumnsOrStop(Console& console) { return console.fixedIntOrStop(4); }
 
 void showModeBlock(Console& console) {
   console.blank();
@@ -55,29 +65,22 @@ void showModeBlock(Console& console) {
 
 // Asks until the increment d is readable and 1 <= d <= maxAge3.
 int askIncrement(Console& console, int maxAge3) {
-  for (;;) {
-    console.blank();
-    console.menuPrompt("Enter the age increment                     : ");
-    std::optional<int> d = console.fixedInt(4);
-    if (d && *d >= 1 && *d <= maxAge3) return *d;
-    console.blank();
-    console.menuLine("You must enter a value between 1 and " + fmtI(maxAge3, 4));
-    pause(console, "Hit RETURN to continue : ");
-  }
+  return *askUntilValid(console, Question{1, {}, "Enter the age increment                     : "}, fourColumns,
+                        [maxAge3](const std::optional<int>& d) -> std::optional<Notice> {
+                          if (d && *d >= 1 && *d <= maxAge3) return std::nullopt;
+                          return withPause({"You must enter a value between 1 and " + fmtI(maxAge3, 4)});
+                        });
 }
 
 // Asks until the terminal age T is readable and T <= maxAge3; no lower limit
 // is enforced, although the notice names s + e - 1.
 int askTerminalAge(Console& console, int s, int e, int maxAge3) {
-  for (;;) {
-    console.blank();
-    console.menuPrompt("Enter the terminal age limit. (must be < " + fmtI(maxAge3, 4) + ") : ");
-    std::optional<int> t = console.fixedInt(4);
-    if (t && *t <= maxAge3) return *t;
-    console.blank();
-    console.menuLine("You must enter a value between " + fmtI(s + e - 1, 4) + " and " + fmtI(maxAge3, 4));
-    pause(console, "Hit RETURN to continue : ");
-  }
+  return *askUntilValid(
+      console, Question{1, {}, "Enter the terminal age limit. (must be < " + fmtI(maxAge3, 4) + ") : "}, fourColumns,
+      [&](const std::optional<int>& t) -> std::optional<Notice> {
+        if (t && *t <= maxAge3) return std::nullopt;
+        return withPause({"You must enter a value between " + fmtI(s + e - 1, 4) + " and " + fmtI(maxAge3, 4)});
+      });
 }
 
 // Classes of one size e - s + 1 starting at s, s + d, s + 2d, ... while their
@@ -91,10 +94,8 @@ ClassDefinitionOutcome automaticMode(Console& console, AgeClassSet& classes, int
     console.menuPrompt("Enter the stop age in the range  [" + fmtI(s, 4) + "," + fmtI(maxAge, 4) + "]: ");
     const int e = console.fixedIntOrStop(4);
     if (e < s) {
-      console.blank();
-      console.menuLine("* WARNING * ");
-      console.menuLine("STOP age may not be less then the START age.");
-      pause(console, "Hit RETURN to re-enter stop and start ages : ");
+      showNotice(console, withPause({"* WARNING * ", "STOP age may not be less then the START age."},
+                                    "Hit RETURN to re-enter stop and start ages : "));
       continue;
     }
     const int size = e - s + 1;
@@ -105,17 +106,11 @@ ClassDefinitionOutcome automaticMode(Console& console, AgeClassSet& classes, int
     // increment below e still gives the first class.
     const int n = (t - size + 1 - s) / d + 1;
     if (n <= 0) {
-      console.blank();
-      console.menuLine("* WARNING *");
-      console.menuLine(n < 0 ? "Classnum is negative." : "Classnum is zero.");
-      pause(console, "Hit RETURN to continue : ");
+      showNotice(console, withPause({"* WARNING *", n < 0 ? "Classnum is negative." : "Classnum is zero."}));
       continue;
     }
     if (n > kMaxClasses) {
-      console.blank();
-      console.menuLine("* WARNING *");
-      console.menuLine("Classnum is greater than " + fmtI(kMaxClasses, 4));
-      pause(console, "Hit RETURN to continue : ");
+      showNotice(console, withPause({"* WARNING *", "Classnum is greater than " + fmtI(kMaxClasses, 4)}));
       continue;
     }
 
@@ -142,10 +137,7 @@ ClassDefinitionOutcome automaticMode(Console& console, AgeClassSet& classes, int
   }
 }
 
-// Every class typed in: its start age (at least minAge) and its stop age
-// (from the start age to maxAge).
-ClassDefinitionOutcome manualMode(Console& console, std::ostream& report, AgeClassSet& classes, int minAge,
-                                  int maxAge) {
+void showManualIntroduction(Console& console) {
   console.blank();
   console.menuLine("In manual mode you may select up to " + fmtI(kMaxClasses, 3) + " age ");
   console.menuLine("classes to plot. to use this method:");
@@ -159,53 +151,58 @@ ClassDefinitionOutcome manualMode(Console& console, std::ostream& report, AgeCla
   console.menuLine("30 to 40.");
   console.menuLine("To analyze just one age class of one years cambial");
   console.menuLine("growth, enter the same starting and ending age.");
+}
 
-  // The class table holds kMaxClasses entries: other counts are refused.
-  int n = 0;
+// The number of manual classes: the class table holds kMaxClasses entries,
+// other counts are refused.
+int askManualClassCount(Console& console) {
+  return askUntilValid(console, Question{1, {}, "Enter the number of age classes to plot  :  "},
+                       &Console::freeIntOrStop, [](int n) -> std::optional<Notice> {
+                         if (n >= 1 && n <= kMaxClasses) return std::nullopt;
+                         return Notice{{"* WARNING *", "You must enter a value between 1 and " + fmtI(kMaxClasses, 4)}};
+                       });
+}
+
+// The start age (at least minAge) and the stop age (from the start age to
+// maxAge) of manual class i.
+void askManualClass(Console& console, AgeClass& c, int i, int minAge, int maxAge) {
+  const Question startQuestion{
+      0, {"Enter the starting age [must be >= " + fmtI(minAge, 4) + "]"}, "for age class " + fmtI(i, 3) + " : "};
+  const Question stopQuestion{
+      0, {"Enter the stopping age [must be <= " + fmtI(maxAge, 4) + "]"}, "for age class " + fmtI(i, 3) + " : "};
+  auto startCheck = [minAge](int start) -> std::optional<Notice> {
+    if (start >= minAge) return std::nullopt;
+    return withPause({"* WARNING *", "The starting age must be >= " + fmtI(minAge, 4)});
+  };
+  auto stopCheck = [&c, maxAge](int stop) -> std::optional<Notice> {
+    if (stop >= c.startAge && stop <= maxAge) return std::nullopt;
+    return withPause({"* WARNING *", "The stop age must be >= the starting age ", "and <=" + fmtI(maxAge, 4) + "."});
+  };
   for (;;) {
-    console.blank();
-    console.menuPrompt("Enter the number of age classes to plot  :  ");
-    n = console.freeIntOrStop();
-    if (n >= 1 && n <= kMaxClasses) break;
-    console.blank();
-    console.menuLine("* WARNING *");
-    console.menuLine("You must enter a value between 1 and " + fmtI(kMaxClasses, 4));
+    c.startAge = askUntilValid(console, startQuestion, fourColumnsOrStop, startCheck);
+    if (c.startAge > maxAge) {
+      // No stop age can follow a start age above maxAge: the one answered is
+      // refused, and the start age is asked again instead of the stop age for
+      // ever.
+      askOnce(console, stopQuestion, fourColumnsOrStop, stopCheck);
+      continue;
+    }
+    c.stopAge = askUntilValid(console, stopQuestion, fourColumnsOrStop, stopCheck);
+    return;
   }
+}
 
+// Every class typed in, then the table of classes for confirmation.
+ClassDefinitionOutcome manualMode(Console& console, std::ostream& report, AgeClassSet& classes, int minAge,
+                                  int maxAge) {
+  showManualIntroduction(console);
+  const int n = askManualClassCount(console);
   console.blank();
   report << "\n *** manual mode age class selectioin ***\n";
 
   for (int i = 1; i <= n; ++i) {
     AgeClass& c = classes.at(i);
-    for (bool classDone = false; !classDone;) {
-      for (;;) {
-        console.menuLine("Enter the starting age [must be >= " + fmtI(minAge, 4) + "]");
-        console.menuPrompt("for age class " + fmtI(i, 3) + " : ");
-        c.startAge = console.fixedIntOrStop(4);
-        if (c.startAge >= minAge) break;
-        console.blank();
-        console.menuLine("* WARNING *");
-        console.menuLine("The starting age must be >= " + fmtI(minAge, 4));
-        pause(console, "Hit RETURN to continue : ");
-      }
-      for (;;) {
-        console.menuLine("Enter the stopping age [must be <= " + fmtI(maxAge, 4) + "]");
-        console.menuPrompt("for age class " + fmtI(i, 3) + " : ");
-        c.stopAge = console.fixedIntOrStop(4);
-        if (c.stopAge >= c.startAge && c.stopAge <= maxAge) {
-          classDone = true;
-          break;
-        }
-        console.blank();
-        console.menuLine("* WARNING *");
-        console.menuLine("The stop age must be >= the starting age ");
-        console.menuLine("and <=" + fmtI(maxAge, 4) + ".");
-        pause(console, "Hit RETURN to continue : ");
-        // A start age above maxAge leaves no stop age to accept: ask for the
-        // start age again instead of repeating the stop age for ever.
-        if (c.startAge > maxAge) break;
-      }
-    }
+    askManualClass(console, c, i, minAge, maxAge);
     c.size = c.stopAge - c.startAge + 1;
   }
   classes.classCount = n;
@@ -243,10 +240,7 @@ ClassDefinitionOutcome defineAgeClasses(Console& console, std::ostream& report, 
                  ? ClassDefinitionOutcome::RandomUnconfirmed
                  : ClassDefinitionOutcome::StartAgain;
     default:
-      console.blank(2);
-      console.menuLine("* WARNING *");
-      console.menuLine("You must enter an r or a or m");
-      pause(console, "Hit RETURN to continue : ");
+      showNotice(console, withPause({"* WARNING *", "You must enter an r or a or m"}, "Hit RETURN to continue : ", 2));
       return ClassDefinitionOutcome::StartAgain;
   }
 }

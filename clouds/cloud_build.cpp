@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ground/fortran_format.h"
+#include "splines/bandwidth.h"
 #include "splines/seq4pg.h"
 
 namespace tamber {
@@ -40,11 +41,7 @@ void showSplineBox(Console& c) {
   c.blank();
   c.menuLine("________ Spline Detrending Menu ________");
   c.blank();
-  c.menuLine("Enter an integer [jdt] for the bandwidth.");
-  c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
-  c.menuLine("if jdt is > 1, bandwidth = jdt.");
-  c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
-  c.menuLine("               is computed by program.");
+  c.menuLines(kJdtExplanation);
   c.menuLine("_________________________________________");
 }
 

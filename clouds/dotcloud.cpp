@@ -10,7 +10,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
 constexpr const char* kDisplayNotice = "     >>> Hit Return to Display Plot <<<";
 constexpr int kAngleColumns = 6;   // the altitude and azimuth answers: F6.2
 constexpr int kAngleDecimals = 2;
@@ -37,7 +36,7 @@ enum class Next {
 
 void pause(Console& c) {
   c.blank();
-  c.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
+  c.returnPause(std::string(kMenuIndent) + "  Hit RETURN to continue : ");
 }
 
 void openingLines(const Visit& v) {

@@ -12,8 +12,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks: screen lines of the dialogue
-
 // The tolerance, in years, with which class years are compared with the
 // period. Single precision, as every year here is.
 constexpr float kYearTolerance = 0.1f;
@@ -36,7 +34,7 @@ std::string year4(float year) { return fmtI(nint(year), 4); }
 // The stop of amstd: the message (13 blanks, blank line before) and the
 // RETURN pause.
 [[noreturn]] void amstdStop(const std::string& message) {
-  throw FatalStop{{"", kIndent + message, ""}, FatalStop::Wait::ReturnPause, " Hit RETURN to terminate "};
+  throw FatalStop{{"", kMenuIndent + message, ""}, FatalStop::Wait::ReturnPause, " Hit RETURN to terminate "};
 }
 
 // Writes the same lines on the screen and into the report.
@@ -49,7 +47,7 @@ struct Both {
   }
   void line(const std::string& text) {
     console.menuLine(text);
-    report << kIndent << text << '\n';
+    report << kMenuIndent << text << '\n';
   }
 };
 
@@ -277,7 +275,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     both.line("and so the cloud cannot.");
     both.line("this age class will not be plotted.");
     console.blank();
-    console.returnPause(std::string(kIndent) + "  Hit RETURN to continue : ");
+    console.returnPause(std::string(kMenuIndent) + "  Hit RETURN to continue : ");
     return NormStatus::ClassLeftOut;
   }
   const float y1 = spline.splineYear.front();
@@ -288,7 +286,7 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   int j2 = yl < hi ? ns : ns - nint(yl - p.cpLast);
   if (j2 < j1) {
     throw FatalStop{{"  Major error1 in tamberplot3, bye",
-                     kIndent + std::string("icl,j1,j2: ") + fmtI(k, 4) + fmtI(j1, 4) + fmtI(j2, 4), ""},
+                     kMenuIndent + std::string("icl,j1,j2: ") + fmtI(k, 4) + fmtI(j1, 4) + fmtI(j2, 4), ""},
                     FatalStop::Wait::ReturnPause,
                     " Hit RETURN to terminate "};
   }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,7 +30,6 @@ constexpr float kScale = 1.0f / static_cast<float>(kModulus);
 // The largest result: 0.9999999 rounds to 0.99999988 in single precision.
 constexpr float kUpperLimit = 0.9999999f;
 
-constexpr const char* kIndent = "             ";  // 13 blanks
 
 // One step of the congruence. For 0 <= idum <= 2^31 - 1 no intermediate
 // value leaves 32 bits.
@@ -41,7 +41,7 @@ void congruenceStep(int& idum) {
 
 FatalStop rankiStop(const std::string& message) {
   return FatalStop{{"", " " + message, ""}, FatalStop::Wait::ReturnPause,
-                   std::string(kIndent) + "Hit RETURN to Terminate Program "};
+                   std::string(kMenuIndent) + "Hit RETURN to Terminate Program "};
 }
 
 }  // namespace
@@ -84,11 +84,10 @@ void Ranki(int mxcl, int n, std::span<int> a) {
 Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
   Partition result;
   if (n > mxcl) {
-    console.blank();
-    console.menuLine("In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5));
-    console.menuLine("n = mxcl will be used.");
-    console.blank();
-    console.returnPause(std::string(kIndent) + "Hit RETURN to continue ");
+    showNotice(console, Notice{.lines = {"In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5),
+                                         "n = mxcl will be used."},
+                               .then = Notice::Then::ReturnPause,
+                               .waitText = std::string(kMenuIndent) + "Hit RETURN to continue "});
     n = mxcl;
   }
   const int m = n - 1;  // inner boundaries P(2..n)
@@ -130,92 +129,85 @@ Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo,
   return result;
 }
 
+namespace {
+
+// The refusals of randclass's three questions; nullopt for an answer taken.
+// n classes need n - 1 inner boundaries at distinct ages from lo up to below hi.
+
+std::optional<Notice> classCountRefusal(int n, int mxnc, long long agesAvailable) {
+  if (n > mxnc) {
+    return Notice{{"WARNING. Number of age classes requested exceeds", "maximum allowed [" + fmtI(mxnc, 2) + "]"}};
+  }
+  if (n < 2) return Notice{{"WARNING. Number of age classes requested is less than", "minimum allowed [ 2]"}};
+  if (n > agesAvailable) {
+    return Notice{{"WARNING. Number of age classes requested exceeds",
+                   "the number of ages in the data [" + fmtI(agesAvailable, 2) + "]"}};
+  }
+  return std::nullopt;
+}
+
+std::optional<Notice> startAgeRefusal(int lo, int n, int minAge, int maxAge) {
+  if (lo < minAge || lo > maxAge) {
+    return Notice{{"WARNING. Minimum start age must be greater than [" + fmtI(minAge, 2) + "]",
+                   "and less than [" + fmtI(maxAge, 2) + "]"}};
+  }
+  if (static_cast<long long>(maxAge) - lo < n - 1) {
+    return Notice{{"WARNING. Minimum start age leaves too few ages for",
+                   "the classes; it must not be greater than [" + fmtI(maxAge - (n - 1), 4) + "]"}};
+  }
+  return std::nullopt;
+}
+
+std::optional<Notice> stopAgeRefusal(int hi, int n, int lo, int maxAge) {
+  if (hi <= lo || hi > maxAge) {
+    return Notice{{"WARNING. Maximum age must be less than [" + fmtI(maxAge, 2) + "]",
+                   "and greater than [" + fmtI(static_cast<long long>(lo) + 1, 2) + "]"}};
+  }
+  if (static_cast<long long>(hi) - lo < n - 1) {
+    return Notice{{"WARNING. Maximum stop age leaves too few ages for",
+                   "the classes; it must not be less than [" + fmtI(lo + (n - 1), 4) + "]"}};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool randclass(Console& console, RandomState& state, int mxnc, int minAge, int maxAge, AgeClassSet& classes) {
   assert(mxnc <= kMaxClasses);
   // Two classes need one inner boundary at an age below the stop age.
   const long long agesAvailable = static_cast<long long>(maxAge) - minAge + 1;
   if (agesAvailable < 2) {
-    console.blank(2);
-    console.menuLine("WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) + " are too few");
-    console.menuLine("for random age classes.");
-    console.blank();
-    console.returnPause(std::string(kIndent) + "Hit RETURN to continue : ");
+    showNotice(console, Notice{.lines = {"WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) +
+                                             " are too few",
+                                         "for random age classes."},
+                               .then = Notice::Then::ReturnPause,
+                               .waitText = std::string(kMenuIndent) + "Hit RETURN to continue : ",
+                               .blanksBefore = 2});
     return false;
   }
 
   for (;;) {
-    // 1. The number of classes.
-    int n = 0;
-    for (;;) {
-      console.blank(2);
-      console.menuLine("Enter number of random age classes to create.");
-      console.menuPrompt("Value cannot exceed [" + fmtI(mxnc, 2) + "]   : ");
-      n = console.freeIntOrStop();
-      if (n > mxnc) {
-        console.blank();
-        console.menuLine("WARNING. Number of age classes requested exceeds");
-        console.menuLine("maximum allowed [" + fmtI(mxnc, 2) + "]");
-      } else if (n < 2) {
-        console.blank();
-        console.menuLine("WARNING. Number of age classes requested is less than");
-        console.menuLine("minimum allowed [ 2]");
-      } else if (n > agesAvailable) {
-        console.blank();
-        console.menuLine("WARNING. Number of age classes requested exceeds");
-        console.menuLine("the number of ages in the data [" + fmtI(agesAvailable, 2) + "]");
-      } else {
-        break;
-      }
-    }
-
-    // 2. The minimum start age; n - 1 ages from it on must lie below maxAge.
-    int lo = 0;
-    for (;;) {
-      console.blank();
-      console.menuLine("Enter minimum start age. Must be in the range of");
-      console.menuPrompt("[" + fmtI(minAge, 4) + "," + fmtI(maxAge, 4) + "] : ");
-      lo = console.freeIntOrStop();
-      if (lo < minAge || lo > maxAge) {
-        console.blank();
-        console.menuLine("WARNING. Minimum start age must be greater than [" + fmtI(minAge, 2) + "]");
-        console.menuLine("and less than [" + fmtI(maxAge, 2) + "]");
-      } else if (static_cast<long long>(maxAge) - lo < n - 1) {
-        console.blank();
-        console.menuLine("WARNING. Minimum start age leaves too few ages for");
-        console.menuLine("the classes; it must not be greater than [" + fmtI(maxAge - (n - 1), 4) + "]");
-      } else {
-        break;
-      }
-    }
-
-    // 3. The maximum stop age.
-    int hi = 0;
-    for (;;) {
-      console.blank();
-      console.menuLine("Enter maximum stop age.  Must be in the range of");
-      console.menuPrompt("[" + fmtI(static_cast<long long>(lo) + 1, 4) + "," + fmtI(maxAge, 4) + "] : ");
-      hi = console.freeIntOrStop();
-      if (hi <= lo || hi > maxAge) {
-        console.blank();
-        console.menuLine("WARNING. Maximum age must be less than [" + fmtI(maxAge, 2) + "]");
-        console.menuLine("and greater than [" + fmtI(static_cast<long long>(lo) + 1, 2) + "]");
-      } else if (static_cast<long long>(hi) - lo < n - 1) {
-        console.blank();
-        console.menuLine("WARNING. Maximum stop age leaves too few ages for");
-        console.menuLine("the classes; it must not be less than [" + fmtI(lo + (n - 1), 4) + "]");
-      } else {
-        break;
-      }
-    }
-
-    // 4. The seed.
+    const int n = askUntilValid(
+        console,
+        Question{2, {"Enter number of random age classes to create."},
+                 "Value cannot exceed [" + fmtI(mxnc, 2) + "]   : "},
+        &Console::freeIntOrStop, [&](int v) { return classCountRefusal(v, mxnc, agesAvailable); });
+    const int lo = askUntilValid(
+        console,
+        Question{1, {"Enter minimum start age. Must be in the range of"},
+                 "[" + fmtI(minAge, 4) + "," + fmtI(maxAge, 4) + "] : "},
+        &Console::freeIntOrStop, [&](int v) { return startAgeRefusal(v, n, minAge, maxAge); });
+    const int hi = askUntilValid(
+        console,
+        Question{1, {"Enter maximum stop age.  Must be in the range of"},
+                 "[" + fmtI(static_cast<long long>(lo) + 1, 4) + "," + fmtI(maxAge, 4) + "] : "},
+        &Console::freeIntOrStop, [&](int v) { return stopAgeRefusal(v, n, lo, maxAge); });
     console.blank();
     console.menuPrompt("Enter seed for random number generator [any integer] : ");
-    int seed = console.freeIntOrStop();
+    const int seed = console.freeIntOrStop();
 
-    // 5. The partition.
     Partition partition = Partita(console, state, kPartitionCapacity, n, lo, hi, seed);
-    if (!partition.found) continue;
+    if (!partition.found) continue;  // the number of classes is asked again
     for (int i = 1; i <= n; ++i) {
       classes.at(i).startAge = partition.boundaries[i];
       classes.at(i).stopAge = partition.boundaries[i + 1];

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "clouds/cloud_export.h"
 #include "clouds/cloud_plot.h"
@@ -23,16 +26,12 @@ constexpr int kSaveSplines = 66;
 constexpr int kSaveMono = 77;
 constexpr int kSaveColour = 88;
 
-void pause(Console& console) {
-  console.blank();
-  console.returnPause(kPauseText);
+// A notice of this view: its lines, then the RETURN pause.
+Notice withPause(std::vector<std::string> lines) {
+  return Notice{.lines = std::move(lines), .then = Notice::Then::ReturnPause, .waitText = kPauseText};
 }
 
-void unknownOption(Console& console) {
-  console.blank();
-  console.menuLine("Unknown option re-enter a valid number");
-  pause(console);
-}
+void unknownOption(Console& console) { showNotice(console, withPause({"Unknown option re-enter a valid number"})); }
 
 // Number of per-year values of a class that have a year, a value and a
 // standard error; 0 for a class the build did not fill.
@@ -92,32 +91,20 @@ void printClassTable(Console& console, const AgeClassSet& classes, const CloudSe
 // picked. There is no way out of it other than picking a class.
 int selectClass(Console& console, const AgeClassSet& classes, const CloudSet& set) {
   const int count = builtClassCount(classes, set);
-  for (;;) {
-    printClassTable(console, classes, set);
-    std::optional<int> answer = console.fixedInt(2);
-    if (!answer) {
-      console.blank();
-      console.menuLine("Invalid entry. Please make a new selection");
-      pause(console);
-      continue;
-    }
-    const int k = *answer;
-    if (k < 1 || k > count) {
-      console.blank();
-      console.menuLine("ERROR you have entered an invalid number.");
-      console.menuLine("Please enter a value between 1 - " + fmtI(count, 3));
-      pause(console);
-      continue;
-    }
-    if (!hasSomethingToShow(set, k)) {
-      // Its limits would stay at their starting values (an inverted window).
-      console.blank();
-      console.menuLine("Age class " + std::to_string(k) + " has no dots to show.");
-      pause(console);
-      continue;
-    }
-    return k;
-  }
+  return *askUntilValid(
+      console, [&](Console& c) { printClassTable(c, classes, set); },
+      [](Console& c) { return c.fixedInt(2); },
+      [&](const std::optional<int>& answer) -> std::optional<Notice> {
+        if (!answer) return withPause({"Invalid entry. Please make a new selection"});
+        const int k = *answer;
+        if (k < 1 || k > count) {
+          return withPause({"ERROR you have entered an invalid number.",
+                            "Please enter a value between 1 - " + fmtI(count, 3)});
+        }
+        // Its limits would stay at their starting values (an inverted window).
+        if (!hasSomethingToShow(set, k)) return withPause({"Age class " + std::to_string(k) + " has no dots to show."});
+        return std::nullopt;
+      });
 }
 
 // Heading and statistics line of class k, and their record in the report.
@@ -257,72 +244,109 @@ void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
 
 namespace {
 
+// Everything one call of the view works on.
+struct View {
+  Console& console;
+  PlotDevice& device;
+  const ProtectedFiles& protectedFiles;
+  std::ostream& report;
+  SingleClassViewState& state;
+  const AgeClassSet& classes;
+  const CloudSet& set;
+  PlotSettings& sessionSettings;
+  AnalysisVariable variable;
+};
+
+// Where the view goes after an answer of its plot menu.
+enum class Next {
+  Menu,         // the plot menu again
+  SelectClass,  // the Select Age Class menu
+  Return,       // back to the dot-cloud session
+};
+
+void draw(const View& v) {
+  drawView(v.console, v.device, v.protectedFiles, v.state, v.sessionSettings, v.variable);
+}
+
+// The reset at entry, the report's entry line, the statistics header and the
+// screen device.
+void enter(const View& v) {
+  appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);
+  v.report << "\n from Tamberplt4 *****\n";
+  v.state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
+  v.state.deviceName = kScreenDeviceName;
+}
+
+bool anyClassToShow(const View& v) {
+  for (int k = 1; k <= builtClassCount(v.classes, v.set); ++k) {
+    if (hasSomethingToShow(v.set, k)) return true;
+  }
+  return false;
+}
+
+// Class k becomes the current class: its texts and report record, its work
+// arrays, its limits and ticks in the session's settings, and a drawing.
+void showClass(const View& v, int k) {
+  v.state.selectedClass = k;
+  describeClass(v.report, v.state, v.classes, v.set, k);
+  fillWorkArrays(v.state, v.set, k);
+  singleClassLimits(v.state, v.sessionSettings);
+  draw(v);
+}
+
+// One pass of the plot menu: shows it, reads the answer and carries it out.
+Next plotMenu(const View& v) {
+  printPlotMenu(v.console);
+  std::optional<int> answer = v.console.fixedInt(2);
+  if (!answer) {
+    unknownOption(v.console);
+    return Next::Menu;
+  }
+  const int n = *answer;
+  v.state.choice = n;
+  if (n < 0) return Next::Return;
+  if (n >= 1 && n <= 19) {
+    appearance(v.console, v.state, v.sessionSettings, n);
+    return Next::Menu;
+  }
+  switch (n) {
+    case kReplot:
+      draw(v);
+      return Next::Menu;
+    case kViewAnotherClass:
+      return Next::SelectClass;
+    case kSaveSplines:
+      savespline(v.console, v.protectedFiles, v.classes, v.set.splines, v.set.summary.maxNs);
+      return Next::Menu;
+    case kSaveMono:
+    case kSaveColour:
+      v.state.deviceName = n == kSaveMono ? kMonoPostScriptName : kColourPostScriptName;
+      draw(v);
+      return Next::Menu;
+    case kAppearanceReset:
+      appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);
+      draw(v);
+      return Next::Menu;
+    default:
+      unknownOption(v.console);
+      return Next::Menu;
+  }
+}
+
 // The view itself: class selection, drawing and plot menu, until the user
 // answers the plot menu with a negative number.
-void viewClasses(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-                 SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
-                 PlotSettings& sessionSettings, AnalysisVariable variable) {
-  appearance(console, state, sessionSettings, kAppearanceReset);
-  report << "\n from Tamberplt4 *****\n";
-  state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
-  state.deviceName = kScreenDeviceName;
-
+void viewClasses(const View& v) {
+  enter(v);
   // Without a class to show the selection menu could never be left.
-  bool anyClass = false;
-  for (int k = 1; k <= builtClassCount(classes, set); ++k) anyClass = anyClass || hasSomethingToShow(set, k);
-  if (!anyClass) {
-    console.blank();
-    console.menuLine("There is no age class to show.");
-    pause(console);
+  if (!anyClassToShow(v)) {
+    showNotice(v.console, withPause({"There is no age class to show."}));
     return;
   }
-
   for (;;) {
-    const int k = selectClass(console, classes, set);
-    state.selectedClass = k;
-    describeClass(report, state, classes, set, k);
-    fillWorkArrays(state, set, k);
-    singleClassLimits(state, sessionSettings);
-    drawView(console, device, protectedFiles, state, sessionSettings, variable);
-
-    for (bool viewing = true; viewing;) {
-      printPlotMenu(console);
-      std::optional<int> answer = console.fixedInt(2);
-      if (!answer) {
-        unknownOption(console);
-        continue;
-      }
-      const int n = *answer;
-      state.choice = n;
-      if (n < 0) return;
-      if (n >= 1 && n <= 19) {
-        appearance(console, state, sessionSettings, n);
-        continue;
-      }
-      switch (n) {
-        case kReplot:
-          drawView(console, device, protectedFiles, state, sessionSettings, variable);
-          break;
-        case kViewAnotherClass:
-          viewing = false;
-          break;
-        case kSaveSplines:
-          savespline(console, protectedFiles, classes, set.splines, set.summary.maxNs);
-          break;
-        case kSaveMono:
-        case kSaveColour:
-          state.deviceName = n == kSaveMono ? kMonoPostScriptName : kColourPostScriptName;
-          drawView(console, device, protectedFiles, state, sessionSettings, variable);
-          break;
-        case kAppearanceReset:
-          appearance(console, state, sessionSettings, kAppearanceReset);
-          drawView(console, device, protectedFiles, state, sessionSettings, variable);
-          break;
-        default:
-          unknownOption(console);
-          break;
-      }
-    }
+    showClass(v, selectClass(v.console, v.classes, v.set));
+    Next next = Next::Menu;
+    while (next == Next::Menu) next = plotMenu(v);
+    if (next == Next::Return) return;
   }
 }
 
@@ -332,7 +356,7 @@ void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& prot
                 SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
                 PlotSettings& sessionSettings, AnalysisVariable variable) {
   const PlotWindow cloudWindow = windowOf(sessionSettings);
-  viewClasses(console, device, protectedFiles, report, state, classes, set, sessionSettings, variable);
+  viewClasses(View{console, device, protectedFiles, report, state, classes, set, sessionSettings, variable});
   restoreWindow(sessionSettings, cloudWindow);
 }
 

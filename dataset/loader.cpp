@@ -5,6 +5,7 @@
 #include <exception>
 #include <thread>
 
+#include "ground/console.h"
 #include "ground/fortran_format.h"
 #include "ground/program_exit.h"
 #include "dataset/readdec.h"
@@ -14,12 +15,10 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
-
 [[noreturn]] void dimensionViolation(const std::string& first, const std::string& second) {
-  throw FatalStop{{std::string(kIndent) + first, std::string(kIndent) + second,
-                   std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
-                   std::string(kIndent) + "Contact your computer programmer for assisatance"}};
+  throw FatalStop{{std::string(kMenuIndent) + first, std::string(kMenuIndent) + second,
+                   std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
+                   std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
 }
 
 // Years and cambial ages index the depth arrays directly: a series reaching

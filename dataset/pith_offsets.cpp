@@ -1,5 +1,6 @@
 #include "dataset/pith_offsets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -10,8 +11,6 @@
 namespace tamber {
 
 namespace {
-
-constexpr const char* kIndent = "             ";  // 13 blanks
 
 // Reads an unsigned decimal number at text[i...]; nullopt when there is none
 // or it is too large to be a column count.
@@ -46,30 +45,87 @@ std::string shownTitle(const std::string& title) {
   return shown;
 }
 
+// The format text without its blanks, in lower case.
+std::string compactFormat(std::string_view text) {
+  std::string compact;
+  for (char c : text) {
+    if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return compact;
+}
+
+// One item of a format body starting at body[i] (not a comma or a slash): nX, X, Iw or
+// Iw.m, Tc, TLc or TRc. Moves i past it. nullopt, with the reason in `error`,
+// when the item cannot be read.
+std::optional<OffsetFormat::Item> parseItem(std::string_view body, std::size_t& i, std::string& error) {
+  const std::size_t at = i;
+  const char c = body[i];
+  if (std::isdigit(static_cast<unsigned char>(c))) {
+    std::optional<int> n = number(body, i);
+    if (!n || i >= body.size() || body[i] != 'x' || *n < 1) {
+      error = "only a column count followed by x may start with a number (\"" + std::string(body.substr(at)) + "\")";
+      return std::nullopt;
+    }
+    ++i;
+    return OffsetFormat::Item{OffsetFormat::Kind::Skip, *n};
+  }
+  if (c == 'x') {
+    ++i;
+    return OffsetFormat::Item{OffsetFormat::Kind::Skip, 1};
+  }
+  if (c == 'i') {
+    ++i;
+    std::optional<int> w = number(body, i);
+    if (!w || *w < 1) {
+      error = "i must be followed by a field width, as in i3";
+      return std::nullopt;
+    }
+    if (i < body.size() && body[i] == '.') {
+      ++i;
+      if (!number(body, i)) {
+        error = "a digit count must follow the point of an integer field";
+        return std::nullopt;
+      }
+    }
+    return OffsetFormat::Item{OffsetFormat::Kind::Integer, *w};
+  }
+  if (c == 't') {
+    ++i;
+    OffsetFormat::Kind kind = OffsetFormat::Kind::Tab;
+    if (i < body.size() && (body[i] == 'l' || body[i] == 'r')) {
+      kind = body[i] == 'l' ? OffsetFormat::Kind::TabLeft : OffsetFormat::Kind::Skip;
+      ++i;
+    }
+    std::optional<int> n = number(body, i);
+    if (!n || *n < 1) {
+      error = "t, tl and tr must be followed by a column count, as in t5";
+      return std::nullopt;
+    }
+    return OffsetFormat::Item{kind, *n};
+  }
+  error = "\"" + std::string(body.substr(at)) + "\" is not understood: use nx, iw, tc, tlc, trc, / and commas";
+  return std::nullopt;
+}
+
 }  // namespace
 
 OffsetFormat singleColumnOffsetFormat() { return OffsetFormat{{{OffsetFormat::Kind::Integer, 4}}}; }
 
 std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string& error) {
-  std::string compact;
-  for (char c : text) {
-    if (c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
+  const std::string compact = compactFormat(text);
   if (compact.size() < 2 || compact.front() != '(' || compact.back() != ')') {
     error = "the format must be written in parentheses, for example (2x,i3)";
     return std::nullopt;
   }
-  std::string_view body(compact);
-  body = body.substr(1, body.size() - 2);
+  const std::string_view body = std::string_view(compact).substr(1, compact.size() - 2);
   OffsetFormat format;
-  bool hasInteger = false;
   bool expectSeparator = false;
   // A slash separates items by itself, and Fortran allows a comma beside it
   // as well: (/,i4) and (1x,/,i3) are the same formats as (/i4) and (1x/i3).
   bool afterSlash = false;
   std::size_t i = 0;
   while (i < body.size()) {
-    char c = body[i];
+    const char c = body[i];
     if (c == ',') {
       if (!expectSeparator && !afterSlash) {
         error = "an empty item before a comma";
@@ -92,53 +148,14 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
       error = "items must be separated by commas";
       return std::nullopt;
     }
-    std::size_t at = i;
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      std::optional<int> n = number(body, i);
-      if (!n || i >= body.size() || body[i] != 'x' || *n < 1) {
-        error = "only a column count followed by x may start with a number (\"" + std::string(body.substr(at)) + "\")";
-        return std::nullopt;
-      }
-      ++i;
-      format.items.push_back({OffsetFormat::Kind::Skip, *n});
-    } else if (c == 'x') {
-      ++i;
-      format.items.push_back({OffsetFormat::Kind::Skip, 1});
-    } else if (c == 'i') {
-      ++i;
-      std::optional<int> w = number(body, i);
-      if (!w || *w < 1) {
-        error = "i must be followed by a field width, as in i3";
-        return std::nullopt;
-      }
-      if (i < body.size() && body[i] == '.') {
-        ++i;
-        if (!number(body, i)) {
-          error = "a digit count must follow the point of an integer field";
-          return std::nullopt;
-        }
-      }
-      format.items.push_back({OffsetFormat::Kind::Integer, *w});
-      hasInteger = true;
-    } else if (c == 't') {
-      ++i;
-      OffsetFormat::Kind kind = OffsetFormat::Kind::Tab;
-      if (i < body.size() && (body[i] == 'l' || body[i] == 'r')) {
-        kind = body[i] == 'l' ? OffsetFormat::Kind::TabLeft : OffsetFormat::Kind::Skip;
-        ++i;
-      }
-      std::optional<int> n = number(body, i);
-      if (!n || *n < 1) {
-        error = "t, tl and tr must be followed by a column count, as in t5";
-        return std::nullopt;
-      }
-      format.items.push_back({kind, *n});
-    } else {
-      error = "\"" + std::string(body.substr(at)) + "\" is not understood: use nx, iw, tc, tlc, trc, / and commas";
-      return std::nullopt;
-    }
+    std::optional<OffsetFormat::Item> item = parseItem(body, i, error);
+    if (!item) return std::nullopt;
+    format.items.push_back(*item);
     expectSeparator = true;
   }
+  const bool hasInteger = std::any_of(format.items.begin(), format.items.end(), [](const OffsetFormat::Item& item) {
+    return item.kind == OffsetFormat::Kind::Integer;
+  });
   if (!hasInteger) {
     error = "the format has no integer field (iw)";
     return std::nullopt;
@@ -166,12 +183,12 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   std::vector<int> offsets;
   auto add = [&offsets](int value) {
     if (static_cast<int>(offsets.size()) >= kMaxSeries) {
-      throw FatalStop{{std::string(kIndent) + "The number of series offsets " +
+      throw FatalStop{{std::string(kMenuIndent) + "The number of series offsets " +
                            fmtI(static_cast<long long>(offsets.size()) + 1, 7) + " exceeds",
-                       std::string(kIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
+                       std::string(kMenuIndent) + "the maximum allowed. " + fmtI(kMaxSeries, 7) +
                            " Program Terminating...",
-                       std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
-                       std::string(kIndent) + "Contact your computer programmer for assisatance"}};
+                       std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
+                       std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
     }
     offsets.push_back(value);
   };
@@ -222,59 +239,77 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
   }
 }
 
+namespace {
+
+// Asks until the name of a regular file is given (40 characters).
+std::string askOffsetFileName(Console& console, const std::string& ringWidthFileName) {
+  return askUntilValid(
+      console,
+      [&](Console& c) {
+        c.blank();
+        c.line(" Enter the name of the pith offset file for these measurements.");
+        c.line(" WARNING: the order of pith offset information must follow");
+        c.line(" the order of the records in the raw ring width file > " + padRight(ringWidthFileName, 40));
+        c.blank(2);
+        c.write(" Enter pith offset file name : ");
+      },
+      [](Console& c) { return c.text(40); },
+      [](const std::string& name) -> std::optional<Notice> {
+        const InputKind kind = inputKind(std::string(trimRight(name)));
+        if (kind == InputKind::Regular) return std::nullopt;
+        return Notice{.lines = {"File > " + name +
+                                    (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"),
+                                "Please enter a new file name or terminate the program"},
+                      .blanksBefore = 2,
+                      .indent = " "};
+      });
+}
+
+// The method menu, and for method 2 the user's format.
+OffsetFormat askOffsetFormat(Console& console) {
+  const int method = askUntilValid(
+      console,
+      [](Console& c) {
+        c.line(" Select method to read only the offset information.");
+        c.blank();
+        c.line(padRight(" Single column offset ie. <i4>", 33) + "[1]");
+        c.line(padRight(" User defined read format", 33) + "[2]");
+        c.write(padRight(" Enter option number", 32) + " : ");
+      },
+      [](Console& c) { return c.fixedIntOrStop(2); },
+      [](int answer) -> std::optional<Notice> {
+        if (answer == 1 || answer == 2) return std::nullopt;
+        return Notice{.lines = {"Please enter a value between 1 and 2 "},
+                      .then = Notice::Then::NoticeWait,
+                      .waitText = " Hit RETURN and try again.",
+                      .indent = " "};
+      });
+  if (method == 1) return singleColumnOffsetFormat();
+
+  console.blank();
+  console.line(" Enter format to read just the ");
+  console.line(" offset values (within parentheses)");
+  console.write(padRight(" [e.g.,(2x,i3)]", 33) + ": ");
+  const std::string text = console.text(40);
+  std::string error;
+  std::optional<OffsetFormat> parsed = parseOffsetFormat(text, error);
+  if (!parsed) {
+    throw InputConversionError{"cannot interpret the offset format \"" + std::string(trimRight(text)) +
+                               "\": " + error};
+  }
+  return *parsed;
+}
+
+}  // namespace
+
 PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName) {
   console.blank();
   console.line(" Is there a pith offset file ?");
   console.write(padRight(" [t]rue-[f]alse", 28) + ": ");
   if (!console.trueFalse()) return {};
 
-  std::string name;
-  for (;;) {
-    console.blank();
-    console.line(" Enter the name of the pith offset file for these measurements.");
-    console.line(" WARNING: the order of pith offset information must follow");
-    console.line(" the order of the records in the raw ring width file > " + padRight(ringWidthFileName, 40));
-    console.blank(2);
-    console.write(" Enter pith offset file name : ");
-    name = console.text(40);
-    const InputKind kind = inputKind(std::string(trimRight(name)));
-    if (kind == InputKind::Regular) break;
-    console.blank(2);
-    console.line(" File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"));
-    console.line(" Please enter a new file name or terminate the program");
-  }
-
-  OffsetFormat format;
-  for (;;) {
-    console.line(" Select method to read only the offset information.");
-    console.blank();
-    console.line(padRight(" Single column offset ie. <i4>", 33) + "[1]");
-    console.line(padRight(" User defined read format", 33) + "[2]");
-    console.write(padRight(" Enter option number", 32) + " : ");
-    int method = console.fixedIntOrStop(2);
-    if (method == 1) {
-      format = singleColumnOffsetFormat();
-      break;
-    }
-    if (method == 2) {
-      console.blank();
-      console.line(" Enter format to read just the ");
-      console.line(" offset values (within parentheses)");
-      console.write(padRight(" [e.g.,(2x,i3)]", 33) + ": ");
-      std::string text = console.text(40);
-      std::string error;
-      std::optional<OffsetFormat> parsed = parseOffsetFormat(text, error);
-      if (!parsed) {
-        throw InputConversionError{"cannot interpret the offset format \"" + std::string(trimRight(text)) +
-                                   "\": " + error};
-      }
-      format = *parsed;
-      break;
-    }
-    console.blank();
-    console.line(" Please enter a value between 1 and 2 ");
-    console.noticeWait(" Hit RETURN and try again.");
-  }
+  const std::string name = askOffsetFileName(console, ringWidthFileName);
+  const OffsetFormat format = askOffsetFormat(console);
 
   TextLines file(std::string(trimRight(name)));
   if (!file.isOpen()) {

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ground/console.h"
 #include "ground/fortran_format.h"
 #include "ground/mac_roman.h"
 #include "ground/program_exit.h"
@@ -10,7 +11,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kIndent = "             ";  // 13 blanks
 constexpr int kFirstValueColumn = 13;
 constexpr int kFieldWidth = 6;
 
@@ -62,50 +62,54 @@ std::string dataBankSite(const std::string& line, int number) {
   return line.substr(0, codeEnd);
 }
 
-}  // namespace
+// An unreadable value field ends the run: the reader's fatal stop, with the
+// line and columns for standard error.
+[[noreturn]] void unreadableValue(const TextLines& file, const std::string& line, std::size_t first) {
+  FatalStop stop{{"  error reading data",
+                  std::string(kMenuIndent) + "This should not happen. Check file format and LF"},
+                 FatalStop::Wait::ReturnPause,
+                 std::string(kMenuIndent) + "Hit RETURN to Terminate program : "};
+  stop.diagnostic = "unreadable value in line " + std::to_string(file.lineNumber()) + " of the ring-width file " +
+                    std::string(trimRight(file.path())) + ", " + columns(first, kFieldWidth) + ": " +
+                    showText(line, first, kFieldWidth);
+  throw stop;
+}
 
-void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
-  if (mx != kMaxYears) {
-    throw FatalStop{{"", std::string(kIndent) + "In readdec maxval " + macroman::kNotEqual + " mx: " +
-                             fmtI(kMaxYears, 10) + fmtI(mx, 10),
-                     std::string(kIndent) + "This should not happen. Call the nearest programmer"},
-                    FatalStop::Wait::ReturnPause,
-                    std::string(kIndent) + "Hit RETURN to Terminate program : "};
-  }
+// Line 1, the title (80 characters), and the data-bank header lines 2 and 3
+// when the file has them. False when the file is empty.
+bool readTitle(TextLines& file, DecadalSeries& series, std::string& title) {
   std::string line;
-  series.delivered = false;
-  if (seriesNumber == 1) {
-    if (!file.next(line)) {
-      series.atEnd = true;
-      return;
-    }
-    title = padRight(line, 80);
-    series.headerSite.clear();
-    // Data-bank header lines 2 and 3 are skipped when both are there, with
-    // the same site code. Otherwise line 2, having no year, ends the run as
-    // every such first line does.
-    if (file.next(line)) {
-      const std::string site = dataBankSite(line, 2);
-      if (site.empty()) {
-        file.stepBack();
-      } else {
-        std::string third;
-        const bool haveThird = file.next(third);
-        if (!haveThird || dataBankSite(third, 3) != site) unreadableYear(file, 2, line);
-        series.headerSite = site;
-      }
+  if (!file.next(line)) return false;
+  title = padRight(line, 80);
+  series.headerSite.clear();
+  // Data-bank header lines 2 and 3 are skipped when both are there, with
+  // the same site code. Otherwise line 2, having no year, ends the run as
+  // every such first line does.
+  if (file.next(line)) {
+    const std::string site = dataBankSite(line, 2);
+    if (site.empty()) {
+      file.stepBack();
+    } else {
+      std::string third;
+      const bool haveThird = file.next(third);
+      if (!haveThird || dataBankSite(third, 3) != site) unreadableYear(file, 2, line);
+      series.headerSite = site;
     }
   }
+  return true;
+}
 
+// The id and year from the first line of the next series, which is then
+// stepped back over to be read again as a value line. False at the end of the
+// file.
+bool readFirstLine(TextLines& file, DecadalSeries& series) {
   // A series starts on the next line that is not all blanks: a blank line
   // between two series or after the last one separates, it is no series (a
   // blank line read as a first line would be a radius of year 0). Blank lines
   // inside a series are value lines like any other and read as zeros.
+  std::string line;
   do {
-    if (!file.next(line)) {
-      series.atEnd = true;  // the normal end of the file
-      return;
-    }
+    if (!file.next(line)) return false;
   } while (isBlankLine(line));
   series.delivered = true;
   series.id = padRight(line.substr(0, 8), 8);
@@ -113,30 +117,26 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
   if (!year) unreadableYear(file, file.lineNumber(), line);
   series.year = *year;
   file.stepBack();
+  return true;
+}
 
+// The values of the series up to its end marker: the integers as read (at
+// most mx kept, all counted) and, once the marker has given the units, the
+// same in millimetres. False when the file ends first.
+bool readValues(TextLines& file, DecadalSeries& series, int mx) {
   series.count = 0;
   series.units.clear();
   series.values.clear();
   // Values remaining in the first value's decade (a floor remainder, so that
   // the count stays within 1..10 for any year).
   int expected = 10 - (((series.year % 10) + 10) % 10);
+  std::string line;
   for (;;) {
-    if (!file.next(line)) {
-      series.atEnd = true;  // incomplete series: not used
-      return;
-    }
+    if (!file.next(line)) return false;
     for (int f = 0; f < expected; ++f) {
       std::size_t first = static_cast<std::size_t>(kFirstValueColumn + f * kFieldWidth);
       std::optional<int> field = readIntField(line, first, kFieldWidth);
-      if (!field) {
-        FatalStop stop{{"  error reading data", std::string(kIndent) + "This should not happen. Check file format and LF"},
-                       FatalStop::Wait::ReturnPause,
-                       std::string(kIndent) + "Hit RETURN to Terminate program : "};
-        stop.diagnostic = "unreadable value in line " + std::to_string(file.lineNumber()) + " of the ring-width file " +
-                          std::string(trimRight(file.path())) + ", " + columns(first, kFieldWidth) + ": " +
-                          showText(line, first, kFieldWidth);
-        throw stop;
-      }
+      if (!field) unreadableValue(file, line, first);
       if (*field == 999 || *field == -9999) {
         series.marker = *field;
         float divisor = *field == 999 ? 100.0f : 1000.0f;
@@ -144,7 +144,7 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
         for (std::size_t k = 0; k < series.units.size(); ++k) {
           series.values[k] = static_cast<float>(series.units[k]) / divisor;
         }
-        return;
+        return true;
       }
       // Counted for the length message, kept only up to mx. A file of some
       // 215 million lines holds more values than an int counts: the count
@@ -155,6 +155,30 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
     }
     expected = 10;
   }
+}
+
+}  // namespace
+
+void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber) {
+  if (mx != kMaxYears) {
+    throw FatalStop{{"", std::string(kMenuIndent) + "In readdec maxval " + macroman::kNotEqual + " mx: " +
+                             fmtI(kMaxYears, 10) + fmtI(mx, 10),
+                     std::string(kMenuIndent) + "This should not happen. Call the nearest programmer"},
+                    FatalStop::Wait::ReturnPause,
+                    std::string(kMenuIndent) + "Hit RETURN to Terminate program : "};
+  }
+  series.delivered = false;
+  // atEnd is set where the file ends before a complete series, and left alone
+  // otherwise.
+  if (seriesNumber == 1 && !readTitle(file, series, title)) {
+    series.atEnd = true;
+    return;
+  }
+  if (!readFirstLine(file, series)) {
+    series.atEnd = true;  // the normal end of the file
+    return;
+  }
+  if (!readValues(file, series, mx)) series.atEnd = true;  // incomplete series: not used
 }
 
 }  // namespace tamber

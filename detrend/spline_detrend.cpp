@@ -7,13 +7,12 @@
 #include "ground/fortran_format.h"
 #include "ground/mac_roman.h"
 #include "ground/program_exit.h"
+#include "splines/bandwidth.h"
 #include "splines/cgcv1.h"
 
 namespace tamber {
 
 namespace {
-
-constexpr const char* kIndent = "             ";  // 13 blanks
 
 // The bandwidth actually used: bandwidths below 2 from jdt != 0 become 2.
 int usableBandwidth(int jdt, int n) {
@@ -34,13 +33,7 @@ int splineDetrendingMenu(Console& c) {
   return c.freeIntOrStop();
 }
 
-void printJdtExplanation(Console& c) {
-  c.menuLine("Enter an integer [jdt] for the bandwidth.");
-  c.menuLine("if jdt is < 0, bandwidth = (-jdt/100)*n.");
-  c.menuLine("if jdt is > 1, bandwidth = jdt.");
-  c.menuLine("if jdt is = 0, minimum-gcv bandwidth");
-  c.menuLine("               is computed by program.");
-}
+void printJdtExplanation(Console& c) { c.menuLines(kJdtExplanation); }
 
 int bandwidthFromJdt(int jdt, int n) {
   if (jdt == 0) return -1;
@@ -55,11 +48,11 @@ SeriesSpliner seriesSpliner(Console& console, int jdt) {
   SeriesSpliner spliner;
   spliner.check = [&console, jdt](int seriesNumber, int n) {
     if (n < 3) {
-      throw FatalStop{{std::string(kIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " + fmtI(n, 7) +
-                           " ] is less",
-                       std::string(kIndent) + "than 3. This is too short to spline. Program Terminating...",
-                       std::string(kIndent) + "This is a fatal error and indicates a dimension violation.",
-                       std::string(kIndent) + "Contact your computer programmer for assisatance"}};
+      throw FatalStop{{std::string(kMenuIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " +
+                           fmtI(n, 7) + " ] is less",
+                       std::string(kMenuIndent) + "than 3. This is too short to spline. Program Terminating...",
+                       std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
+                       std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
     }
     if (jdt != 0 && bandwidthFromJdt(jdt, n) < 2) {
       console.blank();

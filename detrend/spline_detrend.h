@@ -12,8 +12,8 @@ namespace tamber {
 // user (< 0: percent of the series length; 0: minimum GCV; > 0: years).
 int splineDetrendingMenu(Console& console);
 
-// The five lines that explain the spline parameter, shared by every menu
-// that asks for one (13-blank indent).
+// The lines that explain the spline parameter (kJdtExplanation of
+// splines/bandwidth.h), indented 13 blanks, for the menus of this layer.
 void printJdtExplanation(Console& console);
 
 // The bandwidth handed to the spline for n values: -1 (minimum GCV) for

@@ -13,8 +13,6 @@ namespace tamber {
 
 namespace {
 
-constexpr const char* kMenuIndent = "             ";  // 13 blanks
-
 // Quote an answer for a message, showing control characters visibly.
 std::string quoted(const std::string& text) { return "\"" + visibleBytes(text) + "\""; }
 
@@ -48,6 +46,10 @@ void Console::menuLine(std::string_view text) {
 void Console::menuPrompt(std::string_view text) {
   write(kMenuIndent);
   write(text);
+}
+
+void Console::menuLines(std::span<const std::string_view> texts) {
+  for (std::string_view text : texts) menuLine(text);
 }
 
 std::string Console::readLine() {
@@ -150,6 +152,31 @@ void Console::returnPause(std::string_view promptText) {
 void Console::noticeWait(std::string_view text) {
   line(text);
   readLine();
+}
+
+void showQuestion(Console& console, const Question& question) {
+  console.blank(question.blanksBefore);
+  for (const std::string& text : question.lines) console.menuLine(text);
+  console.menuPrompt(question.prompt);
+}
+
+void showNotice(Console& console, const Notice& notice) {
+  console.blank(notice.blanksBefore);
+  for (const std::string& text : notice.lines) console.line(notice.indent + text);
+  switch (notice.then) {
+    case Notice::Then::Nothing:
+      break;
+    case Notice::Then::BlankLine:
+      console.blank();
+      break;
+    case Notice::Then::ReturnPause:
+      console.blank();
+      console.returnPause(notice.waitText);
+      break;
+    case Notice::Then::NoticeWait:
+      console.noticeWait(notice.waitText);
+      break;
+  }
 }
 
 void Console::conversionError(std::string_view what, const std::string& answer) {

@@ -10,13 +10,22 @@
 // where the dialogue has no recovery throws InputConversionError (see
 // ground/program_exit.h). Both name the prompt that was waiting.
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace tamber {
+
+// The indentation of menus and questions: 13 blanks.
+inline constexpr char kMenuIndent[] = "             ";
+static_assert(sizeof(kMenuIndent) == 13 + 1);  // 13 blanks and the closing NUL
 
 class Console {
  public:
@@ -34,6 +43,8 @@ class Console {
   void menuLine(std::string_view text);
   // A prompt indented by 13 blanks, the answer on the same line.
   void menuPrompt(std::string_view text);
+  // Each text as a menu line.
+  void menuLines(std::span<const std::string_view> texts);
 
   // --- answer kinds ---
   // Only the first kMaxAnswerColumns characters of an answer line are kept
@@ -96,6 +107,72 @@ class Console {
   std::string lastPrompt_;   // text after the last line end written
   std::string promptShown_;  // the prompt the last answer was read at
 };
+
+// --- asking until an answer is taken ---
+//
+// Most questions of the dialogue have one shape: the question is shown, one
+// answer is read, and an answer that is not taken is refused with a notice
+// (maybe followed by a pause) before the question is shown again. No dialogue
+// counts its refusals.
+
+// A question: `blanksBefore` empty lines, its lines and then its prompt, all
+// indented 13 blanks; the answer follows on the prompt's line.
+struct Question {
+  int blanksBefore = 1;
+  std::vector<std::string> lines;
+  std::string prompt;
+};
+void showQuestion(Console& console, const Question& question);
+
+// A notice, the answer to a refused answer among others: `blanksBefore` empty
+// lines, then each line after `indent`, then what `then` says.
+struct Notice {
+  enum class Then {
+    Nothing,      // the question follows at once
+    BlankLine,    // an empty line
+    ReturnPause,  // an empty line, then the RETURN pause with the prompt `waitText`
+    NoticeWait,   // the notice-and-wait with the text `waitText` (no empty line before it)
+  };
+  std::vector<std::string> lines;
+  Then then = Then::Nothing;
+  std::string waitText;  // as shown, its indentation included
+  int blanksBefore = 1;
+  std::string indent = kMenuIndent;
+};
+void showNotice(Console& console, const Notice& notice);
+
+// One round of a question: shows `question` (a Question, or a callable taking
+// the Console for a question that is more than lines and a prompt), reads the
+// answer with `read` (a callable or a member function of Console such as
+// &Console::freeIntOrStop, called with the Console), and gives it to `check`,
+// which returns the refusal notice for an answer that is not taken and nullopt
+// for one that is. Returns the answer taken, or shows the refusal and returns
+// nullopt.
+template <class Ask, class Read, class Check>
+auto askOnce(Console& console, const Ask& question, Read&& read, Check&& check)
+    -> std::optional<std::decay_t<std::invoke_result_t<Read&, Console&>>> {
+  if constexpr (std::is_invocable_v<const Ask&, Console&>) {
+    question(console);
+  } else {
+    showQuestion(console, question);
+  }
+  auto answer = std::invoke(read, console);
+  std::optional<Notice> refusal = check(std::as_const(answer));
+  if (!refusal) return answer;
+  showNotice(console, *refusal);
+  return std::nullopt;
+}
+
+// Asks (as askOnce) until an answer is taken, and returns it. A reader that
+// gives nullopt for an unreadable answer gives an optional back, which holds a
+// value whenever its check refuses nullopt.
+template <class Ask, class Read, class Check>
+auto askUntilValid(Console& console, const Ask& question, Read&& read, Check&& check)
+    -> std::decay_t<std::invoke_result_t<Read&, Console&>> {
+  for (;;) {
+    if (auto taken = askOnce(console, question, read, check)) return std::move(*taken);
+  }
+}
 
 // Parses a list-directed value: the first value on the line ends at a blank or
 // a comma. Exposed for tests and for the fuzz targets.

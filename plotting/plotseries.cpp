@@ -68,25 +68,20 @@ void printMenu(Console& console, AnalysisVariable code) {
   console.menuPrompt(" Enter option number > ");
 }
 
-void returnPause(Console& console) {
-  console.blank();
-  console.returnPause(kPauseText);
+// A refused menu answer: its notice, then the RETURN pause.
+void refuseOption(Console& console, const std::string& text) {
+  showNotice(console, Notice{.lines = {text}, .then = Notice::Then::ReturnPause, .waitText = kPauseText});
 }
 
 // The colour of the regional curve, checked against the 16 colours.
 void rcsFitColour(Console& console, PlotSettings& settings) {
   printColourTableBlackFirst(console);
-  for (;;) {
-    console.menuPrompt("Select new RCS LINE color: [0-15] : ");
-    int colour = console.fixedIntOrStop(4);
-    if (colour >= 0 && colour <= 15) {
-      settings.lineColour[3] = colour;
-      return;
-    }
-    console.blank();
-    console.menuLine("You must enter a value between 0 and 15");
-    console.blank();
-  }
+  settings.lineColour[3] = askUntilValid(
+      console, Question{0, {}, "Select new RCS LINE color: [0-15] : "},
+      [](Console& c) { return c.fixedIntOrStop(4); }, [](int colour) -> std::optional<Notice> {
+        if (colour >= 0 && colour <= 15) return std::nullopt;
+        return Notice{.lines = {"You must enter a value between 0 and 15"}, .then = Notice::Then::BlankLine};
+      });
 }
 
 }  // namespace
@@ -228,77 +223,98 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
   closePlot(console, device, state.deviceName, *plot);
 }
 
+namespace {
+
+// Everything one call of the series plots works on.
+struct SeriesPlotCall {
+  Console& console;
+  PlotDevice& device;
+  const ProtectedFiles& protectedFiles;
+  SeriesPlotState& state;
+  const RingWidthDataset& dataset;
+  AnalysisVariable code;
+  std::span<const float> regionalCurve;
+  const std::string& inputFileName;
+  int option;  // kSeriesByAgeOption or kSeriesByYearOption
+};
+
+void draw(const SeriesPlotCall& p) {
+  drawSeries(p.console, p.device, p.protectedFiles, p.state, p.dataset, p.code, p.regionalCurve, p.inputFileName,
+             p.option);
+}
+
+// The automatic axis set-up, then a drawing: at entry, [77], [88] and [99].
+void drawWithAutomaticAxes(const SeriesPlotCall& p) {
+  seriesAxes(p.state, p.dataset, p.code, p.option);
+  draw(p);
+}
+
+void appearance(const SeriesPlotCall& p, int choice) {
+  PlotSettings& s = p.state.settings;
+  s.choice = choice;
+  s.plotKind = p.option;
+  s.classCapacity = kMaxClasses;
+  plotappear(p.console, s);
+}
+
+// Carries out one answer of the PLOT Options Menu (nullopt: unreadable);
+// false when the answer leaves the menu.
+bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
+  if (!answer) {
+    refuseOption(p.console, "Unknown option re-enter a valid number");
+    return true;
+  }
+  const int n = *answer;
+  if (n < 0) return false;
+  switch (n) {
+    case 0:
+      draw(p);
+      break;
+    case 1: case 2: case 3: case 4: case 6: case 8: case 9: case 10:
+    case 11: case 12: case 13: case 14: case 15: case 16: case 17:
+      appearance(p, n);
+      break;
+    case 5:
+    case 7:
+      if (n == 5 && p.code == AnalysisVariable::RcsCurve) {
+        rcsFitColour(p.console, p.state.settings);
+      } else {
+        refuseOption(p.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
+      }
+      break;
+    case 66:
+      saveseries(p.console, p.protectedFiles, p.dataset,
+                 p.option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear);
+      break;
+    case 77:
+    case 88:
+      p.state.deviceName = n == 77 ? kMonoPostScriptName : kColourPostScriptName;
+      drawWithAutomaticAxes(p);
+      break;
+    case 99:
+      appearance(p, kAppearanceReset);
+      drawWithAutomaticAxes(p);
+      break;
+    default:
+      refuseOption(p.console, "Unknown option re-enter a valid number");
+      break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
                 const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption) {
-  const int option = seriesOption(mainMenuOption);
-  const SeriesAlignment alignment =
-      option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear;
-  PlotSettings& s = state.settings;
-  auto draw = [&] {
-    drawSeries(console, device, protectedFiles, state, dataset, code, regionalCurve, inputFileName, option);
-  };
-  auto appearance = [&](int choice) {
-    s.choice = choice;
-    s.plotKind = option;
-    s.classCapacity = kMaxClasses;
-    plotappear(console, s);
-  };
-
+  const SeriesPlotCall p{console, device, protectedFiles, state, dataset, code, regionalCurve, inputFileName,
+                         seriesOption(mainMenuOption)};
   state.deviceName = kScreenDeviceName;
-  appearance(kAppearanceReset);
-  seriesAxes(state, dataset, code, option);
-  draw();
-
+  appearance(p, kAppearanceReset);
+  drawWithAutomaticAxes(p);
   for (;;) {
     printMenu(console, code);
-    std::optional<int> answer = console.fixedInt(2);
-    if (!answer) {
-      console.blank();
-      console.menuLine("Unknown option re-enter a valid number");
-      returnPause(console);
-      continue;
-    }
-    const int n = *answer;
-    if (n < 0) return;
-    switch (n) {
-      case 0:
-        draw();
-        break;
-      case 1: case 2: case 3: case 4: case 6: case 8: case 9: case 10:
-      case 11: case 12: case 13: case 14: case 15: case 16: case 17:
-        appearance(n);
-        break;
-      case 5:
-      case 7:
-        if (n == 5 && code == AnalysisVariable::RcsCurve) {
-          rcsFitColour(console, s);
-        } else {
-          console.blank();
-          console.menuLine("This Option [" + fmtI(n, 2) + "] not available for this plot");
-          returnPause(console);
-        }
-        break;
-      case 66:
-        saveseries(console, protectedFiles, dataset, alignment);
-        break;
-      case 77:
-      case 88:
-        state.deviceName = n == 77 ? kMonoPostScriptName : kColourPostScriptName;
-        seriesAxes(state, dataset, code, option);
-        draw();
-        break;
-      case 99:
-        appearance(kAppearanceReset);
-        seriesAxes(state, dataset, code, option);
-        draw();
-        break;
-      default:
-        console.blank();
-        console.menuLine("Unknown option re-enter a valid number");
-        returnPause(console);
-        break;
-    }
+    if (!menuAnswer(p, console.fixedInt(2))) return;
   }
 }
 

@@ -124,66 +124,69 @@ MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float>
   return merged;
 }
 
-CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
-                float bw) {
-  if (mmax != kCloudCapacity) {
-    throw numericalStop(std::string("In seq4pg mmax ") + macroman::kNotEqual + " nmax: " + fmtI(mmax, 10) +
-                        fmtI(kCloudCapacity, 10));
-  }
-  assert(xdot.size() == ydot.size());
-  const int ni = pointCount(xdot.size());
-  if (ni > kCloudCapacity) {
-    throw numericalStop("in seq4pg ni > nmax: " + fmtI(ni, 10) + fmtI(kCloudCapacity, 10));
-  }
-  if (ni < 3) throw numericalStop("in seq4pg ni < 3: " + fmtI(ni, 10) + fmtI(3, 10));
+namespace {
 
-  MergedPoints merged;
-  {
-    std::vector<float> year, value;
-    rankrr(mmax, xdot, ydot, year, value);
-    merged = amrep(kCloudCapacity, year, value, tolerance);
-  }
+// The merged points as the spline takes them, widened once to double: year x,
+// value f, and the relative standard deviation df = 1/cnt of a point of cnt
+// dots (the reciprocal of the count, not of its square root).
+struct WeightedPoints {
+  std::vector<double> x, f, df;
+};
 
-  CloudFit fit;
-  fit.m = pointCount(merged.cnt.size());
+WeightedPoints weightedPoints(const MergedPoints& merged) {
   const std::size_t m = merged.cnt.size();
-  // Widened once; a point of k dots has the relative standard deviation 1/k.
-  std::vector<double> x(m), f(m), df(m);
+  WeightedPoints points{std::vector<double>(m), std::vector<double>(m), std::vector<double>(m)};
   for (std::size_t i = 0; i < m; ++i) {
-    x[i] = static_cast<double>(merged.year[i]);
-    f[i] = static_cast<double>(merged.value[i]);
-    df[i] = 1.0 / static_cast<double>(merged.cnt[i]);
+    points.x[i] = static_cast<double>(merged.year[i]);
+    points.f[i] = static_cast<double>(merged.value[i]);
+    points.df[i] = 1.0 / static_cast<double>(merged.cnt[i]);
   }
-  fit.cnt = std::move(merged.cnt);
+  return points;
+}
 
-  SplineFit spline;
-  const bool minimumGcv = bw < 2.0f;
-  if (minimumGcv) {
-    spline = cubgcv(x, f, df, kCloudCapacity, -1.0, 1);
-    // The smoothing parameter of the fit: rho = 1/pb and wk(1) = rho/(1+rho).
-    const double p = spline.wk[kWkP];
-    const double pb = p > 0.0 ? (1.0 - p) / p : std::numeric_limits<double>::infinity();
-    if (pb <= 0.0) {
-      bw = kStraightLineBandwidth;
-    } else if (pb <= 24.0) {
-      bw = sb1p2bw(pb);
-    } else {
-      bw = 2.0f;  // the fit follows the points more closely than any bandwidth
-    }
-  } else {
-    spline = cugcv(sb1bw2p(bw), x, f, df, kCloudCapacity);
+// The bandwidth of a minimum-GCV fit from its wk(1) = p = rho/(1 + rho) with
+// rho = 1/pb: the smoothing parameter pb = (1 - p)/p in double precision,
+// converted by sb1p2bw where it lies in (0, 24]. pb <= 0 (p = 1) is the
+// weighted least-squares line, reported as kStraightLineBandwidth; pb > 24
+// gives 2, the fit following the points more closely than any bandwidth.
+float bandwidthOfFit(double p) {
+  const double pb = p > 0.0 ? (1.0 - p) / p : std::numeric_limits<double>::infinity();
+  if (pb <= 0.0) return kStraightLineBandwidth;
+  if (pb <= 24.0) return sb1p2bw(pb);
+  return 2.0f;
+}
+
+// The fit through the points: minimum GCV for bw < 2 (cubgcv, bw replaced by
+// the bandwidth found), otherwise the fixed bandwidth bw (cugcv with
+// sb1bw2p(bw), bw unchanged).
+SplineFit fitPoints(const WeightedPoints& points, float& bw) {
+  if (bw < 2.0f) {
+    SplineFit spline = cubgcv(points.x, points.f, points.df, kCloudCapacity, -1.0, 1);
+    bw = bandwidthOfFit(spline.wk[kWkP]);
+    return spline;
   }
-  fit.bw = bw;
+  return cugcv(sb1bw2p(bw), points.x, points.f, points.df, kCloudCapacity);
+}
 
-  // Statistics narrowed once; the first becomes the bandwidth, df a whole
-  // number (both rounded halves away from zero), nps the number of points.
-  for (int k = 0; k < 7; ++k) fit.stats[k] = static_cast<float>(spline.wk[k]);
-  fit.stats[0] = minimumGcv ? std::max(std::round(bw), 2.0f) : bw;
-  fit.stats[1] = std::round(fit.stats[1]);
-  fit.stats[7] = static_cast<float>(m);  // exact: m < 2^24
+// The statistics record of a fit through m points, narrowed once: wk(1..7),
+// then the first replaced by the bandwidth (minimum GCV: bw rounded, at least
+// 2; fixed: bw as given), df rounded to a whole number (both halves away
+// from zero), and nps = m.
+std::array<float, 8> fitStatistics(const SplineFit& spline, bool minimumGcv, float bw, std::size_t m) {
+  std::array<float, 8> stats{};
+  for (int k = 0; k < 7; ++k) stats[k] = static_cast<float>(spline.wk[k]);
+  stats[0] = minimumGcv ? std::max(std::round(bw), 2.0f) : bw;
+  stats[1] = std::round(stats[1]);
+  stats[7] = static_cast<float>(m);  // exact: m < 2^24
+  return stats;
+}
 
-  // One value per calendar year: the fit at the points, the spline of the
-  // interval in between (standard error 0 there).
+// One value per calendar year from x(1) on, into fit.year, fit.value and
+// fit.stdErr: the fit and its standard error at the points, the spline of the
+// interval in between (Horner's rule in double, then narrowed) with standard
+// error 0. A year counts as reached at x(i) - 0.1 (single-precision 0.1).
+void expandPerYear(const std::vector<double>& x, const SplineFit& spline, CloudFit& fit) {
+  const std::size_t m = x.size();
   const double span = x[m - 1] - x[0];
   if (span >= 0.0 && span < static_cast<double>(kCloudCapacity)) {
     const std::size_t expected = static_cast<std::size_t>(span) + 2;  // a hint only
@@ -212,6 +215,40 @@ CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> yd
     }
     store(x[i], spline.y[i], spline.se[i]);
   }
+}
+
+}  // namespace
+
+CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
+                float bw) {
+  if (mmax != kCloudCapacity) {
+    throw numericalStop(std::string("In seq4pg mmax ") + macroman::kNotEqual + " nmax: " + fmtI(mmax, 10) +
+                        fmtI(kCloudCapacity, 10));
+  }
+  assert(xdot.size() == ydot.size());
+  const int ni = pointCount(xdot.size());
+  if (ni > kCloudCapacity) {
+    throw numericalStop("in seq4pg ni > nmax: " + fmtI(ni, 10) + fmtI(kCloudCapacity, 10));
+  }
+  if (ni < 3) throw numericalStop("in seq4pg ni < 3: " + fmtI(ni, 10) + fmtI(3, 10));
+
+  MergedPoints merged;
+  {
+    std::vector<float> year, value;
+    rankrr(mmax, xdot, ydot, year, value);
+    merged = amrep(kCloudCapacity, year, value, tolerance);
+  }
+
+  CloudFit fit;
+  fit.m = pointCount(merged.cnt.size());
+  const WeightedPoints points = weightedPoints(merged);
+  fit.cnt = std::move(merged.cnt);
+
+  const bool minimumGcv = bw < 2.0f;
+  const SplineFit spline = fitPoints(points, bw);
+  fit.bw = bw;
+  fit.stats = fitStatistics(spline, minimumGcv, bw, points.x.size());
+  expandPerYear(points.x, spline, fit);
   return fit;
 }
 

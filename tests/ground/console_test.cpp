@@ -83,5 +83,56 @@ TEST(Console, ConversionErrorNamesAnswerAndPrompt) {
   }
 }
 
+// Every ending of a notice. Catches a missing or extra empty line around the
+// notice, lines without their indentation, and a RETURN pause that does not
+// ask again after an unreadable answer.
+TEST(Console, NoticeLayouts) {
+  struct Case {
+    Notice notice;
+    std::string answers;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {Notice{{"WARNING.", "two lines"}}, "", "\n             WARNING.\n             two lines\n"},
+      {Notice{.lines = {"Out of range"}, .then = Notice::Then::BlankLine}, "", "\n             Out of range\n\n"},
+      {Notice{.lines = {"Refused"}, .then = Notice::Then::ReturnPause, .waitText = " Pause : "}, "x\n\n",
+       "\n             Refused\n\n Pause :  Pause : "},
+      {Notice{.lines = {"Not 1 or 2"}, .then = Notice::Then::NoticeWait, .waitText = " Wait.", .indent = " "}, "x\n",
+       "\n Not 1 or 2\n Wait.\n"},
+      {Notice{.lines = {"File > x < not found"}, .blanksBefore = 2, .indent = " "}, "", "\n\n File > x < not found\n"},
+  };
+  for (const Case& c : cases) {
+    Dialogue d(c.answers);
+    showNotice(d.console, c.notice);
+    EXPECT_EQ(d.out.str(), c.shown) << c.notice.lines.front();
+    EXPECT_EQ(d.in.peek(), std::char_traits<char>::eof()) << c.notice.lines.front();
+  }
+}
+
+// Each refused answer is answered by its notice and the question again; the
+// first answer taken is returned and nothing after it is read. Catches a
+// question not shown again, a refusal not shown, and an answer read twice.
+TEST(Console, AskUntilValidAsksAgainAfterEachRefusal) {
+  Dialogue d("7\nx\n3\n9\n");
+  auto check = [](const std::optional<int>& n) -> std::optional<Notice> {
+    if (n && *n >= 1 && *n <= 5) return std::nullopt;
+    return Notice{{n ? "Out of range" : "Unreadable"}};
+  };
+  const int taken = *askUntilValid(d.console, Question{1, {"Pick one."}, "[1-5] : "},
+                                   [](Console& c) { return c.fixedInt(1); }, check);
+  EXPECT_EQ(taken, 3);
+  const std::string question = "\n             Pick one.\n             [1-5] : ";
+  EXPECT_EQ(d.out.str(),
+            question + "\n             Out of range\n" + question + "\n             Unreadable\n" + question);
+  EXPECT_EQ(d.console.answerCount(), 3);
+
+  // One round only: a refused answer gives nullopt after its notice.
+  d.out.str("");
+  EXPECT_EQ(askOnce(d.console, [](Console& c) { c.write("? "); }, &Console::freeIntOrStop,
+                    [](int n) { return n == 9 ? std::optional<Notice>(Notice{{"No 9"}}) : std::nullopt; }),
+            std::nullopt);
+  EXPECT_EQ(d.out.str(), "? \n             No 9\n");
+}
+
 }  // namespace
 }  // namespace tamber
