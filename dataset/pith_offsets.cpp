@@ -253,16 +253,7 @@ std::string askOffsetFileName(Console& console, const std::string& ringWidthFile
         c.blank(2);
         c.write(" Enter pith offset file name : ");
       },
-      [](Console& c) { return c.text(40); },
-      [](const std::string& name) -> std::optional<Notice> {
-        const InputKind kind = inputKind(std::string(trimRight(name)));
-        if (kind == InputKind::Regular) return std::nullopt;
-        return Notice{.lines = {"File > " + name +
-                                    (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"),
-                                "Please enter a new file name or terminate the program"},
-                      .blanksBefore = 2,
-                      .indent = " "};
-      });
+      [](Console& c) { return c.text(40); }, inputFileRefusal);
 }
 
 // The method menu, and for method 2 the user's format.

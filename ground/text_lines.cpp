@@ -1,5 +1,7 @@
 #include "ground/text_lines.h"
 
+#include "ground/fortran_format.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +93,15 @@ bool TextLines::next(std::string& line) {
 void TextLines::stepBack() {
   replay_ = true;
   --lineNumber_;
+}
+
+std::optional<Notice> inputFileRefusal(const std::string& name) {
+  const InputKind kind = inputKind(std::string(trimRight(name)));
+  if (kind == InputKind::Regular) return std::nullopt;
+  return Notice{.lines = {"File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"),
+                          "Please enter a new file name or terminate the program"},
+                .blanksBefore = 2,
+                .indent = " "};
 }
 
 bool inputFileExists(const std::string& path) {

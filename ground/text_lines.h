@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ground/console.h"
 #include "ground/output_files.h"
 
 namespace tamber {
@@ -76,6 +77,13 @@ class TextLines {
   bool readFailed_ = false;
   long lineNumber_ = 0;
 };
+
+// The refusal of an input file name typed at a prompt (the ring-width or the
+// pith-offset file): nullopt for a regular file; otherwise, after two empty
+// lines, "File > " with the name (40 characters) and " < not found" (nothing
+// there, or a folder) or " < is not a regular file" (a device, a pipe, a
+// socket), and "Please enter a new file name or terminate the program".
+std::optional<Notice> inputFileRefusal(const std::string& name);
 
 // True when `path` names something that can be opened as a file for reading:
 // not a folder (a device or a pipe is refused later, see inputKind).

@@ -65,33 +65,28 @@ void showBanner(Console& c) {
 }
 
 std::string askInputFile(Console& c) {
-  for (;;) {
-    c.blank();
-    c.write(" Enter raw ring width file  name : ");
-    std::string name = c.text(40);
-    const InputKind kind = inputKind(std::string(trimRight(name)));
-    if (kind == InputKind::Regular) return name;
-    c.blank(2);
-    c.line(" File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"));
-    c.line(" Please enter a new file name or terminate the program");
-  }
+  return askUntilValid(
+      c,
+      [](Console& console) {
+        console.blank();
+        console.write(" Enter raw ring width file  name : ");
+      },
+      [](Console& console) { return console.text(40); }, inputFileRefusal);
 }
 
 AnalysisVariable askVariable(Console& c) {
-  for (;;) {
-    c.blank();
-    c.menuLine("____ Data Transformation Menu ____");
-    c.menuLine("Work with raw ring-widths       [1] ");
-    c.menuLine("Work with spline trend values   [2]");
-    c.menuLine("Work with RCS detrended values  [3]");
-    c.menuLine(std::string(35, '_'));
-    c.menuPrompt("Enter a value between   [1-3]  : ");
-    int answer = c.freeIntOrStop();
-    if (answer >= 1 && answer <= 3) return static_cast<AnalysisVariable>(answer);
-    c.blank();
-    c.line("   You must enter a value between 1 and 3");
-    c.blank();
-  }
+  const Question menu{.blanksBefore = 1,
+                      .lines = {"____ Data Transformation Menu ____", "Work with raw ring-widths       [1] ",
+                                "Work with spline trend values   [2]", "Work with RCS detrended values  [3]",
+                                std::string(35, '_')},
+                      .prompt = "Enter a value between   [1-3]  : "};
+  const int answer = askUntilValid(c, menu, &Console::freeIntOrStop, [](int value) -> std::optional<Notice> {
+    if (value >= 1 && value <= 3) return std::nullopt;
+    return Notice{.lines = {"You must enter a value between 1 and 3"},
+                  .then = Notice::Then::BlankLine,
+                  .indent = "   "};
+  });
+  return static_cast<AnalysisVariable>(answer);
 }
 
 // The report is created once, after the ring-width file has opened for
