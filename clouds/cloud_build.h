@@ -96,14 +96,15 @@ struct GatherStop {
 GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& dataset, std::vector<DotCloud>& clouds,
                         BuildSummary& summary);
 
-// The bandwidth of a class from its spline parameter, before the notice of a
-// bandwidth below 2: jdt < 0 a percentage of the class's yearSpan (single
-// precision), jdt > 0 jdt years, jdt 0 a minimum-GCV fit (bandwidth 0, the
-// label written after the fit).
+// The bandwidth and label of a class from its spline parameter, without
+// dialogue: jdt < 0 a percentage of the class's yearSpan (single precision),
+// jdt > 0 jdt years, jdt 0 a minimum-GCV fit (bandwidth 0, the label written
+// after the fit). A bandwidth below 2 comes back as 2 with raisedTo2 set: the
+// caller shows the notice.
 struct ClassBandwidth {
   float bandwidth = 0.0f;
   std::string label;         // blank-padded to 256 characters; empty for jdt 0
-  bool raisedTo2 = false;    // below 2: raised to 2 after a notice; the label keeps the number asked for
+  bool raisedTo2 = false;    // the label keeps the number asked for
 };
 ClassBandwidth classBandwidth(int jdt, float yearSpan);
 
