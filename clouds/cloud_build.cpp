@@ -1,11 +1,10 @@
 #include "clouds/cloud_build.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
-#include <thread>
 
 #include "ground/fortran_format.h"
+#include "ground/parallel_for.h"
 #include "splines/bandwidth.h"
 #include "splines/seq4pg.h"
 
@@ -136,34 +135,27 @@ void majorErrorYearSpan(Console& c, long long span) {
 
 std::string label(const std::string& text) { return padRight(text, kLabelLength); }
 
-// Fits every class with seq4pg. The fits are independent, so they run on the
-// available cores; a fatal stop of a fit is raised for the first class that
-// had one, as if the classes had been fitted one after another.
-std::vector<CloudFit> fitAll(const AgeClassSet& classes, const CloudSet& set) {
-  const int count = classes.classCount;
-  std::vector<CloudFit> fits(static_cast<std::size_t>(count));
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(count));
-  auto fitRange = [&](int first, int step) {
-    for (int k = first; k <= count; k += step) {
-      const std::size_t i = static_cast<std::size_t>(k - 1);
-      try {
-        fits[i] = seq4pg(kCloudCapacity, set.clouds[i].dotYear, set.clouds[i].dotValue, kMergeTolerance,
-                         set.splines[i].bandwidth);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    }
-  };
-  int threads = static_cast<int>(std::max(1u, std::min(std::thread::hardware_concurrency(), 8u)));
-  if (threads > count) threads = std::max(count, 1);
-  std::vector<std::thread> pool;
-  for (int t = 2; t <= threads; ++t) pool.emplace_back(fitRange, t, threads);
-  fitRange(1, threads);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
+// The notice of a bandwidth below 2; the answer line is read and not used.
+void bandwidthRaisedNotice(Console& c) {
+  c.blank();
+  c.menuLine("The bandwidth must be > 2,");
+  c.menuLine("It will be set = 2.");
+  c.blank();
+  c.menuLine("Hit return to CONTINUE");
+  c.blank();
+  c.letter();
+}
+
+// The bandwidths and labels of classes 1..classCount from their spline
+// parameters, with the notice for each one raised to 2, in class order.
+void resolveBandwidths(Console& c, const AgeClassSet& classes, CloudSet& set) {
+  for (int k = 1; k <= classes.classCount; ++k) {
+    const ClassBandwidth resolved = classBandwidth(classes.at(k).jdt, set.cloud(k).yearSpan);
+    CloudSpline& spline = set.spline(k);
+    spline.bandwidth = resolved.bandwidth;
+    spline.label = resolved.label;
+    if (resolved.raisedTo2) bandwidthRaisedNotice(c);
   }
-  return fits;
 }
 
 }  // namespace
@@ -210,41 +202,32 @@ void writeClassListing(std::ostream& r, const AgeClassSet& classes) {
   }
 }
 
-BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes, const RingWidthDataset& d,
-                         CloudSet& set) {
-  BuildSummary& s = set.summary;
+GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& d, std::vector<DotCloud>& clouds,
+                        BuildSummary& s) {
   s = BuildSummary{};
   int firstYearSeen = 0, lastYearSeen = 0;
   bool anyYear = false;
   const int seriesCount = std::min(d.seriesCount, static_cast<int>(d.series.size()));
-  set.clouds.assign(static_cast<std::size_t>(classes.classCount), DotCloud{});
-  set.splines.assign(static_cast<std::size_t>(classes.classCount), CloudSpline{});
+  clouds.assign(static_cast<std::size_t>(classes.classCount), DotCloud{});
 
-  // Gathering: class, then series, then age, so a ring that lies in several
-  // overlapping classes is visited once per class.
   for (int k = 1; k <= classes.classCount; ++k) {
     const AgeClass& a = classes.at(k);
-    DotCloud& cloud = set.clouds[static_cast<std::size_t>(k - 1)];
+    DotCloud& cloud = clouds[static_cast<std::size_t>(k - 1)];
     long long wanted = 0;
     for (int j = 0; j < seriesCount; ++j) {
-      const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
+      const SeriesRecord& r = d.series[j];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
       if (to >= from) wanted += static_cast<long long>(to) - from + 1;
     }
-    if (wanted > kLargestFittableCloud) {
-      majorErrorCloudSize(c);
-      return BuildOutcome::StartAgain;
-    }
-    cloud.dotYear.reserve(static_cast<std::size_t>(wanted));
+    if (wanted > kLargestFittableCloud) return {GatherStop::Reason::CloudTooLarge, k};
+    cloud.dotYear.reserve(static_cast<std::size_t>(wanted));  // 0..kLargestFittableCloud
     cloud.dotValue.reserve(static_cast<std::size_t>(wanted));
     DistinctYears distinct;
     for (int j = 0; j < seriesCount; ++j) {
-      const SeriesRecord& r = d.series[static_cast<std::size_t>(j)];
+      const SeriesRecord& r = d.series[j];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
-      const float scale = static_cast<float>(r.scale);
       for (int age = from; age <= to; ++age) {
-        // Position firstValue + age - firstAge of the 1-based store.
-        float value = static_cast<float>(d.values[static_cast<std::size_t>(r.firstValue + age - r.firstAge - 1)]) / scale;
+        float value = d.millimetresAtAge(j, age);
         int year = r.firstYear - r.pithOffset + age - 1;
         float dotYear = static_cast<float>(year);  // exact: |year| < 2^24
         cloud.dotYear.push_back(dotYear);
@@ -266,52 +249,45 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
     // The spline needs 3 dots in 3 different years; a class short of either is
     // reported with the count that falls short.
     if (cloud.dotCount() < 3 || distinct.count < 3) {
-      const int shown = cloud.dotCount() < 3 ? cloud.dotCount() : distinct.count;
-      if (askAboutSmallClass(c, k, a, shown) == 2) return BuildOutcome::StartAgain;
-      classes.classCount = k - 1;
-      set.clouds.resize(static_cast<std::size_t>(k - 1));
-      set.splines.resize(static_cast<std::size_t>(k - 1));
-      break;
+      return {GatherStop::Reason::TooFewDots, k, cloud.dotCount() < 3 ? cloud.dotCount() : distinct.count};
     }
     if (anyYear && static_cast<long long>(lastYearSeen) - firstYearSeen + 1 > kMaxCloudDots) {
-      majorErrorYearSpan(c, static_cast<long long>(lastYearSeen) - firstYearSeen + 1);
-      return BuildOutcome::StartAgain;
+      return {GatherStop::Reason::YearSpanTooLong, k, 0, static_cast<long long>(lastYearSeen) - firstYearSeen + 1};
     }
   }
+  return {};
+}
 
-  // Bandwidths and labels from the spline parameters.
-  for (int k = 1; k <= classes.classCount; ++k) {
-    const int jdt = classes.at(k).jdt;
-    CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
-    if (jdt == 0) {
-      spline.bandwidth = 0.0f;
-      continue;
-    }
-    if (jdt < 0) {
-      // Negated as a real: -jdt itself overflows for the smallest integer.
-      spline.bandwidth = (-static_cast<float>(jdt) / 100.0f) * set.clouds[static_cast<std::size_t>(k - 1)].yearSpan;
-      spline.label = label(fmtI(nint(spline.bandwidth), 4) + " %n years cutoff");
-    } else {
-      spline.bandwidth = static_cast<float>(jdt);
-      spline.label = label(fmtI(jdt, 4) + " fixed years cutoff");
-    }
-    if (spline.bandwidth < 2.0f) {
-      c.blank();
-      c.menuLine("The bandwidth must be > 2,");
-      c.menuLine("It will be set = 2.");
-      c.blank();
-      c.menuLine("Hit return to CONTINUE");
-      c.blank();
-      c.letter();
-      spline.bandwidth = 2.0f;
-    }
+ClassBandwidth classBandwidth(int jdt, float yearSpan) {
+  ClassBandwidth out;
+  if (jdt == 0) return out;  // minimum GCV
+  if (jdt < 0) {
+    // Negated as a real: -jdt itself overflows for the smallest integer.
+    out.bandwidth = (-static_cast<float>(jdt) / 100.0f) * yearSpan;
+    out.label = label(fmtI(nint(out.bandwidth), 4) + " %n years cutoff");
+  } else {
+    out.bandwidth = static_cast<float>(jdt);
+    out.label = label(fmtI(jdt, 4) + " fixed years cutoff");
   }
+  if (out.bandwidth < 2.0f) {
+    out.bandwidth = 2.0f;
+    out.raisedTo2 = true;
+  }
+  return out;
+}
 
-  // Fits, then the per-year splines in class order.
-  std::vector<CloudFit> fits = fitAll(classes, set);
-  for (int k = 1; k <= classes.classCount; ++k) {
-    CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
-    CloudFit& fit = fits[static_cast<std::size_t>(k - 1)];
+void fitClouds(int classCount, CloudSet& set) {
+  std::vector<CloudFit> fits(static_cast<std::size_t>(std::max(classCount, 0)));
+  parallelFor(classCount, [&](int i) {  // class i + 1
+    fits[i] = seq4pg(kCloudCapacity, set.clouds[i].dotYear, set.clouds[i].dotValue, kMergeTolerance,
+                     set.splines[i].bandwidth);
+  });
+
+  // The per-year splines in class order.
+  BuildSummary& s = set.summary;
+  for (int k = 1; k <= classCount; ++k) {
+    CloudSpline& spline = set.spline(k);
+    CloudFit& fit = fits[k - 1];
     const bool minimumGcv = spline.bandwidth < 2.0f;
     spline.bandwidth = fit.bw;
     spline.stats = fit.stats;
@@ -325,13 +301,43 @@ BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes,
       if (v > s.zHigh) s.zHigh = v;
     }
   }
+}
 
+void writeBuildSummary(std::ostream& report, const BuildSummary& s) {
   report << "\n";
   report << " Xhigh  Xlow   Yhigh  Ylow   Zhigh  Zlow\n";
   report << " " << fmtF(s.xHigh, 5, 0) << "  " << fmtF(s.xLow, 5, 0) << "  " << fmtF(s.yHigh, 7, 3)
          << fmtF(s.yLow, 7, 3) << fmtF(s.zHigh, 7, 3) << fmtF(s.zLow, 7, 3) << "\n";
   report << " Max Number of age clase cloud values = " << fmtI(s.maxDotCount, 12) << "\n";
   report << " Max Number of age clase compressed cloud values = " << fmtI(s.maxNs, 12) << "\n";
+}
+
+BuildOutcome buildClouds(Console& c, std::ostream& report, AgeClassSet& classes, const RingWidthDataset& d,
+                         CloudSet& set) {
+  set.splines.assign(static_cast<std::size_t>(classes.classCount), CloudSpline{});
+  const GatherStop stop = gatherClouds(classes, d, set.clouds, set.summary);
+  switch (stop.reason) {
+    case GatherStop::Reason::None:
+      break;
+    case GatherStop::Reason::CloudTooLarge:
+      majorErrorCloudSize(c);
+      return BuildOutcome::StartAgain;
+    case GatherStop::Reason::TooFewDots: {
+      const int k = stop.classNumber;
+      if (askAboutSmallClass(c, k, classes.at(k), stop.shownCount) == 2) return BuildOutcome::StartAgain;
+      // The classes before it remain; it and every later class are dropped.
+      classes.classCount = k - 1;
+      set.clouds.resize(static_cast<std::size_t>(k - 1));  // k >= 1
+      set.splines.resize(static_cast<std::size_t>(k - 1));
+      break;
+    }
+    case GatherStop::Reason::YearSpanTooLong:
+      majorErrorYearSpan(c, stop.yearSpan);
+      return BuildOutcome::StartAgain;
+  }
+  resolveBandwidths(c, classes, set);
+  fitClouds(classes.classCount, set);
+  writeBuildSummary(report, set.summary);
   return BuildOutcome::Built;
 }
 

@@ -141,8 +141,8 @@ void writeCloudColumns(std::ostream& file, const AgeClassSet& classes, const std
   writeClassLine(file, classes, "YEAR", "  ");
   writeColumnRows(
       file, classes.classCount, maxDotCount, [&](int k) { return clouds[k - 1].dotCount(); },
-      [&](int k, int i) { return clouds[k - 1].dotYear[i - 1]; },
-      [&](int k, int i) { return clouds[k - 1].dotValue[i - 1]; });
+      [&](int k, int i) { return clouds[k - 1].year(i); },
+      [&](int k, int i) { return clouds[k - 1].value(i); });
 }
 
 void writeSplineColumns(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines,
@@ -152,8 +152,8 @@ void writeSplineColumns(std::ostream& file, const AgeClassSet& classes, const st
   writeClassLine(file, classes, "YEAR", "  ");
   writeColumnRows(
       file, classes.classCount, maxNs, [&](int k) { return splines[k - 1].ns(); },
-      [&](int k, int i) { return splines[k - 1].splineYear[i - 1]; },
-      [&](int k, int i) { return splines[k - 1].splineValue[i - 1]; });
+      [&](int k, int i) { return splines[k - 1].year(i); },
+      [&](int k, int i) { return splines[k - 1].value(i); });
 }
 
 void writeSplineIndex(Console& console, std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
@@ -165,9 +165,9 @@ void writeSplineIndex(Console& console, std::ostream& file, const std::vector<Cl
     const CloudSpline& s = splines[k - 1];
     if (s.ns() == 0) continue;
     std::string id = (normalised ? "NOR" : "CLD") + fmtI(k, 3);
-    int firstYear = nint(s.splineYear.front());
+    int firstYear = nint(s.firstYear());
     if (!normalised) {
-      console.line(" " + id + "  " + fmtI(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.splineValue.front(), 6, 3) +
+      console.line(" " + id + "  " + fmtI(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.value(1), 6, 3) +
                    " " + fmtI(18, 3));
     }
     trrw(console, id, firstYear, s.ns(), s.splineValue, noDepths, file);
@@ -198,11 +198,11 @@ void writeSplinesWithErrors(std::ostream& file, const AgeClassSet& classes, cons
     for (int k = 1; k <= classes.classCount; ++k) {
       const CloudSpline& s = splines[k - 1];
       if (i <= s.ns()) {
-        line += whole(s.splineYear[i - 1], 4);
+        line += whole(s.year(i), 4);
         line += ' ';
-        line += fmtF(s.splineValue[i - 1], 6, 3);
+        line += fmtF(s.value(i), 6, 3);
         line += ' ';
-        line += fmtF(s.splineStdErr[i - 1], 6, 3);
+        line += fmtF(s.stdErr(i), 6, 3);
       } else {
         line.append(18, ' ');
       }

@@ -67,7 +67,7 @@ void oneColumnLegend(PlotDevice& device, const PlotSettings& s, const AgeClassSe
                      int count) {
   for (int k = count; k >= 1; --k) {
     const AgeClass& a = classes.at(k);
-    const std::string& label = set.splines[static_cast<std::size_t>(k - 1)].label;
+    const std::string& label = set.spline(k).label;
     std::string text = "age class:" + fmtI(a.startAge, 4) + "-" + fmtI(a.stopAge, 4) + "   Spline> " +
                        padRight(label, kLegendLabelLength);
     device.plcol0(s.lineColour[k]);
@@ -109,7 +109,7 @@ void threeDView(PlotDevice& device, const PlotSettings& s, const CloudSet& set, 
   std::vector<double> x, y, zv;
   for (int k = 1; k <= count; ++k) {
     if (statusOf(view, k) == NormStatus::ClassLeftOut) continue;
-    const CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
+    const CloudSpline& spline = set.spline(k);
     device.pllsty(s.lineStyle[k]);
     device.plcol0(s.lineColour[k]);
     if (spline.ns() < 1) continue;
@@ -174,8 +174,8 @@ void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& prot
   for (int k = 1; k <= count; ++k) {
     const NormStatus status = statusOf(view, k);
     if (status == NormStatus::ClassLeftOut) continue;
-    const DotCloud& cloud = set.clouds[static_cast<std::size_t>(k - 1)];
-    const CloudSpline& spline = set.splines[static_cast<std::size_t>(k - 1)];
+    const DotCloud& cloud = set.cloud(k);
+    const CloudSpline& spline = set.spline(k);
     if (status != NormStatus::CloudLeftOut) {
       device.plcol0(s.symbolColour[k]);
       if (cloud.dotCount() > 0) {

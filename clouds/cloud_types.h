@@ -7,6 +7,8 @@
 // stored at index k - 1 of the containers below. Per-dot and per-year storage
 // grows with what each build gathers; the capacities and their messages stay.
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,23 @@ namespace tamber {
 
 inline constexpr int kMaxCloudDots = kCloudCapacity;  // nmax: dots, and per-year values, of one class
 
+// Entry i (from 1) of a per-dot or per-year table.
+inline float numberedEntry(const std::vector<float>& table, int i) {
+  assert(i >= 1 && static_cast<std::size_t>(i) <= table.size());
+  return table[static_cast<std::size_t>(i - 1)];  // i >= 1
+}
+
 // The rings of one class as dots (calendar year, value), in gathering order.
+// Dots are numbered from 1; the accessors assert (debug builds) that dot i
+// exists.
 struct DotCloud {
   std::vector<float> dotYear;
   std::vector<float> dotValue;
   float yearSpan = 0.0f;  // year span of all dots gathered so far in the build, classes 1..k
 
-  int dotCount() const { return static_cast<int>(dotYear.size()); }
+  int dotCount() const { return static_cast<int>(dotYear.size()); }  // at most kMaxCloudDots
+  float year(int i) const { return numberedEntry(dotYear, i); }
+  float value(int i) const { return numberedEntry(dotValue, i); }
 };
 
 // Indices of the eight fit statistics in CloudSpline::stats.
@@ -39,7 +51,14 @@ struct CloudSpline {
   std::vector<float> splineStdErr;  // 0 at years without dots
   std::string label;                // legend text, blank-padded to 256 characters
 
-  int ns() const { return static_cast<int>(splineYear.size()); }
+  // Per-year values are numbered from 1 to ns(); the accessors assert (debug
+  // builds) that value i exists, firstYear and lastYear that there is one.
+  int ns() const { return static_cast<int>(splineYear.size()); }  // at most kMaxCloudDots
+  float year(int i) const { return numberedEntry(splineYear, i); }
+  float value(int i) const { return numberedEntry(splineValue, i); }
+  float stdErr(int i) const { return numberedEntry(splineStdErr, i); }
+  float firstYear() const { return year(1); }
+  float lastYear() const { return year(ns()); }
 };
 
 // What a normalisation did to a class.

@@ -83,8 +83,8 @@ bool findSpans(int classCount, const std::vector<CloudSpline>& splines, CommonPe
   for (int k = 1; k <= classCount; ++k) {
     const CloudSpline& s = splines[k - 1];
     if (s.ns() == 0) continue;
-    float first = s.splineYear.front();
-    float last = s.splineYear[s.ns() - 1];
+    float first = s.firstYear();
+    float last = s.lastYear();
     if (!any) {
       period.spanFirst = period.cpFirst = first;
       period.spanLast = period.cpLast = last;
@@ -266,8 +266,8 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   const int ns = spline.ns();
 
   // A spline entirely before or after the period (or without values).
-  const bool startsAfter = ns > 0 && spline.splineYear.front() > hi;
-  const bool endsBefore = ns == 0 || spline.splineYear[ns - 1] < lo;
+  const bool startsAfter = ns > 0 && spline.firstYear() > hi;
+  const bool endsBefore = ns == 0 || spline.lastYear() < lo;
   if (startsAfter || endsBefore) {
     both.blank();
     both.line("spline " + fmtI(k, 4) + (startsAfter ? " has no points in the common period"
@@ -278,8 +278,8 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
     console.returnPause(std::string(kMenuIndent) + "  Hit RETURN to continue : ");
     return NormStatus::ClassLeftOut;
   }
-  const float y1 = spline.splineYear.front();
-  const float yl = spline.splineYear[ns - 1];
+  const float y1 = spline.firstYear();
+  const float yl = spline.lastYear();
 
   // The positions of the period in the class's per-year values.
   int j1 = y1 > lo ? 1 : nint(p.cpFirst - y1) + 1;
@@ -300,9 +300,9 @@ NormStatus normaliseClass(Both& both, int k, const CommonPeriod& p, int mxn, Dot
   // The cloud over its dots strictly inside the period (the end years
   // excluded).
   work.clear();
-  for (int i = 0; i < cloud.dotCount(); ++i) {
-    float year = cloud.dotYear[i];
-    if (year > p.cpFirst && year < p.cpLast) work.push_back(cloud.dotValue[i]);
+  for (int i = 1; i <= cloud.dotCount(); ++i) {
+    float year = cloud.year(i);
+    if (year > p.cpFirst && year < p.cpLast) work.push_back(cloud.value(i));
   }
   if (work.empty()) {
     both.blank();

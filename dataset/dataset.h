@@ -6,7 +6,10 @@
 // Value k (1-based) of series i has cambial age pithOffset + k and calendar
 // year firstYear + k - 1; its stored integer divided by the series' scale is
 // millimetres (the dimensionless index for RCS values).
+#include <algorithm>
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +42,12 @@ struct SeriesRecord {
   int lastYear = 0;    // firstYear + length - 1
   int firstAge = 0;    // pithOffset + 1
   int lastAge = 0;     // pithOffset + length
+
+  // The number k of the value at cambial age `age` or in calendar year
+  // `year`; 1..length when the series has a ring there. (64 bits: an age or
+  // year far from the series cannot wrap round into its range.)
+  long long valueNumberAtAge(long long age) const { return age - firstAge + 1; }
+  long long valueNumberInYear(long long year) const { return year - firstYear + 1; }
 };
 
 // What the loader noticed in the file beyond the series themselves, for the
@@ -71,9 +80,51 @@ struct RingWidthDataset {
   float yMin = 1000.0f, yMax = -9999.0f;
   int maxAgeDepth = 0, maxYearDepth = 0, maxAge3 = 0;
 
-  // The stored integer of value k (1-based) of series i (0-based).
-  std::int32_t value(int i, int k) const { return values[series[i].firstValue + k - 2]; }
-  std::int32_t& value(int i, int k) { return values[series[i].firstValue + k - 2]; }
+  // Reading the store. Series i counts from 0 (its place in `series`),
+  // value k of a series from 1. Value k sits at position firstValue + k - 1;
+  // the position of a value by cambial age or calendar year is counted from
+  // the record's firstAge or firstYear. Each accessor asserts (in debug
+  // builds) that the series exists and the position lies inside the store;
+  // storedLength says how many values of a series do, for the consumers that
+  // must stay safe with a record pointing outside the store.
+
+  // The stored integer of value k: units of 1/scale millimetres.
+  std::int32_t value(int i, int k) const { return values[position(i, k)]; }
+  std::int32_t& value(int i, int k) { return values[position(i, k)]; }
+
+  // Value k in millimetres (the dimensionless index for RCS values): the
+  // stored integer divided by the series' scale, both single precision.
+  float millimetres(int i, int k) const { return millimetresAt(i, position(i, k)); }
+  // The same at cambial age `age` (value age - firstAge + 1) and in calendar
+  // year `year` (value year - firstYear + 1).
+  float millimetresAtAge(int i, int age) const { return millimetresAt(i, position(i, series[i].valueNumberAtAge(age))); }
+  float millimetresInYear(int i, int year) const {
+    return millimetresAt(i, position(i, series[i].valueNumberInYear(year)));
+  }
+
+  // How many of the first values of series i lie inside the store: its
+  // length in a consistent dataset, fewer (or 0) when its record points past
+  // the end of the store or before its start.
+  int storedLength(int i) const {
+    const SeriesRecord& s = series[i];
+    if (s.firstValue < 1 || s.length <= 0) return 0;
+    const long long room = static_cast<long long>(values.size()) - (s.firstValue - 1);
+    return static_cast<int>(std::clamp<long long>(room, 0, s.length));  // 0..length
+  }
+
+ private:
+  // The 0-based place in `values` of value k of series i.
+  std::size_t position(int i, long long k) const {
+    assert(i >= 0 && static_cast<std::size_t>(i) < series.size());
+    const long long p = series[i].firstValue + k - 1;  // 1-based store position
+    assert(p >= 1 && p <= static_cast<long long>(values.size()));
+    return static_cast<std::size_t>(p - 1);  // in the store, so not negative
+  }
+  // The one conversion of a stored integer to millimetres, in single
+  // precision: float(stored) / float(scale).
+  float millimetresAt(int i, std::size_t p) const {
+    return static_cast<float>(values[p]) / static_cast<float>(series[i].scale);
+  }
 };
 
 }  // namespace tamber

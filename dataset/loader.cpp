@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 #include "ground/console.h"
 #include "ground/fortran_format.h"
+#include "ground/parallel_for.h"
 #include "ground/program_exit.h"
 #include "dataset/readdec.h"
 #include "ground/text_lines.h"
@@ -73,45 +72,21 @@ namespace {
 // Variable 2: every series replaced by its spline, stored as spline times
 // scale truncated toward zero. The fits are independent of each other, so
 // they run on the available cores; each lands in its own series' slots, so the
-// result does not depend on the number of threads.
+// result does not depend on the number of threads, and a failure is that of
+// the first series (in file order) that failed.
 void storeTrends(const SeriesSpliner& spliner, const std::vector<std::vector<float>>& millimetres,
                  RingWidthDataset& dataset) {
-  const std::size_t count = millimetres.size();
-  auto fitRange = [&](std::size_t begin, std::size_t step) {
-    std::vector<float> trend;
-    for (std::size_t i = begin; i < count; i += step) {
-      const std::vector<float>& values = millimetres[i];
-      trend.assign(values.size(), 0.0f);
-      spliner.fit(values, trend);
-      const SeriesRecord& s = dataset.series[i];
-      const float scale = static_cast<float>(s.scale);
-      for (std::size_t k = 0; k < values.size(); ++k) {
-        // Single-precision product, then truncation toward zero.
-        float product = trend[k] * scale;
-        dataset.values[static_cast<std::size_t>(s.firstValue - 1) + k] = truncateToInt(product);
-      }
+  parallelFor(static_cast<int>(millimetres.size()), [&](int i) {  // at most 22000 series
+    const std::vector<float>& values = millimetres[i];
+    std::vector<float> trend(values.size(), 0.0f);
+    spliner.fit(values, trend);
+    const float scale = static_cast<float>(dataset.series[i].scale);
+    for (int k = 1; k <= static_cast<int>(trend.size()); ++k) {  // at most 2100 values
+      // Single-precision product, then truncation toward zero.
+      const float product = trend[k - 1] * scale;
+      dataset.value(i, k) = truncateToInt(product);
     }
-  };
-  std::vector<std::exception_ptr> failures(8);
-  auto work = [&](std::size_t begin, std::size_t step) {
-    try {
-      fitRange(begin, step);
-    } catch (...) {
-      failures[begin] = std::current_exception();
-    }
-  };
-  unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-  if (threads == 1 || count < 16) {
-    fitRange(0, 1);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, t, threads);
-  work(0, threads);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
 }
 
 }  // namespace
@@ -212,9 +187,8 @@ void datastats(RingWidthDataset& d) {
     if (s.lastAge > d.maxAge) d.maxAge = s.lastAge;
     if (s.length < d.minLength) d.minLength = s.length;
     if (s.length > d.maxLength) d.maxLength = s.length;
-    float scale = static_cast<float>(s.scale);
     for (int k = 1; k <= s.length; ++k) {
-      float y = static_cast<float>(d.value(i, k)) / scale;
+      const float y = d.millimetres(i, k);
       if (y < d.yMin) d.yMin = y;
       if (y > d.yMax) d.yMax = y;
     }

@@ -56,12 +56,10 @@ RegionalCurve meanByAge(const RingWidthDataset& d) {
   rc.nAges = std::max(d.maxAge - d.minAge + 1, 0);
   std::vector<float> sum(static_cast<std::size_t>(rc.nAges), 0.0f), count(static_cast<std::size_t>(rc.nAges), 0.0f);
   for (int i = 0; i < d.seriesCount; ++i) {
-    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
-    const float scale = static_cast<float>(s.scale);
-    for (int k = 1; k <= s.length; ++k) {
-      std::size_t at = static_cast<std::size_t>(s.firstAge + k - 1 - rc.minAge);
-      sum[at] += static_cast<float>(d.value(i, k)) / scale;
-      count[at] += 1.0f;
+    const SeriesRecord& s = d.series[i];
+    for (int age = s.firstAge; age <= s.lastAge; ++age) {
+      sum[age - rc.minAge] += d.millimetresAtAge(i, age);
+      count[age - rc.minAge] += 1.0f;
     }
   }
   rc.mean.assign(static_cast<std::size_t>(rc.nAges), 0.0f);
@@ -75,8 +73,8 @@ void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const R
   out << " Tamber RCS output.  Input File : " << padRight(inputFileName, 40) << "\n";
   out << "  AGE     MEAN    RG-curve\n";
   for (int k = 0; k < rc.nAges; ++k) {
-    out << " " << fmtI(rc.minAge + k, 4) << "  " << fmtF(rc.mean[static_cast<std::size_t>(k)], 8, 3) << "  "
-        << fmtF(k < static_cast<int>(rc.curve.size()) ? rc.curve[static_cast<std::size_t>(k)] : 0.0f, 8, 3) << "\n";
+    out << " " << fmtI(rc.minAge + k, 4) << "  " << fmtF(rc.mean[k], 8, 3) << "  "
+        << fmtF(k < static_cast<int>(rc.curve.size()) ? rc.curve[k] : 0.0f, 8, 3) << "\n";
   }
 }
 
@@ -86,10 +84,12 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
   d.yMin = 1000.0f;
   d.yMax = -9999.0f;
   for (int i = 0; i < d.seriesCount; ++i) {
-    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    const SeriesRecord& s = d.series[i];
+    // The ratio is formed from the stored integer in double precision, and
+    // goes back into the store in place of it.
     for (int k = 1; k <= s.length; ++k) {
-      const int age = s.firstAge + k - 1;
-      const std::size_t at = static_cast<std::size_t>(age - rc.minAge);
+      const int age = s.firstAge + k - 1;  // the cambial age of value k
+      const int at = age - rc.minAge;
       const double curveValue = rc.curve[at];
       if (!(curveValue > 0.0)) {
         d.value(i, k) = 0;

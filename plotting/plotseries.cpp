@@ -149,63 +149,86 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, Analysi
   }
 }
 
+namespace {
+
+// The points of one line of the plot, in the device's double precision.
+struct PlotLine {
+  std::vector<double> x;
+  std::vector<double> y;
+  int count() const { return static_cast<int>(x.size()); }  // at most 2100 points
+};
+
+// Series i as a line: x its cambial ages (byAge) or calendar years, y its
+// values in millimetres (single precision, widened for the device). Only the
+// values inside the store are drawn, whatever the record says; false when
+// there are none (nothing is drawn for the series).
+bool seriesLine(const RingWidthDataset& dataset, int i, bool byAge, PlotLine& line) {
+  const int count = dataset.storedLength(i);
+  if (count <= 0) return false;
+  const SeriesRecord& record = dataset.series[i];
+  const int start = byAge ? record.firstAge : record.firstYear;
+  line.x.resize(static_cast<std::size_t>(count));  // count > 0
+  line.y.resize(static_cast<std::size_t>(count));
+  for (int k = 1; k <= count; ++k) {
+    line.x[k - 1] = static_cast<long>(start) + k - 1;  // in 64 bits: a record far out cannot wrap round
+    line.y[k - 1] = dataset.millimetres(i, k);
+  }
+  return true;
+}
+
+// The regional curve by cambial age, its first value at the dataset's minAge;
+// no more points than the curve has.
+PlotLine regionalCurveLine(const RingWidthDataset& dataset, std::span<const float> regionalCurve) {
+  PlotLine line;
+  long count = std::min<long>(static_cast<long>(dataset.maxAge) - dataset.minAge + 1,
+                              static_cast<long>(regionalCurve.size()));
+  for (long j = 0; j < count; ++j) {
+    line.x.push_back(static_cast<double>(dataset.minAge + j));
+    line.y.push_back(regionalCurve[static_cast<std::size_t>(j)]);  // j >= 0
+  }
+  return line;
+}
+
+// Sample depth at every age minAge..maxAge (byAge) or year minYear..maxYear.
+PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
+  PlotLine line;
+  const int first = byAge ? dataset.minAge : dataset.minYear;
+  const int last = byAge ? dataset.maxAge : dataset.maxYear;
+  for (int index = first; index <= last; ++index) {
+    line.x.push_back(index);
+    line.y.push_back(depthAt(byAge ? dataset.ageDepth : dataset.yearDepth, index));
+  }
+  return line;
+}
+
+}  // namespace
+
 void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
                 const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
                 int mainMenuOption) {
   const int option = seriesOption(mainMenuOption);
+  const bool byAge = option == kSeriesByAgeOption;
   const PlotSettings& s = state.settings;
   const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), yLabel(code), inputFileName};
   std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
   if (!plot) return;
 
-  // Upper panel: one line per series, in millimetres (single precision).
+  // Upper panel: one line per series, then the regional curve over them.
   device.pllsty(s.lineStyle[1]);
   device.plcol0(s.lineColour[1]);
-  std::vector<double> x;
-  std::vector<double> y;
-  const long storeSize = static_cast<long>(dataset.values.size());
+  PlotLine line;
   const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
   for (int i = 0; i < seriesCount; ++i) {
-    const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
-    // Only values inside the store are drawn, whatever the record says.
-    long count = std::min<long>(record.length, storeSize - (record.firstValue - 1));
-    if (record.firstValue < 1 || count <= 0) continue;
-    const int start = option == kSeriesByAgeOption ? record.firstAge : record.firstYear;
-    const float scale = static_cast<float>(record.scale);
-    x.resize(static_cast<std::size_t>(count));
-    y.resize(static_cast<std::size_t>(count));
-    for (long k = 1; k <= count; ++k) {
-      x[static_cast<std::size_t>(k - 1)] = start + k - 1;
-      y[static_cast<std::size_t>(k - 1)] =
-          static_cast<float>(dataset.values[static_cast<std::size_t>(record.firstValue + k - 2)]) / scale;
-    }
-    device.plline(static_cast<int>(count), x.data(), y.data());
+    if (seriesLine(dataset, i, byAge, line)) device.plline(line.count(), line.x.data(), line.y.data());
   }
-
-  // The regional curve over the raw series, by cambial age from minAge.
   if (code == AnalysisVariable::RcsCurve) {
-    long count = std::min<long>(static_cast<long>(dataset.maxAge) - dataset.minAge + 1,
-                                static_cast<long>(regionalCurve.size()));
-    x.clear();
-    y.clear();
-    for (long j = 0; j < count; ++j) {
-      x.push_back(static_cast<double>(dataset.minAge + j));
-      y.push_back(regionalCurve[static_cast<std::size_t>(j)]);
-    }
+    line = regionalCurveLine(dataset, regionalCurve);
     device.plcol0(s.lineColour[3]);
-    if (count > 0) device.plline(static_cast<int>(count), x.data(), y.data());
+    if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
   }
 
   // Lower panel: sample depth by age or by year.
-  const bool byAge = option == kSeriesByAgeOption;
-  const int first = byAge ? dataset.minAge : dataset.minYear;
-  const int last = byAge ? dataset.maxAge : dataset.maxYear;
-  x.clear();
-  y.clear();
-  for (int index = first; index <= last; ++index) {
-    x.push_back(index);
-    y.push_back(depthAt(byAge ? dataset.ageDepth : dataset.yearDepth, index));
-  }
+  line = depthLine(dataset, byAge);
   device.pladv(0);
   device.plvpor(0.1, 0.9, 0.4, 0.9);
   device.plwind(s.xLow, s.xHigh, 0.0, state.depthMax);
@@ -216,7 +239,7 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
   device.plcol0(s.textColour);
   device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
   device.plcol0(s.lineColour[1]);
-  if (!x.empty()) device.plline(static_cast<int>(x.size()), x.data(), y.data());
+  if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
   if (code == AnalysisVariable::RcsIndex || code == AnalysisVariable::RcsCurve) {
     device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
   }

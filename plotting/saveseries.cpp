@@ -17,20 +17,6 @@ bool byAge(SeriesAlignment alignment) { return alignment == SeriesAlignment::Cam
 
 int endMarker(int scale) { return scale == 100 ? 999 : -9999; }
 
-// Value k (1-based) of series i in millimetres, in single precision.
-float millimetres(const RingWidthDataset& dataset, const SeriesRecord& record, long k) {
-  return static_cast<float>(dataset.values[static_cast<std::size_t>(record.firstValue + k - 2)]) /
-         static_cast<float>(record.scale);
-}
-
-// The number of values of a series that lie inside the value store (all of
-// them in a consistent dataset).
-long storedLength(const RingWidthDataset& dataset, const SeriesRecord& record) {
-  if (record.firstValue < 1) return 0;
-  long room = static_cast<long>(dataset.values.size()) - (record.firstValue - 1);
-  return std::max(0L, std::min<long>(record.length, room));
-}
-
 // Writes `prefix`, then the fields, starting a new line after every
 // kColumnsPerLine fields when more follow (the continuation lines hold the
 // fields only).
@@ -87,13 +73,13 @@ void writeDecadeFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
   std::vector<float> work;
   const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
   for (int i = 0; i < seriesCount; ++i) {
-    const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
-    long length = storedLength(dataset, record);
-    work.resize(static_cast<std::size_t>(length));
-    for (long k = 1; k <= length; ++k) work[static_cast<std::size_t>(k - 1)] = millimetres(dataset, record, k);
+    const SeriesRecord& record = dataset.series[i];
+    // Only the values inside the store, whatever the record says.
+    const int length = dataset.storedLength(i);
+    work.clear();
+    for (int k = 1; k <= length; ++k) work.push_back(dataset.millimetres(i, k));
     const int start = byAge(alignment) ? record.firstAge : record.firstYear;
-    const SeriesId& id = static_cast<std::size_t>(i) < dataset.ids.size() ? dataset.ids[static_cast<std::size_t>(i)]
-                                                                          : SeriesId();
+    const SeriesId& id = i < static_cast<int>(dataset.ids.size()) ? dataset.ids[i] : SeriesId();  // at most 22000 ids
     writedec(work, start, endMarker(record.scale), id, out);
   }
 }
@@ -112,11 +98,12 @@ void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
   for (int t = first; t <= last; ++t) {
     const int n = t >= 1 && t <= kMaxYears ? depth[static_cast<std::size_t>(t)] : 0;
     writeWrapped(out, " " + fmtI(t, 4) + fmtI(n, 10), seriesCount, [&](int i) {
-      const SeriesRecord& record = dataset.series[static_cast<std::size_t>(i)];
-      const int firstAt = age ? record.firstAge : record.firstYear;
-      const long k = static_cast<long>(t) - firstAt + 1;  // value number at t
-      float value = 0.0f;
-      if (k >= 1 && k <= storedLength(dataset, record)) value = millimetres(dataset, record, k);
+      const SeriesRecord& record = dataset.series[i];
+      const long long k = age ? record.valueNumberAtAge(t) : record.valueNumberInYear(t);
+      float value = 0.0f;  // no ring at t, or none inside the store
+      if (k >= 1 && k <= dataset.storedLength(i)) {
+        value = age ? dataset.millimetresAtAge(i, t) : dataset.millimetresInYear(i, t);
+      }
       return " " + fmtF(value, 8, 3);
     });
   }

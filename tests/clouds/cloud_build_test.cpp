@@ -242,6 +242,41 @@ TEST(BuildClouds, ParallelFitsEqualFitsOneAfterAnother) {
   }
 }
 
+// Gathering alone (no console): it stops at the first class that fails a
+// check, with the class and the count shown to the user, and the extremes of
+// the summary include the dots of that class. Catches a check made against
+// the wrong class, a later class gathered after the stop, and extremes taken
+// from the kept classes only.
+TEST(GatherClouds, StopsAtTheFirstClassThatFailsACheck) {
+  RingWidthDataset d = buildDataset(
+      {{"A", 1900, 0, 100, wiggle(30)}, {"B", 1890, 0, 100, {700, 800}}, {"C", 1900, 0, 100, {500, 600, 700}}});
+  struct Case {
+    std::vector<AgeClass> classes;
+    GatherStop::Reason reason;
+    int classNumber, shownCount;
+    float xHigh;  // the largest dot year gathered
+  };
+  const Case cases[] = {
+      {{{1, 10, 0, 0}, {11, 30, 0, 0}}, GatherStop::Reason::None, 0, 0, 1929.0f},
+      {{{1, 10, 0, 0}, {31, 40, 0, 0}, {1, 30, 0, 0}}, GatherStop::Reason::TooFewDots, 2, 0, 1909.0f},  // no ring
+      {{{1, 3, 0, 0}, {25, 25, 0, 0}, {1, 30, 0, 0}}, GatherStop::Reason::TooFewDots, 2, 1, 1924.0f},   // one dot
+      {{{1, 3, 0, 0}, {1, 1, 0, 0}, {1, 30, 0, 0}}, GatherStop::Reason::TooFewDots, 2, 2, 1902.0f},     // two years
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("second class " + std::to_string(c.classes[1].startAge) + "-" + std::to_string(c.classes[1].stopAge));
+    std::vector<DotCloud> clouds;
+    BuildSummary summary;
+    GatherStop stop = gatherClouds(makeClasses(c.classes), d, clouds, summary);
+    EXPECT_EQ(stop.reason, c.reason);
+    EXPECT_EQ(stop.classNumber, c.classNumber);
+    EXPECT_EQ(stop.shownCount, c.shownCount);
+    EXPECT_EQ(summary.xHigh, c.xHigh);
+    ASSERT_EQ(clouds.size(), c.classes.size());
+    const int gathered = stop.reason == GatherStop::Reason::None ? static_cast<int>(c.classes.size()) : c.classNumber;
+    for (int k = gathered + 1; k <= static_cast<int>(c.classes.size()); ++k) EXPECT_EQ(clouds[k - 1].dotCount(), 0);
+  }
+}
+
 // The largest cloud seq4pg can fit has 1499999 dots: that class is built, one
 // of 1500000 dots is refused with the cloud-size MAJOR ERROR before any dot is
 // fitted.
