@@ -37,13 +37,13 @@ void unknownOption(Console& console) { showNotice(console, withPause({"Unknown o
 // standard error; 0 for a class the build did not fill.
 int perYearCount(const CloudSet& set, int k) {
   if (k < 1 || static_cast<std::size_t>(k) > set.splines.size()) return 0;
-  const CloudSpline& s = set.splines[k - 1];
+  const CloudSpline& s = set.spline(k);
   return static_cast<int>(std::min({s.splineYear.size(), s.splineValue.size(), s.splineStdErr.size()}));
 }
 
 int dotCount(const CloudSet& set, int k) {
   if (k < 1 || static_cast<std::size_t>(k) > set.clouds.size()) return 0;
-  const DotCloud& c = set.clouds[k - 1];
+  const DotCloud& c = set.cloud(k);
   return static_cast<int>(std::min(c.dotYear.size(), c.dotValue.size()));
 }
 
@@ -51,7 +51,7 @@ bool hasSomethingToShow(const CloudSet& set, int k) { return dotCount(set, k) > 
 
 float classBandwidth(const CloudSet& set, int k) {
   if (k < 1 || static_cast<std::size_t>(k) > set.splines.size()) return 0.0f;
-  return set.splines[k - 1].bandwidth;
+  return set.spline(k).bandwidth;
 }
 
 // Runs plotappear on the session's settings with this view's choice and plot
@@ -111,7 +111,7 @@ int selectClass(Console& console, const AgeClassSet& classes, const CloudSet& se
 void describeClass(std::ostream& report, SingleClassViewState& state, const AgeClassSet& classes,
                    const CloudSet& set, int k) {
   const AgeClass& c = classes.at(k);
-  const std::array<float, 8>& st = set.splines[k - 1].stats;
+  const std::array<float, 8>& st = set.spline(k).stats;
   state.heading = padRight(" Age Class " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + " INC= " +
                                fmtI(c.stopAge - c.startAge + 1, 4) + " bw= " + fmtI(nint(st[kStatBw]), 3),
                            kViewTextLength);
@@ -126,22 +126,26 @@ void describeClass(std::ostream& report, SingleClassViewState& state, const AgeC
 // The work arrays of class k: its dots, and per year the spline with the
 // spline minus and plus one standard error (computed in single precision).
 void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
-  const CloudSpline& s = set.splines[k - 1];
+  const CloudSpline& s = set.spline(k);
   const int ns = perYearCount(set, k);
-  state.years.assign(ns, 0.0);
-  state.spline.assign(ns, 0.0);
-  state.lower.assign(ns, 0.0);
-  state.upper.assign(ns, 0.0);
-  for (int j = 0; j < ns; ++j) {
-    state.years[j] = s.splineYear[j];
-    state.spline[j] = s.splineValue[j];
-    state.lower[j] = s.splineValue[j] - s.splineStdErr[j];
-    state.upper[j] = s.splineValue[j] + s.splineStdErr[j];
+  state.years.clear();
+  state.spline.clear();
+  state.lower.clear();
+  state.upper.clear();
+  for (int i = 1; i <= ns; ++i) {
+    state.years.push_back(s.year(i));
+    state.spline.push_back(s.value(i));
+    state.lower.push_back(s.value(i) - s.stdErr(i));  // single precision, then widened
+    state.upper.push_back(s.value(i) + s.stdErr(i));
   }
-  const DotCloud& c = set.clouds[k - 1];
+  const DotCloud& c = set.cloud(k);
   const int n = dotCount(set, k);
-  state.dotYears.assign(c.dotYear.begin(), c.dotYear.begin() + n);
-  state.dotValues.assign(c.dotValue.begin(), c.dotValue.begin() + n);
+  state.dotYears.clear();
+  state.dotValues.clear();
+  for (int i = 1; i <= n; ++i) {
+    state.dotYears.push_back(c.year(i));
+    state.dotValues.push_back(c.value(i));
+  }
 }
 
 void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SingleClassViewState& state,
