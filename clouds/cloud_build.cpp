@@ -46,29 +46,30 @@ void showSplineBox(Console& c) {
 
 // Asks for automatic (one jdt) or manual (one jdt per class) parameters.
 void askParameters(Console& c, AgeClassSet& classes) {
-  char mode;
-  for (;;) {
-    c.blank(2);
-    c.menuLine("To specify the bandwidths for splining DOT clouds");
-    c.menuLine("you may choose one of two modes:");
-    c.blank();
-    c.menuLine("[a]utomatic or [m]anual.");
-    c.blank();
-    c.menuLine("In AUTOMATIC mode you need to select only one");
-    c.menuLine("bandwidth.");
-    c.blank();
-    c.menuLine("In MANUAL mode you will need to select a bandwidth");
-    c.menuLine("for each age class cloud defined previously.");
-    c.blank(2);
-    c.menuPrompt("Enter [a]utomatic or [m]anual   :   ");
-    mode = c.letter();
-    if (mode == 'a' || mode == 'A' || mode == 'm' || mode == 'M') break;
-    c.blank();
-    c.menuLine("* WARNING *");
-    c.menuLine("You must enter an a or m");
-    c.blank();
-    c.returnPause("               Hit RETURN to continue : ");
-  }
+  const char mode = askUntilValid(
+      c,
+      [](Console& console) {
+        console.blank(2);
+        console.menuLine("To specify the bandwidths for splining DOT clouds");
+        console.menuLine("you may choose one of two modes:");
+        console.blank();
+        console.menuLine("[a]utomatic or [m]anual.");
+        console.blank();
+        console.menuLine("In AUTOMATIC mode you need to select only one");
+        console.menuLine("bandwidth.");
+        console.blank();
+        console.menuLine("In MANUAL mode you will need to select a bandwidth");
+        console.menuLine("for each age class cloud defined previously.");
+        console.blank(2);
+        console.menuPrompt("Enter [a]utomatic or [m]anual   :   ");
+      },
+      &Console::letter,
+      [](char answer) -> std::optional<Notice> {
+        if (answer == 'a' || answer == 'A' || answer == 'm' || answer == 'M') return std::nullopt;
+        return Notice{.lines = {"* WARNING *", "You must enter an a or m"},
+                      .then = Notice::Then::ReturnPause,
+                      .waitText = "               Hit RETURN to continue : "};
+      });
   showSplineBox(c);
   if (mode == 'a' || mode == 'A') {
     c.blank();
@@ -88,26 +89,29 @@ void askParameters(Console& c, AgeClassSet& classes) {
 // The warning for a class with fewer than 3 dots. Returns 1 (keep the classes
 // before it) or 2 (redefine).
 int askAboutSmallClass(Console& c, int k, const AgeClass& a, int dotCount) {
-  for (;;) {
-    c.blank();
-    c.menuLine("******************* WARNING ********************");
-    c.menuLine("You have defined an age class that is less then 3");
-    c.blank();
-    c.menuLine("Classnum StartAge  StopAge   Size");
-    c.line(std::string(15, ' ') + fmtI(k, 3) + std::string(7, ' ') + fmtI(a.startAge, 3) + std::string(5, ' ') +
-           fmtI(a.stopAge, 3) + std::string(7, ' ') + fmtI(dotCount, 3));
-    c.blank();
-    c.menuLine("What to do?");
-    c.blank();
-    c.menuLine("Continue plotting all age classes");
-    c.menuLine("with 3 or more data points        [1]");
-    c.menuPrompt("Redefine Dot Cloud parameters     [2] : ");
-    std::optional<int> answer = c.fixedInt(2);
-    if (answer && (*answer == 1 || *answer == 2)) return *answer;
-    c.blank();
-    c.menuLine("You must enter a 1 or 2");
-    c.blank();
-  }
+  const std::optional<int> answer = askUntilValid(
+      c,
+      [&](Console& console) {
+        console.blank();
+        console.menuLine("******************* WARNING ********************");
+        console.menuLine("You have defined an age class that is less then 3");
+        console.blank();
+        console.menuLine("Classnum StartAge  StopAge   Size");
+        console.line(std::string(15, ' ') + fmtI(k, 3) + std::string(7, ' ') + fmtI(a.startAge, 3) +
+                     std::string(5, ' ') + fmtI(a.stopAge, 3) + std::string(7, ' ') + fmtI(dotCount, 3));
+        console.blank();
+        console.menuLine("What to do?");
+        console.blank();
+        console.menuLine("Continue plotting all age classes");
+        console.menuLine("with 3 or more data points        [1]");
+        console.menuPrompt("Redefine Dot Cloud parameters     [2] : ");
+      },
+      [](Console& console) { return console.fixedInt(2); },
+      [](const std::optional<int>& choice) -> std::optional<Notice> {
+        if (choice && (*choice == 1 || *choice == 2)) return std::nullopt;
+        return Notice{.lines = {"You must enter a 1 or 2"}, .then = Notice::Then::BlankLine};
+      });
+  return *answer;
 }
 
 void majorErrorCloudSize(Console& c) {

@@ -104,8 +104,7 @@ bool acceptablePeriod(const CommonPeriod& p) { return p.cpLast - p.cpFirst >= -k
 // Shows the spans and asks whether the user wants another period.
 // Returns 'y' or 'n'.
 char periodQuestion(Both& both, const CommonPeriod& p) {
-  Console& console = both.console;
-  for (;;) {
+  auto question = [&both, &p](Console& console) {
     both.blank();
     both.line("The full time span of the age classes is");
     both.line("from " + year4(p.spanFirst) + " to " + year4(p.spanLast) + ".");
@@ -124,13 +123,13 @@ char periodQuestion(Both& both, const CommonPeriod& p) {
     console.blank();
     console.menuLine("Would you like to enter a different common period?");
     console.menuPrompt("Enter a lower case [y]es or [n]o  : ");
-    char answer = console.freeLetter();
-    if (answer == 'y' || answer == 'n') return answer;
-    console.blank();
-    console.menuLine("Invalid entry try again.");
-    console.blank();
-    console.returnPause(" Hit RETURN to continue ");
-  }
+  };
+  return askUntilValid(both.console, question, &Console::freeLetter, [](char answer) -> std::optional<Notice> {
+    if (answer == 'y' || answer == 'n') return std::nullopt;
+    return Notice{.lines = {"Invalid entry try again."},
+                  .then = Notice::Then::ReturnPause,
+                  .waitText = " Hit RETURN to continue "};
+  });
 }
 
 // A year the user typed, rounded to a whole year so that the period positions
@@ -184,25 +183,27 @@ void userPeriod(Console& console, CommonPeriod& p) {
 
 // The method: 1 (mean removal) or 2 (also scaled by the standard deviation).
 int methodQuestion(Console& console) {
-  for (;;) {
-    console.blank();
-    console.menuLine("It is time to compute the age class anomalies.");
-    console.menuLine("You may choose ONE of two options.");
-    console.blank();
-    console.menuLine("If you ONLY want the MEAN removed from");
-    console.menuLine("each age class, enter [1].");
-    console.blank();
-    console.menuLine("If you ALSO want the standard deviation");
-    console.menuLine("scaled to one, enter  [2].");
-    console.menuPrompt("Enter [1 or 2] :    ");
-    std::optional<int> answer = console.freeInt();
-    if (!answer) continue;
-    if (*answer == 1 || *answer == 2) return *answer;
-    console.blank();
-    console.menuLine("Invalid Entry, try again.");
-    console.blank();
-    console.returnPause(" Hit RETURN to try again ");
-  }
+  auto question = [](Console& c) {
+    c.blank();
+    c.menuLine("It is time to compute the age class anomalies.");
+    c.menuLine("You may choose ONE of two options.");
+    c.blank();
+    c.menuLine("If you ONLY want the MEAN removed from");
+    c.menuLine("each age class, enter [1].");
+    c.blank();
+    c.menuLine("If you ALSO want the standard deviation");
+    c.menuLine("scaled to one, enter  [2].");
+    c.menuPrompt("Enter [1 or 2] :    ");
+  };
+  const std::optional<int> method =
+      askUntilValid(console, question, &Console::freeInt, [](const std::optional<int>& answer) -> std::optional<Notice> {
+        if (!answer) return Notice{.blanksBefore = 0};  // not a number: the question again, without a notice
+        if (*answer == 1 || *answer == 2) return std::nullopt;
+        return Notice{.lines = {"Invalid Entry, try again."},
+                      .then = Notice::Then::ReturnPause,
+                      .waitText = " Hit RETURN to try again "};
+      });
+  return *method;
 }
 
 // " index=    k name= value" in the report.
