@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -63,14 +62,8 @@ std::vector<std::unique_ptr<ScratchDir>> exampleFolders(std::size_t count) {
   return folders;
 }
 
-// How many runs go side by side: TAMBER_TEST_JOBS when set (scripts/test
-// leaves a core to the fuzzers), else the number of cores.
-unsigned sideBySide() {
-  if (const char* jobs = std::getenv("TAMBER_TEST_JOBS"); jobs != nullptr && std::atoi(jobs) > 0) {
-    return static_cast<unsigned>(std::atoi(jobs));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+// How many runs go side by side: one per core.
+unsigned sideBySide() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Standard input ending after any answer ends the run cleanly: status 3, a
 // message on standard error, the report file intact so far.
