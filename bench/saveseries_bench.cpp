@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "plotting/saveseries.h"
-#include "tests/plotting/dataset_builder.h"
+#include "tests/support/dataset_builder.h"
 
 namespace {
 

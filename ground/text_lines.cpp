@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <ios>
 #include <limits>
+#include <utility>
 
 namespace tamber {
 
@@ -41,6 +42,8 @@ TextLines::TextLines(const std::string& path) : path_(path) {
   buffer_.attach(fd_);
   file_.rdbuf(&buffer_);
 }
+
+TextLines::TextLines(const std::string& path, LineSource source) : path_(path), source_(std::move(source)) {}
 
 TextLines::~TextLines() {
   if (fd_ >= 0) ::close(fd_);
@@ -83,8 +86,13 @@ bool TextLines::next(std::string& line) {
     line = current_;
     return true;
   }
-  if (fd_ < 0) return false;
-  if (!readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) return false;
+  if (source_ != nullptr) {
+    if (!source_(current_)) return false;
+    if (current_.size() > kMaxKeptColumns) current_.resize(kMaxKeptColumns);
+    if (!current_.empty() && current_.back() == '\r') current_.pop_back();
+  } else if (fd_ < 0 || !readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) {
+    return false;
+  }
   ++lineNumber_;
   line = current_;
   return true;

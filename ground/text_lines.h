@@ -6,6 +6,7 @@
 // input formats lies beyond them, and a file with an endless line (a binary
 // file, say) must not fill the memory.
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <streambuf>
@@ -40,6 +41,11 @@ class FileReadBuffer : public std::streambuf {
   std::vector<char> buffer_;
 };
 
+// Where lines come from when they are not read from a file: each call puts
+// the next line, without its line end, into `line` and returns true, or
+// returns false at the end.
+using LineSource = std::function<bool(std::string& line)>;
+
 class TextLines {
  public:
   static constexpr std::size_t kMaxKeptColumns = 1024;
@@ -48,11 +54,17 @@ class TextLines {
   // (links followed): a pipe would block the open or the reading, and a
   // device such as /dev/zero never ends.
   explicit TextLines(const std::string& path);
+  // The lines `source` gives, read as those of a file called `path` (the
+  // name messages show): each is cut to kMaxKeptColumns and loses a final
+  // carriage return, as a file's line does. Nothing is opened; isOpen() is
+  // true and identity() empty. Lets tests feed the readers more lines than
+  // are worth writing to a disk.
+  TextLines(const std::string& path, LineSource source);
   ~TextLines();
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || source_ != nullptr; }
   // The identity of the open file.
   std::optional<FileIdentity> identity() const { return fileIdentity(fd_); }
   // The next line into `line`; false at the end of the file (or on a read
@@ -70,6 +82,7 @@ class TextLines {
  private:
   std::string path_;
   int fd_ = -1;
+  LineSource source_;
   FileReadBuffer buffer_{-1};
   std::istream file_{nullptr};
   std::string current_;

@@ -12,8 +12,8 @@
 
 #include "ground/fortran_format.h"
 #include "ground/program_exit.h"
-#include "plotting/dataset_builder.h"
 #include "splines/seq4pg.h"
+#include "support/dataset_builder.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

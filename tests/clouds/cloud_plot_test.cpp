@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/recorded_calls.h"
 #include "ground/fortran_format.h"
+#include "support/drawing_dialogue.h"
+#include "support/recorded_calls.h"
 
 namespace tamber {
 namespace {
@@ -135,14 +136,11 @@ struct Picture {
   }
 
   Calls draw(const CloudView& view, std::string deviceName = "win3", const std::string& answers = "") {
-    RecordingDevice device;
-    std::istringstream in(answers);
-    std::ostringstream out;
-    Console console(in, out);
-    drawClouds(console, device, ProtectedFiles{}, deviceName, settings, classes, set, labels, "gp.rwl                                  ",
-               view);
+    testing::DrawingDialogue dialogue(answers);
+    drawClouds(dialogue.console(), dialogue.device(), ProtectedFiles{}, deviceName, settings, classes, set, labels,
+               "gp.rwl                                  ", view);
     EXPECT_EQ(deviceName, "win3");
-    return device.calls();
+    return dialogue.calls();
   }
 };
 
@@ -159,14 +157,7 @@ Calls lowerPanel(const Calls& calls) {
 TEST(DrawClouds, TwoClassesWithLegend) {
   Picture p(2);
   EXPECT_EQ(p.draw(CloudView{}),
-            (Calls{"plsdev(\"win3\")",
-                   "plscol0(0, 255, 255, 255)",
-                   "plscol0(15, 0, 0, 0)",
-                   "plscolbg(255, 255, 255)",
-                   "plinit()",
-                   "plssub(1, 2)",
-                   "pladv(0)",
-                   "plvpor(0.1, 0.9, 0.2, 0.9)",
+            testing::openingThen("win3", {
                    "plwind(1900, 1990, 0, 3.5)",
                    "plcol0(15)",
                    "plbox(\"abcintsn\", 10, 10, \"abcints\", 1, 10)",

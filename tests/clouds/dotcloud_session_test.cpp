@@ -1,5 +1,7 @@
 // Whole dot-cloud sessions through the real program on a public data set:
-// the Gus Pearson ponderosa pines (gp.rwl) with their pith offsets.
+// the Gus Pearson ponderosa pines (gp.rwl) with their pith offsets. (The
+// session with minimum-GCV classes, its transcript, report, spline file and
+// plot log, is the case tests/transcripts/gp_dot_clouds.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,13 +11,10 @@
 
 #include "support/recorded_calls.h"
 #include "support/run_tamber.h"
-#include "support/transcript.h"
 
 namespace tamber {
 namespace {
 
-using testing::fixturePath;
-using testing::lines;
 using testing::matching;
 using testing::readFile;
 using testing::runTamber;
@@ -43,42 +42,6 @@ std::string script(const std::vector<std::string>& session) {
   std::string out;
   for (const std::string& a : all) out += a + "\n";
   return out;
-}
-
-// Automatic classes 1-20, 21-40, ... 381-400 with minimum-GCV splines; the
-// 2-D picture, the 3-D view, NORMALIZE over the computed common period,
-// the splines saved in columns, RESET, back to the main menu and out. The
-// drawings go to the plot log.
-TEST(DotcloudSession, GpAutomaticClassesMinimumGcv) {
-  ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
-  const std::string log = (dir.path() / "plots.log").string();
-  auto run = runTamber(dir.path(),
-                       script({"a", "1", "20", "20", "400", "t",  // classes
-                               "a", "0", "t",                     // minimum GCV for all
-                               "",                                // first drawing
-                               "33", "",                          // 3-D view
-                               "44", "n", "1", "",                // normalised
-                               "66", "2", "splines.txt", "", "7", // save the splines
-                               "99", "",                          // RESET
-                               "-1", "5"}),
-                       {{"TAMBER_PLOT_LOG", log}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_MATCHES_FIXTURE(run.out, fixturePath("clouds/session/gp_session.out"));
-  EXPECT_MATCHES_FIXTURE(dir.read("gp_Tamber"), fixturePath("clouds/session/gp_session.report"));
-  EXPECT_TRUE(dir.exists("splines.txt"));
-
-  std::vector<std::string> calls = textLines(readFile(log));
-  EXPECT_EQ(matching(calls, "plsdev(\"win3\")").size(), 4u);
-  EXPECT_EQ(matching(calls, "plend()").size(), 4u);
-  EXPECT_EQ(matching(calls, "plpoin(").size(), 20u * 3u + 20u);  // every class in every drawing
-  EXPECT_EQ(matching(calls, "plw3d(0.8, 0.9, 1.9, 1570, 2000, 0, 21, ").size(), 3u);
-  EXPECT_EQ(matching(calls, "pllab(\"re-dated cambial growth years\", \"(Normalized Values)\", \"gp.rwl\")").size(),
-            1u);
-  EXPECT_EQ(matching(calls, "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"gp.rwl\")").size(), 3u);
-  EXPECT_EQ(matching(calls, "plmtex(\"lv\", 2, ").size(), 5u);  // the first drawing: four columns, five rows
 }
 
 // The same data with PLplot itself and no display: the screen drawing is

@@ -13,7 +13,8 @@
 
 #include "support/recorded_calls.h"
 #include "ground/program_exit.h"
-#include "plotting/dataset_builder.h"
+#include "support/dataset_builder.h"
+#include "support/drawing_dialogue.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -59,13 +60,11 @@ std::string join(std::vector<std::string> first, const std::vector<std::string>&
 
 SessionRun visit(DotCloudSession& session, const RingWidthDataset& d, const std::string& answers,
                  AnalysisVariable variable = AnalysisVariable::Raw) {
-  std::istringstream in(answers);
-  std::ostringstream out, report;
-  Console console(in, out);
-  RecordingDevice device;
-  dotcloud(console, device, ProtectedFiles{}, report, session, d, variable, kTitle);
-  EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
-  return {out.str(), report.str(), device.calls()};
+  testing::DrawingDialogue dialogue(answers);
+  std::ostringstream report;
+  dotcloud(dialogue.console(), dialogue.device(), ProtectedFiles{}, report, session, d, variable, kTitle);
+  dialogue.expectAllAnswersRead();
+  return {dialogue.screen(), report.str(), dialogue.calls()};
 }
 
 // The screen from the first "Dot Cloud Plotting Control" line on.

@@ -10,8 +10,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "support/recorded_calls.h"
 #include "ground/fortran_format.h"
+#include "support/drawing_dialogue.h"
+#include "support/recorded_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -94,13 +95,12 @@ struct ViewRun {
 };
 
 ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variable = AnalysisVariable::Raw) {
-  std::istringstream in(answers);
-  std::ostringstream out, report;
-  Console console(in, out);
-  RecordingDevice device;
-  Tamberplt4(console, device, ProtectedFiles{}, report, s.state, s.classes, s.set, s.settings, variable);
-  EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
-  return {out.str(), report.str(), device.calls()};
+  testing::DrawingDialogue dialogue(answers);
+  std::ostringstream report;
+  Tamberplt4(dialogue.console(), dialogue.device(), ProtectedFiles{}, report, s.state, s.classes, s.set, s.settings,
+             variable);
+  dialogue.expectAllAnswersRead();
+  return {dialogue.screen(), report.str(), dialogue.calls()};
 }
 
 // The selection refusals (0, an empty answer, classCount + 1, -1, an
@@ -214,15 +214,7 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
     dots.push_back(1.0f + 0.4f * (y % 5));
   }
   const std::string yearsLog = logArray(192, years.data());
-  EXPECT_EQ(d[0], (Calls{
-                      "plsdev(\"win3\")",
-                      "plscol0(0, 255, 255, 255)",
-                      "plscol0(15, 0, 0, 0)",
-                      "plscolbg(255, 255, 255)",
-                      "plinit()",
-                      "plssub(1, 2)",
-                      "pladv(0)",
-                      "plvpor(0.1, 0.9, 0.2, 0.9)",
+  EXPECT_EQ(d[0], testing::openingThen("win3", {
                       "plwind(1800, 2000, 0, 3.5)",
                       "plcol0(15)",
                       "plbox(\"abcintsn\", 20, 10, \"abcints\", 1, 10)",

@@ -6,9 +6,10 @@
 
 #include <limits>
 
+#include "dataset/readdec.h"
 #include "ground/fortran_format.h"
 #include "ground/program_exit.h"
-#include "dataset/readdec.h"
+#include "ground/text_lines.h"
 #include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 
@@ -260,6 +261,40 @@ TEST(Loader, SeriesLengthLimit) {
             (std::vector<std::string>{kIndent + "The length of radius       1 := [    2101 ] exceeds",
                                       kIndent + "the maximum allowed.    2100 Program Terminating...", kViolation1,
                                       kViolation2}));
+}
+
+// Catches the value count of a series overflowing an int: a series of some
+// 215 million blank continuation lines (ten values of 0 each) ended by its
+// marker had more values than an int counts, the count turned negative,
+// passed the length check, and the series was stored with a negative length
+// (the next series then lay before the start of the value store). The load
+// must end with the length message, the count shown as asterisks. The lines
+// come from a line source instead of a 215 MB file; the same message through
+// the program, from a file, is HugeFile.LengthMessageThroughTheProgram.
+TEST(HugeFile, MoreValuesThanAnIntCounts) {
+  constexpr long long kBlankLines = 214748364;  // 10 + 10 x this > 2^31 - 1
+  const std::vector<std::string> head = {"title", "MANY    1900"};
+  const std::vector<std::string> tail = {"MANY    2000   999", "NEXT    1900   100   999"};
+  long long given = 0;  // lines delivered so far
+  TextLines file("many.rwl", [&](std::string& line) {
+    const long long n = given++;
+    if (n < 2) {
+      line = head[static_cast<std::size_t>(n)];
+    } else if (n < 2 + kBlankLines) {
+      line.clear();
+    } else if (n < 4 + kBlankLines) {
+      line = tail[static_cast<std::size_t>(n - 2 - kBlankLines)];
+    } else {
+      return false;
+    }
+    return true;
+  });
+  RingWidthDataset d;
+  const FatalStop stop = testing::stopOf([&] { loadDataset(file, {}, AnalysisVariable::Raw, nullptr, d); });
+  EXPECT_EQ(stop.lines, (std::vector<std::string>{kIndent + "The length of radius       1 := [ ******* ] exceeds",
+                                                  kIndent + "the maximum allowed.    2100 Program Terminating...",
+                                                  kViolation1, kViolation2}));
+  EXPECT_EQ(given, 3 + kBlankLines);  // the stop came at the marker, not before
 }
 
 TEST(Loader, SeriesCountLimit) {

@@ -93,32 +93,26 @@ TEST(Rcs, OutputFileLayout) {
                                        "   10     0.000    -0.500"}));
 }
 
-// Variable 3 through the program on gp with its pith offsets: minimum GCV,
-// then a refit with jdt -10 (63.9 -> 64 years), the curve saved; the report
-// keeps the raw summary, the stored values are ratio x scale truncated.
-TEST(Rcs, VariableThreeThroughTheProgram) {
+// Variable 3 through the program on gp with its pith offsets is the case
+// tests/transcripts/variable_three: minimum GCV, then a refit with jdt -10
+// (63.9 -> 64 years), the curve saved to TamberRCS_out and the index values by
+// cambial age to AgeAligned.raw.DEC; that case checks that the program writes
+// exactly its saved files. Here those files are checked against a fit of our
+// own: the mean by age, the curve of jdt -10, and the stored index values
+// (ratio x scale truncated toward zero).
+TEST(Rcs, VariableThreeFilesAgreeWithAFitOfOurOwn) {
   auto rwl = testing::sharedDataPath("gp.rwl");
   if (rwl.empty()) GTEST_SKIP() << "public data sets not available";
-  testing::ScratchDir dir;
-  std::filesystem::copy_file(rwl, dir.path() / "gp.rwl");
-  std::filesystem::copy_file(testing::sharedDataPath("gp.pith"), dir.path() / "gp.pith");
-  auto run = testing::runTamber(dir.path(),
-                                testing::lines({"gp.rwl", "t", "gp.pith", "1", "3", "0", "-1", "t", "-10", "-1", "f",
-                                                "t", "66", "1", "", "3", "-1", "5"}),
-                                {{"TAMBER_PLOT_LOG", (dir.path() / "plots.log").string()}});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_MATCHES_FIXTURE(run.out, testing::fixturePath("detrend/variable3.out"));
-  EXPECT_MATCHES_FIXTURE(dir.read("TamberRCS_out"), testing::fixturePath("detrend/TamberRCS_out"));
-  EXPECT_MATCHES_FIXTURE(dir.read("gp_Tamber"), testing::fixturePath("detrend/variable3.report"));
+  const std::filesystem::path saved = testing::sourcePath("tests/transcripts/variable_three/files");
 
   // The saved file holds the mean and the last curve: compare with a fit of
   // our own of the mean read back from it.
-  std::istringstream saved(dir.read("TamberRCS_out"));
+  std::istringstream rcsOut(testing::readFile(saved / "TamberRCS_out"));
   std::string line;
-  std::getline(saved, line);
-  std::getline(saved, line);
+  std::getline(rcsOut, line);
+  std::getline(rcsOut, line);
   std::vector<float> mean, curve;
-  while (std::getline(saved, line)) {
+  while (std::getline(rcsOut, line)) {
     mean.push_back(std::stof(line.substr(7, 8)));
     curve.push_back(std::stof(line.substr(17, 8)));
   }
@@ -127,11 +121,10 @@ TEST(Rcs, VariableThreeThroughTheProgram) {
   // The index values stored: load the raw data again, compute the curve of
   // jdt -10 directly and divide.
   RingWidthDataset raw;
-  TextLines pith((dir.path() / "gp.pith").string());
+  TextLines pith(testing::sharedDataPath("gp.pith").string());
   std::string title;
   pith.next(title);
-  loadDataset((dir.path() / "gp.rwl").string(), readOffsets(pith, singleColumnOffsetFormat()), AnalysisVariable::Raw,
-              nullptr, raw);
+  loadDataset(rwl.string(), readOffsets(pith, singleColumnOffsetFormat()), AnalysisVariable::Raw, nullptr, raw);
   RegionalCurve rc = meanByAge(raw);
   for (std::size_t a = 0; a < mean.size(); ++a) EXPECT_NEAR(rc.mean[a], mean[a], 0.00051) << a;
   std::vector<float> fitted(rc.mean.size()), se(rc.mean.size());
@@ -141,7 +134,7 @@ TEST(Rcs, VariableThreeThroughTheProgram) {
   for (std::size_t a = 0; a < curve.size(); ++a) EXPECT_NEAR(fitted[a], curve[a], 0.00051) << a;
   // SAVE data [66] wrote the stored index integers of every series in the
   // decade layout: they are ratio x scale truncated toward zero.
-  std::istringstream dec(dir.read("AgeAligned.raw.DEC"));
+  std::istringstream dec(testing::readFile(saved / "AgeAligned.raw.DEC"));
   const SeriesRecord& first = raw.series[0];
   std::vector<int> written;
   while (std::getline(dec, line) && line.substr(0, 8) == raw.ids[0]) {

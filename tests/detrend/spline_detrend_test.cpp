@@ -83,21 +83,16 @@ TEST(SplineDetrend, StoredTrendsEqualOneFitPerSeries) {
   }
 }
 
-// Variable 2 through the program: the menu, one notice per short series, the
-// summary of the trend values; then a 2-value series ends the run.
+// Variable 2 through the program: one notice per short series, the summary
+// of the trend values; then a 2-value series ends the run. (The menu and the
+// notices on the example data are the case tests/transcripts/variable_two.)
 TEST(SplineDetrend, VariableTwoThroughTheProgram) {
   testing::ScratchDir dir;
-  std::filesystem::copy_file(testing::examplePath("oak.rwl"), dir.path() / "oak.rwl");
-  auto run = testing::runTamber(dir.path(), testing::lines({"oak.rwl", "f", "2", "-1", "5"}));
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_MATCHES_FIXTURE(run.out, testing::fixturePath("detrend/variable2.out"));
-  EXPECT_MATCHES_FIXTURE(dir.read("oak_Tamber"), testing::fixturePath("detrend/variable2.report"));
-
   // On gp (lengths 92 to 418), jdt -1 gives a bandwidth below 2 exactly for
   // the series shorter than 150 values: one notice each.
   if (auto gp = testing::sharedDataPath("gp.rwl"); !gp.empty()) {
     std::filesystem::copy_file(gp, dir.path() / "gp.rwl");
-    run = testing::runTamber(dir.path(), testing::lines({"gp.rwl", "f", "2", "-1", "5"}));
+    auto run = testing::runTamber(dir.path(), testing::lines({"gp.rwl", "f", "2", "-1", "5"}));
     EXPECT_EQ(run.status, 0) << run.err;
     RingWidthDataset raw;
     loadDataset(gp.string(), {}, AnalysisVariable::Raw, nullptr, raw);
@@ -115,7 +110,7 @@ TEST(SplineDetrend, VariableTwoThroughTheProgram) {
   }
 
   dir.write("short.rwl", "t\nA       1900     1     2     3   999\nB       1900     1     2   999\n");
-  run = testing::runTamber(dir.path(), testing::lines({"short.rwl", "f", "2", "0", "5"}));
+  auto run = testing::runTamber(dir.path(), testing::lines({"short.rwl", "f", "2", "0", "5"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with(testing::lines(
       {"             The length of radius       2 := [       2 ] is less",

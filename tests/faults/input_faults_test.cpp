@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -178,40 +179,53 @@ TEST(EndlessLine, OffsetFile) {
 }
 
 // Catches the console collecting an endless answer line (a binary file on
-// standard input has lines of any length): the name answered with 100 MB of
-// blanks after it is read with bounded memory and taken as the name.
+// standard input has lines of any length): the name answered with 32 MB of
+// blanks after it is read with bounded memory and taken as the name. Its
+// peak memory lies within a quarter of the line of the peak of the same
+// dialogue with the plain name, so a console that kept the line, or more
+// than 8 MB of it, fails. (Standard input is read a character at a time: the
+// line is kept as short as that proof allows.)
 TEST(EndlessLine, AnswerLine) {
-  ScratchDir dir;
-  copyExampleData(dir);
-  // Standard input is read a character at a time; 100 MB keep the run short
-  // and still lie well above the memory bound.
-  auto run = runDialogue(dir.path(), {say("oak.rwl" + std::string(100u << 20, ' ')), say("f"), say("1"),
-                                      at(kMainPrompt, 1, {}, "5")});
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
-  EXPECT_GT(run.peakRssKb, 0);
-  EXPECT_LT(run.peakRssKb, kMemoryBoundKb);
+  constexpr std::size_t kBlanks = 32u << 20;
+  constexpr long kMarginKb = static_cast<long>(kBlanks / 4 / 1024);
+  auto answering = [](const std::string& name) {
+    ScratchDir dir;
+    copyExampleData(dir);
+    auto run = runDialogue(dir.path(), {say(name), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
+    EXPECT_GT(run.peakRssKb, 0);
+    return run.peakRssKb;
+  };
+  const long plainKb = answering("oak.rwl");
+  const long endlessKb = answering("oak.rwl" + std::string(kBlanks, ' '));
+  EXPECT_LT(endlessKb, plainKb + kMarginKb) << "plain name: " << plainKb << " kB";
+  EXPECT_LT(endlessKb, kMemoryBoundKb);
 }
 
-// Catches the value count of a series overflowing an int: a series of some
-// 215 million blank continuation lines (ten values of 0 each) ended by its
-// marker had more values than an int counts, the count turned negative,
-// passed the length check, and the series was stored with a negative length
-// (the next series then lay before the start of the value store). The run
-// must end with the length message, the count shown as asterisks.
-TEST(HugeFile, MoreValuesThanAnIntCounts) {
-  constexpr std::size_t kBlankLines = 214748364;  // 10 + 10 x this > 2^31 - 1
+// The length message through the program, from a real file: a series of
+// 2101 values (one more than a series may hold) ends the run with it after
+// the file was named and read. The count beyond what an int holds, shown as
+// asterisks, is HugeFile.MoreValuesThanAnIntCounts (tests/dataset), fed from
+// a line source.
+TEST(HugeFile, LengthMessageThroughTheProgram) {
   ScratchDir dir;
-  writeHeadAndFill(dir.path() / "many.rwl", "title\nMANY    1900\n", '\n', kBlankLines);
-  {
-    std::ofstream tail(dir.path() / "many.rwl", std::ios::binary | std::ios::app);
-    tail << "MANY    2000   999\nNEXT    1900   100   999\n";
+  std::string file = "title\n";
+  int values = 0;
+  for (int year = 1; values < 2101; year += year == 1 ? 9 : 10) {
+    char head[32];
+    std::snprintf(head, sizeof head, "LONG    %4d", year);
+    file += head;
+    for (int f = 0; f < (year == 1 ? 9 : 10) && values < 2101; ++f, ++values) file += "    50";
+    if (values == 2101) file += "   999";
+    file += "\n";
   }
-  auto run = runDialogue(dir.path(), answers({"many.rwl", "f", "1", "5"}), 600);
+  dir.write("long.rwl", file);
+  auto run = runDialogue(dir.path(), answers({"long.rwl", "f", "1", "5"}));
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [ ******* ] exceeds",
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [    2101 ] exceeds",
                                                 "             the maximum allowed.    2100 Program Terminating...",
                                                 "             This is a fatal error and indicates a dimension violation.",
                                                 "             Contact your computer programmer for assisatance"})))

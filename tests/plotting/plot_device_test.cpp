@@ -9,8 +9,8 @@
 #include <optional>
 #include <sstream>
 
-#include "plotting/dataset_builder.h"
 #include "plotting/plotseries.h"
+#include "support/dataset_builder.h"
 #include "support/run_tamber.h"
 
 namespace tamber {

@@ -35,19 +35,9 @@ PlotSettings frameSettings() {
 const PlotFrame kFrame{"abcintsn", "abcints", "re-dated cambial growth years", "(RRW mm.)", "oak.rwl   "};
 
 Calls frameCalls(const std::string& device) {
-  return {"plsdev(\"" + device + "\")",
-          "plscol0(0, 255, 255, 255)",
-          "plscol0(15, 0, 0, 0)",
-          "plscolbg(255, 255, 255)",
-          "plinit()",
-          "plssub(1, 2)",
-          "pladv(0)",
-          "plvpor(0.1, 0.9, 0.2, 0.9)",
-          "plwind(1792, 2000, 0, 6)",
-          "plcol0(3)",
-          "plbox(\"abcintsn\", 50, 5, \"abcints\", 1, 5)",
-          "plcol0(4)",
-          "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"oak.rwl\")"};
+  return testing::openingThen(device, {"plwind(1792, 2000, 0, 6)", "plcol0(3)",
+                                       "plbox(\"abcintsn\", 50, 5, \"abcints\", 1, 5)", "plcol0(4)",
+                                       "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"oak.rwl\")"});
 }
 
 // Catches the colours 0 and 15 set in the wrong order or not by the

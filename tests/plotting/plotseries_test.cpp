@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "plotting/dataset_builder.h"
+#include "support/dataset_builder.h"
+#include "support/drawing_dialogue.h"
 #include "support/recorded_calls.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -36,29 +37,18 @@ struct PlotRun {
 
 PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, const std::string& answers,
             std::span<const float> curve = {}) {
-  RecordingDevice device;
+  testing::DrawingDialogue dialogue(answers);
   SeriesPlotState state;
-  std::istringstream in(answers);
-  std::ostringstream out;
-  Console console(in, out);
-  plotseries(console, device, ProtectedFiles{}, state, d, code, curve, "oak.rwl", option);
-  EXPECT_EQ(in.peek(), std::char_traits<char>::eof()) << "answers left unread";
-  return {out.str(), device.calls()};
+  plotseries(dialogue.console(), dialogue.device(), ProtectedFiles{}, state, d, code, curve, "oak.rwl", option);
+  dialogue.expectAllAnswersRead();
+  return {dialogue.screen(), dialogue.calls()};
 }
 
 // The whole sequence of the regional-curve plot: device, colour map, two
 // panels, the curve in lineColour[3], the sample depth, the RCS note, plend.
 TEST(SeriesPlot, RegionalCurveSequence) {
   PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
-  EXPECT_EQ(run.calls, (Calls{
-                           "plsdev(\"win3\")",
-                           "plscol0(0, 255, 255, 255)",
-                           "plscol0(15, 0, 0, 0)",
-                           "plscolbg(255, 255, 255)",
-                           "plinit()",
-                           "plssub(1, 2)",
-                           "pladv(0)",
-                           "plvpor(0.1, 0.9, 0.2, 0.9)",
+  EXPECT_EQ(run.calls, testing::openingThen("win3", {
                            "plwind(0, 10, 0, 3)",
                            "plcol0(15)",
                            "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 1, 10)",

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "ground/fortran_format.h"
-#include "plotting/dataset_builder.h"
+#include "support/dataset_builder.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 

@@ -1,5 +1,6 @@
 // Whole runs of the real program: the start-up dialogue, the menus and the
-// report file, and every way a run ends.
+// report file, and every way a run ends. (The first session's transcript and
+// report are the case tests/transcripts/first_session.)
 #include <gtest/gtest.h>
 
 #include "program/driver.h"
@@ -10,24 +11,8 @@ namespace tamber {
 namespace {
 
 using testing::copyExampleData;
-using testing::fixturePath;
 using testing::runTamber;
 using testing::ScratchDir;
-
-// A first session: a name that is not found, the pith-offset dialogue with a
-// refused method, a refused variable, refused main-menu answers (50, 15 and an
-// empty line), a change of variable and the exit typed in column 2.
-TEST(Session, StartUpMenusAndReport) {
-  ScratchDir dir;
-  copyExampleData(dir);
-  auto run = runTamber(dir.path(), testing::lines({"missing.rwl", "oak.rwl", "t", "oak.pith", "3", "", "1", "0",
-                                                   "1", "50", "", "15", "ab", "", "", "", "4", "1", " 5"}));
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_MATCHES_FIXTURE(run.out, fixturePath("program/first_session.out"));
-  // The report keeps the summary of every load of the run.
-  EXPECT_MATCHES_FIXTURE(dir.read("oak_Tamber"), fixturePath("program/first_session.report"));
-}
 
 TEST(Session, ReportFileNames) {
   EXPECT_EQ(reportFileName("data.rwl"), "data_Tamber");

@@ -11,6 +11,23 @@ namespace tamber::testing {
 
 using Calls = std::vector<std::string>;
 
+// The calls that open every plot sequence on a white background (as after
+// an appearance reset): the device, colour map 0's entries 0 and 15 and the
+// background, plinit, two subpages one above the other, and the upper one
+// advanced to with its viewport. A saved plot has its plsfnam after plsdev.
+inline Calls plotOpening(const std::string& device) {
+  return {"plsdev(\"" + device + "\")", "plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)",
+          "plscolbg(255, 255, 255)",     "plinit()",                  "plssub(1, 2)",
+          "pladv(0)",                    "plvpor(0.1, 0.9, 0.2, 0.9)"};
+}
+
+// The opening calls of `device` followed by `rest`: a whole expected sequence.
+inline Calls openingThen(const std::string& device, const Calls& rest) {
+  Calls out = plotOpening(device);
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
+
 // The plot sequences of a log, each from its plsdev up to (not including) the
 // next plsdev, so normally ending with its plend. Calls before the first
 // plsdev belong to no sequence and are left out.

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -63,6 +66,7 @@ std::string readFile(const fs::path& path) {
 
 fs::path fixturePath(const std::string& relative) { return fs::path(TAMBER_FIXTURES) / relative; }
 fs::path examplePath(const std::string& relative) { return fs::path(TAMBER_EXAMPLES) / relative; }
+fs::path sourcePath(const std::string& relative) { return fs::path(TAMBER_SOURCE_DIR) / relative; }
 
 void copyExampleData(const ScratchDir& dir) {
   for (const char* name : {"oak.rwl", "oak.pith"}) fs::copy_file(examplePath(name), dir.path() / name);
@@ -80,8 +84,13 @@ fs::path sharedDataPath(const std::string& name) {
 
 TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& arguments) {
+  // Close-on-exec, so that a program started at the same time from another
+  // thread (runTamberJobs) does not inherit these ends and keep this
+  // program's standard input open.
   int inPipe[2], outPipe[2], errPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
 
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -107,10 +116,14 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    // dup2 gives the standard descriptors without close-on-exec.
     dup2(inPipe[0], 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+      if (fd > 2) close(fd);
+    }
+    for (int fd : {0, 1, 2}) fcntl(fd, F_SETFD, 0);
     if (chdir(workDir.c_str()) != 0) _exit(126);
     execve(binary, argv.data(), envp.data());
     _exit(127);
@@ -198,6 +211,22 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 RunResult runTamber(const fs::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env, int timeoutSeconds) {
   return exchangeWithTamber(startTamber(workDir, env), answers, {}, timeoutSeconds);
+}
+
+std::vector<RunResult> runTamberJobs(const std::vector<TamberJob>& jobs, unsigned concurrent) {
+  std::vector<RunResult> results(jobs.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      const TamberJob& job = jobs[i];
+      results[i] = exchangeWithTamber(startTamber(job.workDir, job.env), job.answers, {}, job.timeoutSeconds);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned w = 1; w < std::max(1u, concurrent); ++w) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  return results;
 }
 
 RunResult runTamberWithArguments(const fs::path& workDir, const std::vector<std::string>& arguments,

@@ -69,6 +69,19 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 RunResult runTamber(const std::filesystem::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
 
+// One run of a batch: its folder (not shared with another run of the batch),
+// standard input and environment (as startTamber), and time limit.
+struct TamberJob {
+  std::filesystem::path workDir;
+  std::string answers;
+  std::map<std::string, std::string> env;
+  int timeoutSeconds = 60;
+};
+
+// Runs the jobs, `concurrent` of them at a time, and returns their results
+// in the order of the jobs. For tests made of many independent runs.
+std::vector<RunResult> runTamberJobs(const std::vector<TamberJob>& jobs, unsigned concurrent);
+
 // Runs tamber in `workDir` with command-line `arguments` and `answers` on
 // standard input (environment as startTamber).
 RunResult runTamberWithArguments(const std::filesystem::path& workDir, const std::vector<std::string>& arguments,
@@ -77,8 +90,9 @@ RunResult runTamberWithArguments(const std::filesystem::path& workDir, const std
 // Reads a whole file (binary); empty when it does not exist.
 std::string readFile(const std::filesystem::path& path);
 
-// Paths of the test data.
+// Paths of the test data, and of any file of the repository.
 std::filesystem::path fixturePath(const std::string& relative);
+std::filesystem::path sourcePath(const std::string& relative);
 std::filesystem::path examplePath(const std::string& relative);
 // Copies the example data set (examples/oak.rwl and oak.pith) into `dir`.
 void copyExampleData(const ScratchDir& dir);

@@ -1,7 +1,8 @@
 #pragma once
-// Small ring-width datasets built by hand for the plotting tests: the series
-// records, the value store, sample depth and the statistics, filled the way
-// the loader and datastats fill them.
+// Small ring-width datasets built by hand for the plotting and cloud tests
+// (and the series-file benchmark): the series records, the value store,
+// sample depth and the statistics, filled the way the loader and datastats
+// fill them.
 #include <algorithm>
 #include <string>
 #include <vector>
