@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "plotting/dataset_builder.h"
+#include "support/dataset_builder.h"
 #include "plotting/plotseries.h"
 #include "plotting/saveseries.h"
 #include "support/recorded_calls.h"
