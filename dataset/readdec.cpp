@@ -1,5 +1,6 @@
 #include "dataset/readdec.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "ground/console.h"
@@ -133,7 +134,12 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx) {
   std::string line;
   for (;;) {
     if (!file.next(line)) return false;
-    for (int f = 0; f < expected; ++f) {
+    // The fields that begin beyond the end of a short line all read as 0,
+    // and 0 is no end marker: they are taken together after the others.
+    const long long columnsPastId = static_cast<long long>(line.size()) - (kFirstValueColumn - 1);
+    const int present =
+        static_cast<int>(std::clamp<long long>((columnsPastId + kFieldWidth - 1) / kFieldWidth, 0, expected));
+    for (int f = 0; f < present; ++f) {
       std::size_t first = static_cast<std::size_t>(kFirstValueColumn + f * kFieldWidth);
       std::optional<int> field = readIntField(line, first, kFieldWidth);
       if (!field) unreadableValue(file, line, first);
@@ -153,6 +159,11 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx) {
       if (series.count < std::numeric_limits<int>::max()) ++series.count;
       if (static_cast<int>(series.units.size()) < mx) series.units.push_back(*field);
     }
+    const int zeros = expected - present;
+    series.count = static_cast<int>(
+        std::min<long long>(static_cast<long long>(series.count) + zeros, std::numeric_limits<int>::max()));
+    const int keep = std::clamp(mx - static_cast<int>(series.units.size()), 0, zeros);
+    series.units.insert(series.units.end(), static_cast<std::size_t>(keep), 0);
     expected = 10;
   }
 }
