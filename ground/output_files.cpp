@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -124,7 +125,11 @@ std::optional<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   if (target.filename().empty()) return std::nullopt;
   // A hidden name beside the target, unique to this process; O_EXCL never
   // opens a file that is already there (or a link planted in its place).
+  // It holds no '%': PLplot, which writes saved plots under this name, reads
+  // "%n" in a file name as the place of a family member's number and would
+  // write elsewhere.
   std::string base = target.filename().string().substr(0, 200);
+  std::replace(base.begin(), base.end(), '%', '_');
   mode_t mode = 0666;  // narrowed by the umask, as for any new file
   struct stat old;
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -126,6 +127,32 @@ TEST(PlplotRun, SavedPlotsInEveryFormat) {
   }
   EXPECT_EQ(svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "FFFFFF"}));
   EXPECT_GT(svgColours(dir.read("c.svg")).size(), 5u);
+}
+
+// Catches a plot name holding "%n" lost: PLplot reads "%n" in the name it is
+// given as the place of a file-family number and drops it, so the plot went
+// to another file, "could not be written completely" was shown, and a hidden
+// temporary file stayed behind. The plot is saved under the name typed, and
+// nothing else is left in the folder.
+TEST(PlplotRun, PercentNInThePlotName) {
+  testing::ScratchDir dir;
+  testing::copyExampleData(dir);
+  const std::set<std::string> before = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+    return names;
+  }();
+  testing::RunResult run = testing::runTamber(dir.path(), "oak.rwl\nf\n1\n1\n88\nfig%n.ps\n-1\n5\n",
+                                              {{"TAMBER_SCREEN_DEVICE", "null"}}, 120);
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_EQ(run.out.find("could not be written"), std::string::npos) << run.out;
+  const std::string file = dir.read("fig%n.ps");
+  EXPECT_TRUE(file.starts_with("%!PS"));
+  std::set<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) after.insert(entry.path().filename());
+  std::set<std::string> expected = before;
+  expected.insert({"fig%n.ps", "oak_Tamber"});
+  EXPECT_EQ(after, expected);
 }
 
 }  // namespace
