@@ -30,7 +30,6 @@ constexpr float kScale = 1.0f / static_cast<float>(kModulus);
 // The largest result: 0.9999999 rounds to 0.99999988 in single precision.
 constexpr float kUpperLimit = 0.9999999f;
 
-
 // One step of the congruence. For 0 <= idum <= 2^31 - 1 no intermediate
 // value leaves 32 bits.
 void congruenceStep(int& idum) {

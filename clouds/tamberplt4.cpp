@@ -49,11 +49,6 @@ int dotCount(const CloudSet& set, int k) {
 
 bool hasSomethingToShow(const CloudSet& set, int k) { return dotCount(set, k) > 0 && perYearCount(set, k) > 0; }
 
-float classBandwidth(const CloudSet& set, int k) {
-  if (k < 1 || static_cast<std::size_t>(k) > set.splines.size()) return 0.0f;
-  return set.spline(k).bandwidth;
-}
-
 // Runs plotappear on the session's settings with this view's choice and plot
 // kind in place of the session's, which are put back afterwards. The
 // background colour is the session's, and so is the black-background flag
@@ -81,7 +76,7 @@ void printClassTable(Console& console, const AgeClassSet& classes, const CloudSe
   for (int k = 1; k <= builtClassCount(classes, set); ++k) {
     const AgeClass& c = classes.at(k);
     console.menuLine(fmtI(k, 4) + "   " + fmtI(c.startAge, 4) + "  to " + fmtI(c.stopAge, 4) + "     " +
-                     fmtI(c.stopAge - c.startAge + 1, 4) + "        " + fmtI(nint(classBandwidth(set, k)), 4));
+                     fmtI(c.stopAge - c.startAge + 1, 4) + "        " + fmtI(nint(set.spline(k).bandwidth), 4));
   }
   console.menuLine("*************************************************");
   console.menuPrompt("enter selection : ");

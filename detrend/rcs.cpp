@@ -1,6 +1,5 @@
 #include "detrend/rcs.h"
 
-
 #include "detrend/spline_detrend.h"
 #include "ground/fortran_format.h"
 #include "dataset/loader.h"

@@ -101,9 +101,7 @@ void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
       const SeriesRecord& record = dataset.series[i];
       const long long k = age ? record.valueNumberAtAge(t) : record.valueNumberInYear(t);
       float value = 0.0f;  // no ring at t, or none inside the store
-      if (k >= 1 && k <= dataset.storedLength(i)) {
-        value = age ? dataset.millimetresAtAge(i, t) : dataset.millimetresInYear(i, t);
-      }
+      if (k >= 1 && k <= dataset.storedLength(i)) value = dataset.millimetres(i, static_cast<int>(k));
       return " " + fmtF(value, 8, 3);
     });
   }
