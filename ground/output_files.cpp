@@ -115,6 +115,11 @@ OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::stri
     target.check.problem = OutputProblem::CannotCreate;
   } else if (!S_ISREG(st.st_mode)) {
     target.check.problem = OutputProblem::NotRegular;
+  } else if (::access(target.path.c_str(), W_OK) != 0) {
+    // A file the user may not write (made read-only to keep it, say) is not
+    // replaced either, although the new file is renamed over it: writing in
+    // place would have failed too.
+    target.check.problem = OutputProblem::CannotCreate;
   }
   return target;
 }

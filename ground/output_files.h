@@ -8,7 +8,8 @@
 //   symbolic link or a hard link counts as the same file.
 // - Only regular files are written. A device, a pipe or a socket in an
 //   output's place is refused before anything is opened (opening a pipe for
-//   writing blocks until someone reads it).
+//   writing blocks until someone reads it). Nor is a file the user may not
+//   write: a read-only file is kept, as writing it in place would keep it.
 // - An existing file is replaced only by a complete new one: the output goes
 //   to a temporary file beside it, every write, the flush to the disk and the
 //   close are checked, and only then is it renamed over the old name, as
@@ -81,7 +82,8 @@ enum class OutputProblem {
   None,
   Protected,     // it is an input or the report
   NotRegular,    // a device, a pipe or a socket
-  CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission, a folder in its place)
+  CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission, a folder in its
+                 // place), or the file is there and may not be written (read-only)
   CannotWrite,   // a write, the flush, the close or the rename failed (a full disk, say)
 };
 

@@ -10,6 +10,10 @@
 // opened), and a real full disk, a small tmpfs filled up (SmallDisk).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -324,6 +328,55 @@ TEST(Replacement, ThroughALinkKeepsTheLinkAndThePermissions) {
   EXPECT_EQ(fs::status(dir.path() / "elsewhere" / "AgeAligned.raw.DEC").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "elsewhere"), fs::directory_iterator{}), 1);
+}
+
+// Runs tamber in `dir` as an ordinary user (the unprivileged "nobody" when the
+// tests run as root, who may write any file), with `answerLines` on standard
+// input; returns its exit status and fills `out` with its standard output.
+int runAsOrdinaryUser(const ScratchDir& dir, const std::vector<std::string>& answerLines, std::string& out) {
+  std::string input;
+  for (const std::string& line : answerLines) input += line + "\n";
+  dir.write("answers.txt", input);
+  fs::permissions(dir.path(), fs::perms::all);  // nobody writes the report here
+  const fs::path outPath = dir.path() / "transcript.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(120);
+    if (chdir(dir.path().c_str()) != 0) _exit(121);
+    const int in = open("answers.txt", O_RDONLY);
+    const int transcript = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || transcript < 0 || dup2(in, 0) < 0 || dup2(transcript, 1) < 0) _exit(122);
+    char* const argv[] = {const_cast<char*>(TAMBER_BINARY), nullptr};
+    char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    execve(TAMBER_BINARY, argv, envp);
+    _exit(123);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  out = dir.read("transcript.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Catches a read-only file replaced without a word: writing a whole new file
+// beside it and renaming it over the name works whatever the old file's
+// permissions, so a series file the user had made read-only to keep it was
+// lost. It is refused, as writing it in place was, and stays as it was.
+TEST(Replacement, ReadOnlyFileIsKept) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  dir.write("AgeAligned.raw.DEC", "older\n");
+  fs::permissions(dir.path() / "AgeAligned.raw.DEC", fs::perms::owner_read | fs::perms::group_read |
+                                                         fs::perms::others_read);
+  std::string out;
+  const int status = runAsOrdinaryUser(dir, {"oak.rwl", "f", "1", "1", "66", "1", "", "2", "", "3", "-1", "5"}, out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("\n             The file AgeAligned.raw.DEC cannot be created; nothing is saved.\n"
+                     "\n             Hit RETURN to continue : "),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("Normal termination of program\n")) << out;
+  EXPECT_EQ(dir.read("AgeAligned.raw.DEC"), "older\n");
+  EXPECT_EQ(dir.read("AgeAligned.raw.INC").substr(0, 5), " AGE ") << "the other series file is written";
 }
 
 }  // namespace
