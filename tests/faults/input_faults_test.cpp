@@ -255,14 +255,13 @@ TEST(NotAFile, FoldersAreAskedAgain) {
 }
 
 // Catches a file that exists but cannot be read (no read permission) being
-// taken for an empty one. Root reads every file, so the case cannot be made
-// for root.
+// taken for an empty one. Run as an ordinary user: root reads every file.
 TEST(NotAFile, UnreadableRingWidthFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root can read files without read permission";
   ScratchDir dir;
   copyExampleData(dir);
   fs::permissions(dir.path() / "oak.rwl", fs::perms::none);
-  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
+  auto run = testing::runTamberAsOrdinaryUser(dir.path(), "oak.rwl\nf\n1\n5\n");
+  if (run.status == testing::kOrdinaryUserCannotRun) GTEST_SKIP() << "an ordinary user cannot run tamber here";
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(run.out.ends_with(" The ring-width file oak.rwl cannot be opened for reading.\n"
                                 " Program Terminating...\n"))

@@ -10,10 +10,6 @@
 // opened), and a real full disk, a small tmpfs filled up (SmallDisk).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,33 +326,6 @@ TEST(Replacement, ThroughALinkKeepsTheLinkAndThePermissions) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "elsewhere"), fs::directory_iterator{}), 1);
 }
 
-// Runs tamber in `dir` as an ordinary user (the unprivileged "nobody" when the
-// tests run as root, who may write any file), with `answerLines` on standard
-// input; returns its exit status and fills `out` with its standard output.
-int runAsOrdinaryUser(const ScratchDir& dir, const std::vector<std::string>& answerLines, std::string& out) {
-  std::string input;
-  for (const std::string& line : answerLines) input += line + "\n";
-  dir.write("answers.txt", input);
-  fs::permissions(dir.path(), fs::perms::all);  // nobody writes the report here
-  const fs::path outPath = dir.path() / "transcript.txt";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(120);
-    if (chdir(dir.path().c_str()) != 0) _exit(121);
-    const int in = open("answers.txt", O_RDONLY);
-    const int transcript = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || transcript < 0 || dup2(in, 0) < 0 || dup2(transcript, 1) < 0) _exit(122);
-    char* const argv[] = {const_cast<char*>(TAMBER_BINARY), nullptr};
-    char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(TAMBER_BINARY, argv, envp);
-    _exit(123);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  out = dir.read("transcript.txt");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // Catches a read-only file replaced without a word: writing a whole new file
 // beside it and renaming it over the name works whatever the old file's
 // permissions, so a series file the user had made read-only to keep it was
@@ -367,9 +336,11 @@ TEST(Replacement, ReadOnlyFileIsKept) {
   dir.write("AgeAligned.raw.DEC", "older\n");
   fs::permissions(dir.path() / "AgeAligned.raw.DEC", fs::perms::owner_read | fs::perms::group_read |
                                                          fs::perms::others_read);
-  std::string out;
-  const int status = runAsOrdinaryUser(dir, {"oak.rwl", "f", "1", "1", "66", "1", "", "2", "", "3", "-1", "5"}, out);
-  EXPECT_EQ(status, 0) << out;
+  const testing::RunResult run =
+      testing::runTamberAsOrdinaryUser(dir.path(), "oak.rwl\nf\n1\n1\n66\n1\n\n2\n\n3\n-1\n5\n");
+  if (run.status == testing::kOrdinaryUserCannotRun) GTEST_SKIP() << "an ordinary user cannot run tamber here";
+  const std::string& out = run.out;
+  EXPECT_EQ(run.status, 0) << run.err << out;
   EXPECT_NE(out.find("\n             The file AgeAligned.raw.DEC cannot be created; nothing is saved.\n"
                      "\n             Hit RETURN to continue : "),
             std::string::npos)

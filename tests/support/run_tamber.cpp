@@ -1,6 +1,7 @@
 #include "support/run_tamber.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -83,7 +84,7 @@ fs::path sharedDataPath(const std::string& name) {
 }
 
 TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env,
-                          const std::vector<std::string>& arguments) {
+                          const std::vector<std::string>& arguments, bool asOrdinaryUser) {
   // Close-on-exec, so that a program started at the same time from another
   // thread (runTamberJobs) does not inherit these ends and keep this
   // program's standard input open.
@@ -124,6 +125,12 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
       if (fd > 2) close(fd);
     }
     for (int fd : {0, 1, 2}) fcntl(fd, F_SETFD, 0);
+    // The user and group "nobody" (65534 on Debian): the group first, while
+    // the process may still change it.
+    if (asOrdinaryUser && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(125);
+    }
+    if (asOrdinaryUser && access(binary, X_OK) != 0) _exit(kOrdinaryUserCannotRun);
     if (chdir(workDir.c_str()) != 0) _exit(126);
     execve(binary, argv.data(), envp.data());
     _exit(127);
@@ -211,6 +218,11 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 RunResult runTamber(const fs::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env, int timeoutSeconds) {
   return exchangeWithTamber(startTamber(workDir, env), answers, {}, timeoutSeconds);
+}
+
+RunResult runTamberAsOrdinaryUser(const fs::path& workDir, const std::string& answers, int timeoutSeconds) {
+  fs::permissions(workDir, fs::perms::all);
+  return exchangeWithTamber(startTamber(workDir, {}, {}, true), answers, {}, timeoutSeconds);
 }
 
 std::vector<RunResult> runTamberJobs(const std::vector<TamberJob>& jobs, unsigned concurrent) {

@@ -47,9 +47,11 @@ struct TamberProcess {
 // Starts tamber in `workDir`, with `arguments` after the program's name. The
 // inherited environment loses DISPLAY, WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE
 // and TAMBER_PLOT_LOG, so that runs do not depend on the developer's
-// settings; `env` adds or replaces variables.
+// settings; `env` adds or replaces variables. With `asOrdinaryUser` a test
+// running as root (as in CI) starts it as the unprivileged user "nobody", for
+// whom file permissions count: `workDir` must then let that user in.
 TamberProcess startTamber(const std::filesystem::path& workDir, const std::map<std::string, std::string>& env,
-                          const std::vector<std::string>& arguments = {});
+                          const std::vector<std::string>& arguments = {}, bool asOrdinaryUser = false);
 
 // Called when an exchange starts and after every read from the program, with
 // what it has written so far: appends to `input` what is to be sent next, and
@@ -68,6 +70,14 @@ RunResult exchangeWithTamber(const TamberProcess& child, std::string input, cons
 // startTamber). The run is killed after `timeoutSeconds`.
 RunResult runTamber(const std::filesystem::path& workDir, const std::string& answers,
                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+// Runs tamber as runTamber does, as an ordinary user (see startTamber): the
+// folder is first opened to every user, so that the run can write its report.
+// The status is kOrdinaryUserCannotRun when that user may not run the binary
+// (a build below a folder closed to others, such as /root): skip the test.
+inline constexpr int kOrdinaryUserCannotRun = 124;
+RunResult runTamberAsOrdinaryUser(const std::filesystem::path& workDir, const std::string& answers,
+                                  int timeoutSeconds = 60);
 
 // One run of a batch: its folder (not shared with another run of the batch),
 // standard input and environment (as startTamber), and time limit.
