@@ -3,6 +3,8 @@
 // target) against a plain std::ofstream writing the same lines in place. The
 // files go to the system's temporary folder; sizes of 1 and 50 MB, the second
 // about the raw-cloud column file of 1000 series.
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
