@@ -217,20 +217,21 @@ GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& d, s
   for (int k = 1; k <= classes.classCount; ++k) {
     const AgeClass& a = classes.at(k);
     DotCloud& cloud = clouds[static_cast<std::size_t>(k - 1)];
+    // The rings of the class, missing rings included: room for its dots.
     long long wanted = 0;
     for (int j = 0; j < seriesCount; ++j) {
       const SeriesRecord& r = d.series[j];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
       if (to >= from) wanted += static_cast<long long>(to) - from + 1;
     }
-    if (wanted > kLargestFittableCloud) return {GatherStop::Reason::CloudTooLarge, k};
-    cloud.dotYear.reserve(static_cast<std::size_t>(wanted));  // 0..kLargestFittableCloud
+    cloud.dotYear.reserve(static_cast<std::size_t>(wanted));  // at most the dataset's 4620000 values
     cloud.dotValue.reserve(static_cast<std::size_t>(wanted));
     DistinctYears distinct;
     for (int j = 0; j < seriesCount; ++j) {
       const SeriesRecord& r = d.series[j];
       int from = std::max(a.startAge, r.firstAge), to = std::min(a.stopAge, r.lastAge);
       for (int age = from; age <= to; ++age) {
+        if (!d.measuredAtAge(j, age)) continue;  // a missing ring makes no dot
         float value = d.millimetresAtAge(j, age);
         int year = r.firstYear - r.pithOffset + age - 1;
         float dotYear = static_cast<float>(year);  // exact: |year| < 2^24
@@ -245,6 +246,10 @@ GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& d, s
         if (dotYear > s.xHigh) s.xHigh = dotYear;
         if (dotYear < s.xLow) s.xLow = dotYear;
       }
+    }
+    if (cloud.dotCount() > kLargestFittableCloud) {
+      cloud = DotCloud{};
+      return {GatherStop::Reason::CloudTooLarge, k};
     }
     // maxDotCount follows the dots: it keeps its start value while no class has one.
     if (cloud.dotCount() > 0 && cloud.dotCount() > s.maxDotCount) s.maxDotCount = cloud.dotCount();

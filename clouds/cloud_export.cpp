@@ -1,5 +1,6 @@
 #include "clouds/cloud_export.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -28,9 +29,28 @@ std::string whole(float value, int w) {
   return fmtI(nint(value), w);
 }
 
+// The columns of the years of a column layout: 4, or as many more as its
+// widest year needs (-1000 and below take 5), so that no year is written as
+// asterisks. `year(k, i)` for i = 1..count(k) of every class.
+int yearColumns(int classCount, const std::function<int(int)>& count, const std::function<float(int, int)>& year) {
+  float low = 0.0f, high = 0.0f;
+  for (int k = 1; k <= classCount; ++k) {
+    for (int i = 1; i <= count(k); ++i) {
+      const float y = year(k, i);
+      if (!std::isfinite(y)) continue;
+      low = std::min(low, y);
+      high = std::max(high, y);
+    }
+  }
+  return std::max({4, static_cast<int>(fmtYear(nint(low), 4).size()), static_cast<int>(fmtYear(nint(high), 4).size())});
+}
+
 // The class line of the column layouts: per class `word`, the start and stop
-// ages, `middle`, and a final `word` after the last group.
-void writeClassLine(std::ostream& file, const AgeClassSet& classes, const char* word, const char* middle) {
+// ages, `middle`, and a final `word` after the last group. `word` is widened
+// with blanks before it to head a year of `yearWidth` columns.
+void writeClassLine(std::ostream& file, const AgeClassSet& classes, const std::string& plainWord, const char* middle,
+                    int yearWidth = 4) {
+  const std::string word = std::string(static_cast<std::size_t>(yearWidth - 4), ' ') + plainWord;
   file << ' ';
   for (int k = 1; k <= classes.classCount; ++k) {
     file << word << fmtI(classes.at(k).startAge, 4) << '-' << fmtI(classes.at(k).stopAge, 4) << middle;
@@ -40,19 +60,21 @@ void writeClassLine(std::ostream& file, const AgeClassSet& classes, const char* 
 
 // Rows 1..rows of year/value column pairs, one pair of 15 columns per class
 // (4-column year, blank, 7-column value, and 3 blanks but after the last
-// class). `count(k)` is the class's number of entries; rows beyond it are blank.
+// class; the year wider when yearWidth says so). `count(k)` is the class's
+// number of entries; rows beyond it are blank.
 void writeColumnRows(std::ostream& file, int classCount, int rows, const std::function<int(int)>& count,
-                     const std::function<float(int, int)>& year, const std::function<float(int, int)>& value) {
+                     const std::function<float(int, int)>& year, const std::function<float(int, int)>& value,
+                     int yearWidth) {
   std::string line;
   for (int i = 1; i <= rows; ++i) {
     line.assign(1, ' ');
     for (int k = 1; k <= classCount; ++k) {
       if (i <= count(k)) {
-        line += whole(year(k, i), 4);
+        line += whole(year(k, i), yearWidth);
         line += ' ';
         line += fmtF(value(k, i), 7, 3);
       } else {
-        line.append(12, ' ');
+        line.append(static_cast<std::size_t>(8 + yearWidth), ' ');
       }
       if (k < classCount) line += "   ";
     }
@@ -70,6 +92,18 @@ int indexSlot(long long year) {
 }
 
 std::string fillerSlot() { return fmtI(kIndexFiller, 4) + fmtI(0, 3); }
+
+// The first 10 columns of an index record: the id (6 columns) and the year
+// (4), or, for a year that needs 5 columns (-1000 and below), the id in 5
+// without its last blank ("CLD  1" becomes "CLD 1", "CLD 12" "CLD12"), as the
+// data bank shortens the id of a year BC.
+std::string recordStart(const std::string& id6, long long year) {
+  if (year >= -999 && year <= 9999) return id6 + fmtI(year, 4);
+  std::string id5 = id6;
+  const std::size_t blank = id5.rfind(' ');
+  id5.erase(blank == std::string::npos ? id5.size() - 1 : blank, 1);
+  return id5 + fmtI(year, 5);
+}
 
 // What became of an export.
 enum class ExportOutcome {
@@ -137,22 +171,25 @@ void writeCloudColumns(std::ostream& file, const AgeClassSet& classes, const std
                        int maxDotCount) {
   assert(clouds.size() >= static_cast<std::size_t>(classes.classCount));
   file << " Raw Age Class Clouds  ------\n";
-  writeClassLine(file, classes, "YEAR", "  ");
+  const auto count = [&](int k) { return clouds[k - 1].dotCount(); };
+  const auto year = [&](int k, int i) { return clouds[k - 1].year(i); };
+  const int yearWidth = yearColumns(classes.classCount, count, year);
+  writeClassLine(file, classes, "YEAR", "  ", yearWidth);
   writeColumnRows(
-      file, classes.classCount, maxDotCount, [&](int k) { return clouds[k - 1].dotCount(); },
-      [&](int k, int i) { return clouds[k - 1].year(i); },
-      [&](int k, int i) { return clouds[k - 1].value(i); });
+      file, classes.classCount, maxDotCount, count, year, [&](int k, int i) { return clouds[k - 1].value(i); },
+      yearWidth);
 }
 
 void writeSplineColumns(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines,
                         int maxNs, bool normalisedTitle) {
   assert(splines.size() >= static_cast<std::size_t>(classes.classCount));
   if (normalisedTitle) file << " Normailzed Age Class Splines ------\n";
-  writeClassLine(file, classes, "YEAR", "  ");
+  const auto count = [&](int k) { return splines[k - 1].ns(); };
+  const auto year = [&](int k, int i) { return splines[k - 1].year(i); };
+  const int yearWidth = yearColumns(classes.classCount, count, year);
+  writeClassLine(file, classes, "YEAR", "  ", yearWidth);
   writeColumnRows(
-      file, classes.classCount, maxNs, [&](int k) { return splines[k - 1].ns(); },
-      [&](int k, int i) { return splines[k - 1].year(i); },
-      [&](int k, int i) { return splines[k - 1].value(i); });
+      file, classes.classCount, maxNs, count, year, [&](int k, int i) { return splines[k - 1].value(i); }, yearWidth);
 }
 
 void writeSplineIndex(Console& console, std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
@@ -166,7 +203,7 @@ void writeSplineIndex(Console& console, std::ostream& file, const std::vector<Cl
     std::string id = (normalised ? "NOR" : "CLD") + fmtI(k, 3);
     int firstYear = nint(s.firstYear());
     if (!normalised) {
-      console.line(" " + id + "  " + fmtI(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.value(1), 6, 3) +
+      console.line(" " + id + "  " + fmtYear(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.value(1), 6, 3) +
                    " " + fmtI(18, 3));
     }
     trrw(console, id, firstYear, s.ns(), s.splineValue, noDepths, file);
@@ -190,20 +227,22 @@ void writeSplinesWithErrors(std::ostream& file, const AgeClassSet& classes, cons
                             int maxNs) {
   assert(splines.size() >= static_cast<std::size_t>(classes.classCount));
   file << " Raw Age Class Clouds and Splines ------\n";
-  writeClassLine(file, classes, "YR", " STD.ER  ");
+  const int yearWidth = yearColumns(
+      classes.classCount, [&](int k) { return splines[k - 1].ns(); }, [&](int k, int i) { return splines[k - 1].year(i); });
+  writeClassLine(file, classes, "YR", " STD.ER  ", yearWidth);
   std::string line;
   for (int i = 1; i <= maxNs; ++i) {
     line.assign(1, ' ');
     for (int k = 1; k <= classes.classCount; ++k) {
       const CloudSpline& s = splines[k - 1];
       if (i <= s.ns()) {
-        line += whole(s.year(i), 4);
+        line += whole(s.year(i), yearWidth);
         line += ' ';
         line += fmtF(s.value(i), 6, 3);
         line += ' ';
         line += fmtF(s.stdErr(i), 6, 3);
       } else {
-        line.append(18, ' ');
+        line.append(static_cast<std::size_t>(14 + yearWidth), ' ');
       }
       line += "  ";
       // A row line holds 25 classes; the next class starts a continuation
@@ -237,7 +276,7 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
   }
 
   const bool ownDepths = !depths.empty() && depths[0] >= 1;
-  std::string line = id6 + fmtI(firstYear, 4);
+  std::string line = recordStart(id6, firstYear);
   int slot = indexSlot(firstYear);
   for (int s = 1; s < slot; ++s) line += fillerSlot();
   for (int i = 0; i < n; ++i) {
@@ -245,7 +284,7 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
     slot = indexSlot(year);
     if (slot == 1 && i > 0) {
       file << line << '\n';
-      line = id6 + fmtI(year, 4);
+      line = recordStart(id6, year);
     }
     float scaled = values[i] * 1000.0f * factor;
     int depth = ownDepths && static_cast<std::size_t>(i) < depths.size() ? depths[i] : 1;
@@ -257,7 +296,7 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
   if (slot == kSlotsPerLine) {
     // Every series ends with at least one 9990: a line of fillers for the
     // next decade.
-    line = id6 + fmtI(static_cast<long long>(firstYear) + n, 4);
+    line = recordStart(id6, static_cast<long long>(firstYear) + n);
     for (int s = 1; s <= kSlotsPerLine; ++s) line += fillerSlot();
     file << line << '\n';
   }

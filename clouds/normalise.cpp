@@ -16,8 +16,9 @@ namespace {
 // period. Single precision, as every year here is.
 constexpr float kYearTolerance = 0.1f;
 
-// A 4-column year, rounded to the nearest whole year.
-std::string year4(float year) { return fmtI(nint(year), 4); }
+// A year rounded to the nearest whole year, in 4 columns or as many more as
+// it needs.
+std::string year4(float year) { return fmtYear(nint(year), 4); }
 
 // The stop of tamberplot3's entry checks: the message (1 blank, blank line
 // before), an optional second line, and the RETURN pause.
@@ -341,7 +342,7 @@ NormOutcome tamberplot3(Console& console, std::ostream& report, int classCount, 
   period.method = methodQuestion(console);
 
   if (period.userDefined) report << "\n User Define common period \n";
-  report << "  cp: " << fmtI(nint(period.cpFirst), 5) << fmtI(nint(period.cpLast), 5) << '\n';
+  report << "  cp: " << fmtYear(nint(period.cpFirst), 5) << fmtYear(nint(period.cpLast), 5) << '\n';
   report << (period.method == 1 ? " Normalization by MEAN removal\n"
                                 : " Normalization by MEAN removal AND scaled STD \n");
 

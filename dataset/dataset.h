@@ -5,12 +5,21 @@
 //
 // Value k (1-based) of series i has cambial age pithOffset + k and calendar
 // year firstYear + k - 1; its stored integer divided by the series' scale is
-// millimetres (the dimensionless index for RCS values).
+// millimetres (the dimensionless index for RCS values). Years are
+// astronomical, as the data bank writes them: the year 0 is 1 BC, and years
+// BC are negative.
+//
+// A missing ring (a negative value in the file, -999 in most) keeps its place
+// in its series, so that the later rings keep their years and ages, but holds
+// kMissingRing in the store and counts for nothing: no sample depth, no
+// statistic, no mean, spline point or dot.
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,8 +27,13 @@ namespace tamber {
 
 // Capacities announced in the banner, with their messages in the loader.
 inline constexpr int kMaxSeries = 22000;
-inline constexpr int kMaxYears = 2100;        // length of every year- or age-indexed array
+inline constexpr int kMaxYears = 2100;        // rings of a series, and cambial ages 1..2100
 inline constexpr int kMaxValues = 4620000;    // total number of ring values
+
+// The stored integer of a missing ring. No computed value is stored as it:
+// truncateToInt stops one above.
+inline constexpr std::int32_t kMissingRing = std::numeric_limits<std::int32_t>::min();
+inline bool isMissingRing(std::int32_t stored) { return stored == kMissingRing; }
 
 // What the value store holds.
 enum class AnalysisVariable : int {
@@ -50,16 +64,72 @@ struct SeriesRecord {
   long long valueNumberInYear(long long year) const { return year - firstYear + 1; }
 };
 
+// A series id met again after its series had ended (a stop marker in the
+// middle of a series, or the same id twice): the pieces stay separate series.
+struct ReturningId {
+  SeriesId id;
+  long endLine = 0;   // the line that ended the earlier series
+  long backLine = 0;  // the first line of the later one
+};
+
+// A first line holding more values than its decade has room for, read as
+// consecutive years because the next line's year follows them.
+struct LongFirstLine {
+  long line = 0;
+  int values = 0;  // values on the line
+  int room = 0;    // 10 - (year mod 10)
+};
+
 // What the loader noticed in the file beyond the series themselves, for the
 // notices shown after loading.
 struct ReadNotes {
-  std::string headerSite;       // site code of the data-bank header lines skipped; empty when none
-  int negativeCount = 0;        // ring values below zero, as read (-999 marks a missing ring in many files)
-  int firstNegativeSeries = 0;  // the first of them: its series number (1-based) ...
-  int firstNegativeYear = 0;    // ... and calendar year
+  std::string headerSite;        // site code of the data-bank header lines 2 and 3 skipped; empty when none
+  bool noTitle = false;          // line 1 is already the first line of a series
+  std::vector<long> headerLines; // other lines skipped before the first series (not series lines)
+  long commentCount = 0;         // lines starting with # (line 1, the title, aside)
+  long firstCommentLine = 0;
+  std::vector<LongFirstLine> longFirstLines;
+  std::vector<ReturningId> returningIds;
+  struct {
+    SeriesId id;    // a last series that the file ends in, before its end marker (not loaded)
+    long line = 0;  // its first line; 0 when there is none
+  } unfinished;
+  int missingCount = 0;          // missing rings (negative values in the file) of the series loaded
+  int firstMissingSeries = 0;    // the first of them: its series number (1-based) ...
+  int firstMissingYear = 0;      // ... and calendar year
 };
 
-// Depth arrays indexed directly by year or age 1..2100 (entry 0 unused).
+// Sample depth by calendar year over the years the file spans, whatever they
+// are: entry t - firstYear counts the rings of year t.
+struct YearDepth {
+  int firstYear = 0;
+  std::vector<int> counts;
+
+  // The depth of `year`; 0 outside the span.
+  int operator[](long long year) const {
+    const long long i = year - firstYear;
+    return i >= 0 && i < static_cast<long long>(counts.size()) ? counts[static_cast<std::size_t>(i)] : 0;
+  }
+  // Covers the years first..last (first <= last) with zero counts.
+  void cover(int first, int last) {
+    firstYear = first;
+    counts.assign(static_cast<std::size_t>(static_cast<long long>(last) - first + 1), 0);
+  }
+  // Counts one ring in `year`, widening the span when the year lies outside.
+  void add(int year) {
+    if (counts.empty()) firstYear = year;
+    if (year < firstYear) {
+      counts.insert(counts.begin(), static_cast<std::size_t>(firstYear - year), 0);
+      firstYear = year;
+    }
+    const std::size_t i = static_cast<std::size_t>(year - firstYear);
+    if (i >= counts.size()) counts.resize(i + 1, 0);
+    ++counts[i];
+  }
+};
+
+// Sample depth by cambial age, indexed directly by the age 1..2100 (entry 0
+// unused).
 using DepthArray = std::array<int, kMaxYears + 1>;
 
 struct RingWidthDataset {
@@ -68,9 +138,9 @@ struct RingWidthDataset {
   std::vector<SeriesId> ids;         // one per series
   std::vector<SeriesRecord> series;  // one per series, in file order
   std::vector<std::int32_t> values;  // the value store; position p (1-based) is values[p - 1]
-  DepthArray yearDepth{};
+  YearDepth yearDepth;
   DepthArray ageDepth{};
-  int measurementCount = 0;
+  int measurementCount = 0;  // rings measured (missing rings aside)
   ReadNotes notes;
 
   // Statistics set by datastats.
@@ -88,12 +158,19 @@ struct RingWidthDataset {
   // storedLength says how many values of a series do, for the consumers that
   // must stay safe with a record pointing outside the store.
 
-  // The stored integer of value k: units of 1/scale millimetres.
+  // The stored integer of value k: units of 1/scale millimetres, or
+  // kMissingRing.
   std::int32_t value(int i, int k) const { return values[position(i, k)]; }
   std::int32_t& value(int i, int k) { return values[position(i, k)]; }
+  // False for a missing ring.
+  bool measured(int i, int k) const { return !isMissingRing(value(i, k)); }
+  bool measuredAtAge(int i, int age) const {
+    return !isMissingRing(values[position(i, series[i].valueNumberAtAge(age))]);
+  }
 
   // Value k in millimetres (the dimensionless index for RCS values): the
-  // stored integer divided by the series' scale, both single precision.
+  // stored integer divided by the series' scale, both single precision; NaN
+  // for a missing ring.
   float millimetres(int i, int k) const { return millimetresAt(i, position(i, k)); }
   // The same at cambial age `age` (value age - firstAge + 1) and in calendar
   // year `year` (value year - firstYear + 1).
@@ -123,6 +200,7 @@ struct RingWidthDataset {
   // The one conversion of a stored integer to millimetres, in single
   // precision: float(stored) / float(scale).
   float millimetresAt(int i, std::size_t p) const {
+    if (isMissingRing(values[p])) return std::numeric_limits<float>::quiet_NaN();
     return static_cast<float>(values[p]) / static_cast<float>(series[i].scale);
   }
 };

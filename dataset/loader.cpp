@@ -14,22 +14,22 @@ namespace tamber {
 
 namespace {
 
-[[noreturn]] void dimensionViolation(const std::string& first, const std::string& second) {
-  throw FatalStop{{std::string(kMenuIndent) + first, std::string(kMenuIndent) + second,
-                   std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
-                   std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
+[[noreturn]] void dimensionViolation(const std::string& first, const std::string& second,
+                                     const std::string& diagnostic = {}) {
+  FatalStop stop{{std::string(kMenuIndent) + first, std::string(kMenuIndent) + second,
+                  std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
+                  std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
+  stop.diagnostic = diagnostic;
+  throw stop;
 }
 
-// Years and cambial ages index the depth arrays directly: a series reaching
-// outside 1..2100 cannot be held.
-void checkRange(int number, const SeriesId& id, int firstYear, int length, int pithOffset) {
+// Cambial ages index the age-depth array directly: a series reaching beyond
+// age 2100 cannot be held. (Calendar years have no such bound: the year-depth
+// array covers whatever years the file spans.)
+void checkRange(int number, const SeriesId& id, int length, int pithOffset) {
   // The id is shown with control bytes written out, so that a binary file's
   // bytes cannot act on the terminal.
   std::string name = "The radius " + fmtI(number, 7) + " [" + visibleBytes(id) + "]";
-  if (firstYear < 1 || firstYear + length - 1 > kMaxYears) {
-    dimensionViolation(name + " spans the years" + fmtI(firstYear, 7) + " to" + fmtI(firstYear + length - 1, 7) + ",",
-                       "outside the years 1 to " + std::to_string(kMaxYears) + ". Program Terminating...");
-  }
   if (pithOffset < 0) {
     dimensionViolation(name + " has the negative pith offset" + fmtI(pithOffset, 7) + ".",
                        "Pith offsets must be 0 or more. Program Terminating...");
@@ -43,18 +43,37 @@ void checkRange(int number, const SeriesId& id, int firstYear, int length, int p
   }
 }
 
-// The file has no missing-value code, so a missing-ring mark such as -999 is
-// read as a ring width like any other; the values are counted here so that
-// the user can be told. `units` are the integers as read from the file.
-void noteNegativeValues(const std::vector<std::int32_t>& units, int seriesNumber, int firstYear, ReadNotes& notes) {
+// Missing rings (negative values in the file, -999 in most) are counted so
+// that the user can be told; `units` are the integers as the reader keeps
+// them.
+void noteMissingRings(const std::vector<std::int32_t>& units, int seriesNumber, int firstYear, ReadNotes& notes) {
   for (std::size_t k = 0; k < units.size(); ++k) {
-    if (units[k] >= 0) continue;
-    if (notes.negativeCount == 0) {
-      notes.firstNegativeSeries = seriesNumber;
-      notes.firstNegativeYear = firstYear + static_cast<int>(k);  // k < 2100
+    if (!isMissingRing(units[k])) continue;
+    if (notes.missingCount == 0) {
+      notes.firstMissingSeries = seriesNumber;
+      notes.firstMissingYear = firstYear + static_cast<int>(k);  // k < 2100
     }
-    ++notes.negativeCount;
+    ++notes.missingCount;
   }
+}
+
+int measuredCount(const std::vector<std::int32_t>& units) {
+  return static_cast<int>(std::count_if(units.begin(), units.end(), [](std::int32_t u) { return !isMissingRing(u); }));
+}
+
+// A file in which no line after the title starts a series, although some
+// are there (a table, a chronology, a file of another format), is no
+// decadal ring-width file: reading it as one with no series would pass
+// for success.
+[[noreturn]] void noSeries(const std::string& path, const ReadNotes& notes) {
+  const std::size_t lines = notes.headerLines.size();
+  FatalStop stop{{"", " The ring-width file " + path + " holds no series in the decadal layout:",
+                  " none of its " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                      " after the title starts one (an id in columns 1-8, a year in 9-12,",
+                  " values of 6 columns from column 13). Program Terminating..."}};
+  stop.diagnostic = "the ring-width file " + path + " holds no series: none of its lines after the title starts one " +
+                    "(the first of them is line " + std::to_string(notes.headerLines.front()) + ")";
+  throw stop;
 }
 
 }  // namespace
@@ -63,7 +82,8 @@ std::int32_t truncateToInt(double value) {
   if (std::isnan(value)) return 0;
   double t = std::trunc(value);
   if (t >= 2147483647.0) return 2147483647;
-  if (t <= -2147483648.0) return -2147483647 - 1;
+  // The smallest int marks a missing ring: no computed value is stored as it.
+  if (t <= -2147483647.0) return -2147483647;
   return static_cast<std::int32_t>(t);
 }
 
@@ -82,6 +102,11 @@ void storeTrends(const SeriesSpliner& spliner, const std::vector<std::vector<flo
     spliner.fit(values, trend);
     const float scale = static_cast<float>(dataset.series[i].scale);
     for (int k = 1; k <= static_cast<int>(trend.size()); ++k) {  // at most 2100 values
+      // A missing ring has no trend value (the fit gives NaN there).
+      if (std::isnan(values[k - 1])) {
+        dataset.value(i, k) = kMissingRing;
+        continue;
+      }
       // Single-precision product, then truncation toward zero.
       const float product = trend[k - 1] * scale;
       dataset.value(i, k) = truncateToInt(product);
@@ -109,9 +134,10 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
   std::vector<std::vector<float>> millimetres;  // variable 2: the values to fit, per series
   long long total = 0;
   DecadalSeries series;
+  DecadalReading reading;
   for (int seriesNumber = 1;; ++seriesNumber) {
     series.atEnd = false;
-    readdec(kMaxYears, series, file, dataset.title, seriesNumber);
+    readdec(kMaxYears, series, file, dataset.title, seriesNumber, reading);
     if (series.delivered) {
       if (seriesNumber > kMaxSeries) {
         dimensionViolation("The number of radii " + fmtI(seriesNumber, 7) + " exceeds",
@@ -120,15 +146,22 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
       if (series.count > kMaxYears) {
         dimensionViolation("The length of radius " + fmtI(seriesNumber, 7) + " := [ " + fmtI(series.count, 7) +
                                " ] exceeds",
-                           "the maximum allowed. " + fmtI(kMaxYears, 7) + " Program Terminating...");
+                           "the maximum allowed. " + fmtI(kMaxYears, 7) + " Program Terminating...",
+                           "the series " + visibleBytes(trimRight(series.id)) + " from line " +
+                               std::to_string(series.firstLine) + " of the ring-width file " + path + " holds " +
+                               std::to_string(series.count) + " rings, more than the " + std::to_string(kMaxYears) +
+                               " a series may hold");
       }
       if (total + series.count > kMaxValues) {
         dimensionViolation("The total number of measurements " + fmtI(total + series.count, 10) + " exceeds",
                            "the maximum allowed. " + fmtI(kMaxValues, 10) + " Program Terminating...");
       }
     }
-    if (seriesNumber == 1) dataset.notes.headerSite = series.headerSite;
-    if (series.atEnd) break;  // an incomplete last series is dropped
+    if (series.atEnd) {
+      // An incomplete last series is dropped; the user is told which.
+      if (series.delivered) reading.notes.unfinished = {series.id, series.firstLine};
+      break;
+    }
 
     SeriesRecord record;
     record.firstValue = static_cast<int>(total) + 1;
@@ -138,19 +171,14 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
     record.scale = series.marker == 999 ? 100 : 1000;
     record.pithOffset =
         seriesNumber <= static_cast<int>(pithOffsets.size()) ? pithOffsets[static_cast<std::size_t>(seriesNumber - 1)] : 0;
-    checkRange(seriesNumber, series.id, record.firstYear, record.length, record.pithOffset);
-    if (splined) spliner->check(seriesNumber, record.length);
+    checkRange(seriesNumber, series.id, record.length, record.pithOffset);
+    if (splined) spliner->check(seriesNumber, record.length, measuredCount(series.units));
 
     dataset.ids.push_back(series.id);
     dataset.series.push_back(record);
     dataset.values.insert(dataset.values.end(), series.units.begin(), series.units.end());
     if (splined) millimetres.push_back(series.values);
-    for (int k = 1; k <= record.length; ++k) {
-      ++dataset.ageDepth[record.pithOffset + k];
-      ++dataset.yearDepth[record.firstYear + k - 1];
-    }
-    dataset.measurementCount += record.length;
-    noteNegativeValues(series.units, seriesNumber, record.firstYear, dataset.notes);
+    noteMissingRings(series.units, seriesNumber, record.firstYear, reading.notes);
     dataset.seriesCount = seriesNumber;
     total += record.length;
   }
@@ -159,9 +187,40 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
                              std::to_string(file.lineNumber() + 1) + ").",
                      " Program Terminating..."}};
   }
+  if (dataset.seriesCount == 0 && !reading.notes.headerLines.empty()) noSeries(path, reading.notes);
+  dataset.notes = std::move(reading.notes);
 
+  countDepths(dataset);
   if (splined) storeTrends(*spliner, millimetres, dataset);
   datastats(dataset);
+}
+
+void countDepths(RingWidthDataset& d) {
+  d.ageDepth.fill(0);
+  d.yearDepth = YearDepth{};
+  d.measurementCount = 0;
+  const int seriesCount = std::min(d.seriesCount, static_cast<int>(d.series.size()));
+  bool any = false;
+  int first = 0, last = 0;
+  for (int i = 0; i < seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    if (s.length <= 0) continue;
+    first = any ? std::min(first, s.firstYear) : s.firstYear;
+    last = any ? std::max(last, s.firstYear + s.length - 1) : s.firstYear + s.length - 1;
+    any = true;
+  }
+  if (any) d.yearDepth.cover(first, last);
+  for (int i = 0; i < seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    const int length = d.storedLength(i);
+    for (int k = 1; k <= length; ++k) {
+      if (!d.measured(i, k)) continue;
+      const int age = s.pithOffset + k;
+      if (age >= 1 && age <= kMaxYears) ++d.ageDepth[static_cast<std::size_t>(age)];
+      ++d.yearDepth.counts[static_cast<std::size_t>(s.firstYear + k - 1 - first)];
+      ++d.measurementCount;
+    }
+  }
 }
 
 void datastats(RingWidthDataset& d) {
@@ -188,6 +247,7 @@ void datastats(RingWidthDataset& d) {
     if (s.length < d.minLength) d.minLength = s.length;
     if (s.length > d.maxLength) d.maxLength = s.length;
     for (int k = 1; k <= s.length; ++k) {
+      if (!d.measured(i, k)) continue;  // a missing ring is no value
       const float y = d.millimetres(i, k);
       if (y < d.yMin) d.yMin = y;
       if (y > d.yMax) d.yMax = y;
@@ -197,8 +257,8 @@ void datastats(RingWidthDataset& d) {
     if (d.ageDepth[age] > d.maxAgeDepth) d.maxAgeDepth = d.ageDepth[age];
     if (d.ageDepth[age] >= 3) d.maxAge3 = age;
   }
-  for (int year = std::max(d.minYear, 0); year <= std::min(d.maxYear, kMaxYears); ++year) {
-    if (d.yearDepth[year] > d.maxYearDepth) d.maxYearDepth = d.yearDepth[year];
+  for (int depth : d.yearDepth.counts) {
+    if (depth > d.maxYearDepth) d.maxYearDepth = depth;
   }
 }
 

@@ -12,24 +12,27 @@
 namespace tamber {
 
 // What variable 2 needs from the series spline: `check` runs for every series
-// in file order as it is read (it may show notices and may end the run, for a
-// series too short to spline); `fit` turns the values of one series
-// (millimetres) into its trend values and must be safe to run on several
-// threads at once.
+// in file order as it is read, with its number of values and how many of them
+// are measured (it may show notices and may end the run, for a series too
+// short to spline); `fit` turns the values of one series (millimetres, NaN at
+// a missing ring) into its trend values (any value at a missing ring: it is
+// not stored) and must be safe to run on several threads at once.
 struct SeriesSpliner {
-  std::function<void(int seriesNumber, int valueCount)> check;
+  std::function<void(int seriesNumber, int valueCount, int measuredCount)> check;
   std::function<void(std::span<const float> values, std::span<float> trend)> fit;
 };
 
 // Fills `dataset` from the ring-width file at `path`: every series through
 // readdec, its record, its values in the store (variable 2: the spline times
-// the scale, truncated toward zero; otherwise the integers as read), and the
+// the scale, truncated toward zero; otherwise the integers as read; a missing
+// ring as kMissingRing), what the reader noticed (dataset.notes), and the
 // sample depths by year and by cambial age. `pithOffsets` gives the offset of
 // each series position (missing positions: 0). Then datastats.
 //
 // The capacities (22000 series, 2100 values per series, 4620000 values in all)
-// and the calendar and age range 1..2100 end the run as a dimension violation.
-// `spliner` is used for variable 2 only.
+// and the age range 1..2100 end the run as a dimension violation, and so does
+// a file whose lines after the title start no series. `spliner` is used for
+// variable 2 only.
 void loadDataset(const std::string& path, const std::vector<int>& pithOffsets, AnalysisVariable variable,
                  const SeriesSpliner* spliner, RingWidthDataset& dataset);
 // The same from a ring-width file already open for reading (at its start).
@@ -40,7 +43,13 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
 // conversion of every computed value that goes into the store.
 std::int32_t truncateToInt(double value);
 
-// Derives lastYear, firstAge and lastAge of every series and the statistics.
+// Counts the measured rings (missing rings aside) into the sample depth by
+// cambial age and by calendar year (covering the years of the series) and
+// into measurementCount, from the records and the store.
+void countDepths(RingWidthDataset& dataset);
+
+// Derives lastYear, firstAge and lastAge of every series and the statistics
+// (missing rings are no values).
 void datastats(RingWidthDataset& dataset);
 
 }  // namespace tamber

@@ -10,12 +10,31 @@
 // All-blank lines where a series' first line is expected (between series, or
 // after the last one) are skipped; inside a series they are value lines.
 //
-// Beyond that layout, the header lines of the International Tree-Ring Data
-// Bank are recognised: when lines 2 and 3 each hold the same site code
-// followed by their line number, and no year in columns 9-12, they are
-// skipped (line 1, the title, is the first of the three).
+// Beyond that layout, the reader takes real files as the data bank and other
+// archives give them (notes for the user collect in DecadalReading::notes):
+//  - Years are astronomical (0 is 1 BC, years BC negative): -999..9999 in
+//    columns 9-12, and from -1000 down in columns 8-12, the id then being
+//    columns 1-7 (the data bank's form).
+//  - A negative value other than the end marker -9999 (-999 in most files)
+//    is a missing ring: kMissingRing in `units`, NaN in `values`.
+//  - Columns are counted as a reader sees them: a UTF-8 letter in an id is
+//    one column.
+//  - A line starting with # is a comment wherever it stands (line 1 aside,
+//    which is the title).
+//  - Line 1 is data, not the title, when it reads as the first line of a
+//    series and the next line continues that series (same id, next decade),
+//    or when it holds a whole series and the next line starts another.
+//  - Before the first series, every line that cannot be a series' first line
+//    is a header line and is skipped (the three header lines of the data
+//    bank among them). A line with an id and a year that the next line
+//    continues is a series' first line, and an unreadable value in it ends
+//    the run as anywhere else.
+//  - A first line that runs past the end of its decade is read as
+//    consecutive years when the next line's year follows them, and refused
+//    otherwise.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dataset/dataset.h"
@@ -24,25 +43,48 @@
 namespace tamber {
 
 struct DecadalSeries {
-  SeriesId id;                     // columns 1-8 of the first line, blank-padded
+  SeriesId id;                     // columns 1-8 of the first line (1-7 before a five-column year), blank-padded
   int year = 0;                    // calendar year of the first value
   int count = 0;                   // values read up to the marker (or the end of the file)
-  std::vector<std::int32_t> units; // the integers as read; at most mx are kept
-  std::vector<float> values;       // the same in millimetres (single precision)
+  std::vector<std::int32_t> units; // the integers as read (kMissingRing for a missing ring); at most mx kept
+  std::vector<float> values;       // the same in millimetres, single precision (NaN for a missing ring)
   int marker = 0;                  // 999 or -9999
   bool atEnd = false;              // the file ended before a complete series
   bool delivered = false;          // a series' first line was read (complete or not)
-  std::string headerSite;          // series 1 only: the site code of the skipped header lines 2
-                                   // and 3, empty when the file has none
+  long firstLine = 0;              // the line number of its first line
+};
+
+// The id and year of a line read as the first line of a series, and where
+// its value columns begin.
+struct LineStart {
+  SeriesId id;               // 8 columns, blank-padded
+  int year = 0;
+  std::size_t valuesAt = 0;  // the byte of column 13
+  // Read as a year from -1000 down in columns 8-12, although the minus sign
+  // could end an 8-column id followed by a year AD ("ABCDEFG-1850").
+  bool fiveColumnYear = false;
+};
+
+// What the reader keeps from one series of a file to the next.
+struct DecadalReading {
+  ReadNotes notes;
+  std::unordered_map<SeriesId, long> endLines;  // every id read so far, with the line that ended its series
+  bool lineOneIsData = false;                   // the title step found line 1 to be a series' first line
+  std::string firstLine;                        // that line, until the first series takes it
+  LineStart firstLineStart;                     // and its id and year
+  std::vector<std::string> headerText;          // the first two header lines, for the data-bank test
 };
 
 // Reads the next series. `mx` must be 2100 (the reader's capacity). For
-// seriesNumber 1 the title line is read first into `title` (80 characters).
-// Values beyond the first mx are counted but not kept. atEnd is set when the
-// file ends before a complete series, and left alone otherwise.
+// seriesNumber 1 the title line is read first into `title` (80 characters;
+// blank when line 1 is data). Values beyond the first mx are counted but not
+// kept. atEnd is set when the file ends before a complete series, and left
+// alone otherwise.
 //
-// An unreadable value field is a fatal stop ("error reading data"); an
+// An unreadable value field, and a first line running past its decade that
+// the next line does not confirm, are fatal stops ("error reading data"); an
 // unreadable year is an input-conversion error.
-void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber);
+void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber,
+             DecadalReading& reading);
 
 }  // namespace tamber

@@ -57,6 +57,7 @@ RegionalCurve meanByAge(const RingWidthDataset& d) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
     for (int age = s.firstAge; age <= s.lastAge; ++age) {
+      if (!d.measuredAtAge(i, age)) continue;  // a missing ring counts for nothing
       sum[age - rc.minAge] += d.millimetresAtAge(i, age);
       count[age - rc.minAge] += 1.0f;
     }
@@ -87,6 +88,7 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
     // The ratio is formed from the stored integer in double precision, and
     // goes back into the store in place of it.
     for (int k = 1; k <= s.length; ++k) {
+      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
       const int age = s.firstAge + k - 1;  // the cambial age of value k
       const int at = age - rc.minAge;
       const double curveValue = rc.curve[at];

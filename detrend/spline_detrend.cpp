@@ -1,5 +1,8 @@
 #include "detrend/spline_detrend.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 #include "splines/cgcv1.h"
+#include "splines/cubgcv.h"
 
 namespace tamber {
 
@@ -18,6 +22,29 @@ namespace {
 int usableBandwidth(int jdt, int n) {
   int bw = bandwidthFromJdt(jdt, n);
   return (jdt != 0 && bw < 2) ? 2 : bw;
+}
+
+// The spline of a series with missing rings (NaN in `values`), fitted to its
+// measured rings at their own places k = 1..n: the same cubic smoothing
+// spline as cgcv1's, on unequal spacing (Hutchinson's cubgcv for minimum GCV,
+// cugcv for a bandwidth; for yearly data the bandwidth's smoothing parameter
+// applies unchanged, as for the cloud splines). The trend at a missing ring
+// is NaN.
+void fitMeasuredRings(std::span<const float> values, std::span<float> trend, int bandwidth) {
+  std::vector<double> x, f;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (std::isnan(values[k])) continue;
+    x.push_back(static_cast<double>(k + 1));
+    f.push_back(static_cast<double>(values[k]));
+  }
+  const std::vector<double> df(x.size(), 1.0);
+  const int capacity = static_cast<int>(values.size());
+  const SplineFit fit = bandwidth > 0 ? cugcv(sb1bw2p(static_cast<float>(bandwidth)), x, f, df, capacity)
+                                      : cubgcv(x, f, df, capacity, -1.0, 0);
+  std::size_t point = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    trend[k] = std::isnan(values[k]) ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(fit.y[point++]);
+  }
 }
 
 }  // namespace
@@ -46,10 +73,12 @@ int bandwidthFromJdt(int jdt, int n) {
 
 SeriesSpliner seriesSpliner(Console& console, int jdt) {
   SeriesSpliner spliner;
-  spliner.check = [&console, jdt](int seriesNumber, int n) {
-    if (n < 3) {
+  spliner.check = [&console, jdt](int seriesNumber, int n, int measured) {
+    // A series with missing rings is fitted to its measured rings: it needs
+    // three of them.
+    if (measured < 3) {
       throw FatalStop{{std::string(kMenuIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " +
-                           fmtI(n, 7) + " ] is less",
+                           fmtI(measured, 7) + " ] is less",
                        std::string(kMenuIndent) + "than 3. This is too short to spline. Program Terminating...",
                        std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
                        std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
@@ -62,6 +91,10 @@ SeriesSpliner seriesSpliner(Console& console, int jdt) {
   };
   spliner.fit = [jdt](std::span<const float> values, std::span<float> trend) {
     int bandwidth = usableBandwidth(jdt, static_cast<int>(values.size()));
+    if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
+      fitMeasuredRings(values, trend, bandwidth);
+      return;
+    }
     float var = -1.0f;
     std::vector<float> se(values.size());
     cgcv1(kMaxYears, values, trend, bandwidth, var, se);

@@ -6,7 +6,7 @@
 //   path 0: raw widths; the dataset is written back in the decadal layout
 //           (with a title line) and read again, and must come back unchanged.
 // Every loaded dataset is checked against its invariants (records, value
-// ranges, sample depths, years and ages).
+// ranges, sample depths, years and ages, no negative raw width).
 //   path 1: raw widths with pith offsets, then the regional curve (mean by
 //           age, spline, standardisation) and both column tables.
 //   path 2: spline trend values (variable 2), one spline per series.
@@ -39,32 +39,39 @@ using namespace tamber;
 }
 
 // The dataset's own invariants: one record and id per series, value ranges
-// contiguous and in file order, every stored value counted once in each
-// sample depth, years and ages inside 1..2100.
-void checkDataset(const RingWidthDataset& d) {
+// contiguous and in file order, every measured value (missing rings aside)
+// counted once in each sample depth, ages inside 1..2100, and the year depth
+// covering the years of the series.
+void checkDataset(const RingWidthDataset& d, bool raw) {
   if (d.seriesCount != static_cast<int>(d.series.size()) || d.series.size() != d.ids.size()) {
     finding("series count, records and ids disagree", d.seriesCount);
   }
   long long next = 1;
+  long long measured = 0;
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
     if (s.firstValue != next || s.lastValue != s.firstValue + s.length - 1) finding("value range", i + 1);
     if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..2100", i + 1);
-    if (s.length > 0 && (s.firstYear < 1 || s.lastYear > kMaxYears || s.firstAge < 1 || s.lastAge > kMaxYears)) {
-      finding("years or ages outside 1..2100", i + 1);
+    if (s.length > 0 && (s.firstAge < 1 || s.lastAge > kMaxYears)) finding("ages outside 1..2100", i + 1);
+    if (s.length > 0 && (s.firstYear < d.yearDepth.firstYear ||
+                         s.lastYear >= d.yearDepth.firstYear + static_cast<long long>(d.yearDepth.counts.size()))) {
+      finding("years outside the year depth", i + 1);
     }
-    if (d.ids[static_cast<std::size_t>(i)].size() != 8) finding("id not 8 characters", i + 1);
+    if (d.ids[static_cast<std::size_t>(i)].empty()) finding("empty id", i + 1);
     next += s.length;
+    for (int k = 1; k <= s.length && s.firstValue + k - 1 <= static_cast<long long>(d.values.size()); ++k) {
+      if (d.measured(i, k)) ++measured;
+    }
   }
-  if (static_cast<long long>(d.values.size()) != next - 1 || d.measurementCount != next - 1) {
+  if (static_cast<long long>(d.values.size()) != next - 1 || d.measurementCount != measured) {
     finding("value store and measurement count disagree with the lengths", d.seriesCount);
   }
   long long byYear = 0, byAge = 0;
-  for (int t = 1; t <= kMaxYears; ++t) {
-    byYear += d.yearDepth[static_cast<std::size_t>(t)];
-    byAge += d.ageDepth[static_cast<std::size_t>(t)];
-  }
-  if (byYear != next - 1 || byAge != next - 1) finding("sample depths do not count every value once", 0);
+  for (int depth : d.yearDepth.counts) byYear += depth;
+  for (int t = 1; t <= kMaxYears; ++t) byAge += d.ageDepth[static_cast<std::size_t>(t)];
+  if (byYear != measured || byAge != measured) finding("sample depths do not count every measured value once", 0);
+  // Raw widths are never negative: a negative value in the file is a missing ring.
+  if (raw && d.measurementCount > 0 && d.yMin < 0.0f) finding("a negative raw width", 0);
 }
 
 // Writing a loaded dataset in the decadal layout and reading it back gives
@@ -124,20 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (path) {
       case 0:
         loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
-        checkDataset(d);
+        checkDataset(d, true);
         checkRoundTrip(d, back);
         break;
       case 1: {
         std::vector<int> offsets(64, offset);
         loadDataset(file.path(), offsets, AnalysisVariable::Raw, nullptr, d);
-        checkDataset(d);
+        checkDataset(d, true);
         regionalCurve(console, d, jdt);
         break;
       }
       case 2: {
         SeriesSpliner spliner = seriesSpliner(console, jdt);
         loadDataset(file.path(), {}, AnalysisVariable::SplineTrend, &spliner, d);
-        checkDataset(d);
+        checkDataset(d, false);
         break;
       }
     }

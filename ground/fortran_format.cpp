@@ -1,5 +1,6 @@
 #include "ground/fortran_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,11 @@ std::string fmtI(long long value, int w) {
   std::string digits = std::to_string(value);
   if (static_cast<int>(digits.size()) > w) return std::string(w, '*');
   return std::string(w - digits.size(), ' ') + digits;
+}
+
+std::string fmtYear(long long year, int w) {
+  const std::string digits = std::to_string(year);
+  return digits.size() >= static_cast<std::size_t>(w) ? digits : fmtI(year, w);
 }
 
 std::string fmtF(double value, int w, int d) {
@@ -77,6 +83,56 @@ std::string padLeft(std::string_view text, std::size_t w) {
 std::string padRight(std::string_view text, std::size_t w) {
   if (text.size() >= w) return std::string(text.substr(0, w));
   return std::string(text) + std::string(w - text.size(), ' ');
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence of two to four bytes that
+// starts at text[i], or 1 (an ASCII byte, or a byte that starts no such
+// sequence: a byte of another single-byte encoding counts as one column).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t j) { return static_cast<unsigned char>(text[j]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 1;
+  }
+  if (i + length > text.size()) return 1;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 1;
+  for (std::size_t j = 2; j < length; ++j) {
+    if (byte(i + j) < 0x80 || byte(i + j) > 0xBF) return 1;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::size_t byteOfColumn(std::string_view text, std::size_t column) {
+  std::size_t i = 0;
+  for (std::size_t c = 1; c < column && i < text.size(); ++c) {
+    i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8SequenceLength(text, i);
+  }
+  return std::min(i, text.size());
+}
+
+std::string padColumns(std::string_view text, std::size_t w) {
+  const std::size_t end = byteOfColumn(text, w + 1);
+  std::string out(text.substr(0, end));
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < out.size(); i += utf8SequenceLength(out, i)) ++columns;
+  out.append(w - std::min(columns, w), ' ');
+  return out;
 }
 
 std::string_view trimRight(std::string_view text) {

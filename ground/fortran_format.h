@@ -17,6 +17,11 @@ namespace tamber {
 // Iw: the integer right-justified in w columns.
 std::string fmtI(long long value, int w);
 
+// A year right-justified in w columns, or in as many more columns as it
+// needs: a year is never written as asterisks (years BC are negative, and
+// -6000 takes five columns).
+std::string fmtYear(long long year, int w);
+
 // Fw.d: fixed point, d digits after the point, right-justified in w columns.
 // The leading zero of a magnitude below 1 is dropped when only it does not fit
 // (F4.3 of 0.5 is ".500"). A negative value that rounds to zero keeps its sign.
@@ -30,6 +35,15 @@ std::string fmtD(double value, int w, int d);
 // than w is cut to its first w characters.
 std::string padLeft(std::string_view text, std::size_t w);
 std::string padRight(std::string_view text, std::size_t w);
+
+// Columns of a line of text as a reader of the file sees them: a
+// well-formed UTF-8 sequence (a letter outside ASCII, such as an accented
+// letter in a series id) takes one column; every other byte takes one.
+// byteOfColumn gives the index of the first byte of 1-based column `column`,
+// or text.size() when the text has fewer columns.
+std::size_t byteOfColumn(std::string_view text, std::size_t column);
+// The text padded with blanks, or cut, to w such columns.
+std::string padColumns(std::string_view text, std::size_t w);
 
 // The text without trailing blanks.
 std::string_view trimRight(std::string_view text);

@@ -15,17 +15,11 @@
 
 namespace tamber {
 
-FileReadBuffer::int_type FileReadBuffer::underflow() {
-  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  for (;;) {
-    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw std::ios_base::failure("read error");
-    if (got == 0) return traits_type::eof();
-    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-    return traits_type::to_int_type(*gptr());
-  }
-}
+namespace {
+
+constexpr std::size_t kReadChunk = 1 << 16;
+
+}  // namespace
 
 TextLines::TextLines(const std::string& path) : path_(path) {
   // O_NONBLOCK: a pipe put in the file's place after it was named must not
@@ -39,8 +33,7 @@ TextLines::TextLines(const std::string& path) : path_(path) {
   }
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
-  buffer_.attach(fd_);
-  file_.rdbuf(&buffer_);
+  buffer_.resize(kReadChunk);
 }
 
 TextLines::TextLines(const std::string& path, LineSource source) : path_(path), source_(std::move(source)) {}
@@ -79,6 +72,62 @@ bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool
   return any;
 }
 
+bool TextLines::fill(std::size_t count) {
+  if (end_ - pos_ >= count) return true;
+  if (fileEnded_) return false;
+  // Keep the unused bytes, moved to the front, and read behind them.
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(pos_), buffer_.begin() + static_cast<std::ptrdiff_t>(end_),
+            buffer_.begin());
+  end_ -= pos_;
+  pos_ = 0;
+  while (end_ - pos_ < count) {
+    ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // A read error ends the reading like the end of the file, and is
+      // remembered: trying again would fail the same way for ever.
+      if (got < 0) readFailed_ = true;
+      fileEnded_ = true;
+      return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool TextLines::readFileLine() {
+  current_.clear();
+  if (!fill(1)) return false;
+  for (;;) {
+    // The line's bytes up to its end (or the end of what is buffered).
+    const char* first = buffer_.data() + pos_;
+    const char* last = buffer_.data() + end_;
+    const char* stop = first;
+    while (stop != last && *stop != '\n' && *stop != '\r') ++stop;
+    const std::size_t length = static_cast<std::size_t>(stop - first);
+    if (current_.size() < kMaxKeptColumns) current_.append(first, std::min(length, kMaxKeptColumns - current_.size()));
+    pos_ += length;
+    if (stop == last) {
+      if (!fill(1)) return true;  // the last line, without a line end
+      continue;
+    }
+    // The line end: LF, CR LF, CR CR LF, or CR alone.
+    if (buffer_[pos_] == '\n') {
+      ++pos_;
+      return true;
+    }
+    fill(3);  // what follows the CR, as far as the file has it
+    if (end_ - pos_ >= 2 && buffer_[pos_ + 1] == '\n') {
+      pos_ += 2;
+    } else if (end_ - pos_ >= 3 && buffer_[pos_ + 1] == '\r' && buffer_[pos_ + 2] == '\n') {
+      pos_ += 3;
+    } else {
+      pos_ += 1;
+    }
+    return true;
+  }
+}
+
 bool TextLines::next(std::string& line) {
   if (replay_) {
     replay_ = false;
@@ -90,7 +139,7 @@ bool TextLines::next(std::string& line) {
     if (!source_(current_)) return false;
     if (current_.size() > kMaxKeptColumns) current_.resize(kMaxKeptColumns);
     if (!current_.empty() && current_.back() == '\r') current_.pop_back();
-  } else if (fd_ < 0 || !readBoundedLine(file_, current_, kMaxKeptColumns, readFailed_)) {
+  } else if (fd_ < 0 || !readFileLine()) {
     return false;
   }
   ++lineNumber_;

@@ -1,10 +1,13 @@
 #pragma once
 // Line-by-line reading of the program's text input files.
 //
-// Lines end with a line feed or a carriage return and line feed. Only the
-// first kMaxKeptColumns characters of a line are kept: no field of Tamber's
-// input formats lies beyond them, and a file with an endless line (a binary
-// file, say) must not fill the memory.
+// A line ends with a line feed (Unix), a carriage return and line feed
+// (DOS), a carriage return alone (classic Mac OS), or two carriage returns
+// and a line feed (a DOS file passed once more through a line-end
+// conversion); the four may be mixed in one file. Only the first
+// kMaxKeptColumns characters of a line are kept: no field of Tamber's input
+// formats lies beyond them, and a file with an endless line (a binary file,
+// say) must not fill the memory.
 #include <cstddef>
 #include <functional>
 #include <istream>
@@ -24,22 +27,6 @@ namespace tamber {
 // at an error of the file or device (EIO, say) instead of a line end or the
 // end of the input; such a stream is not read again.
 bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
-
-// A stream buffer reading a file descriptor with read(2). A read error is
-// thrown from underflow(), which the istream reading through it turns into
-// badbit, as it does for the read errors of a std::filebuf.
-class FileReadBuffer : public std::streambuf {
- public:
-  explicit FileReadBuffer(int fd) : fd_(fd), buffer_(1 << 16) {}
-  void attach(int fd) { fd_ = fd; }
-
- protected:
-  int_type underflow() override;
-
- private:
-  int fd_;
-  std::vector<char> buffer_;
-};
 
 // Where lines come from when they are not read from a file: each call puts
 // the next line, without its line end, into `line` and returns true, or
@@ -80,11 +67,18 @@ class TextLines {
   const std::string& path() const { return path_; }
 
  private:
+  // Makes at least `count` bytes available from pos_ on, unless the file
+  // ends (or fails) first; false then.
+  bool fill(std::size_t count);
+  // The next line of the file into current_; false at its end.
+  bool readFileLine();
+
   std::string path_;
   int fd_ = -1;
   LineSource source_;
-  FileReadBuffer buffer_{-1};
-  std::istream file_{nullptr};
+  std::vector<char> buffer_;  // bytes read from the file, pos_..end_ not yet used
+  std::size_t pos_ = 0, end_ = 0;
+  bool fileEnded_ = false;
   std::string current_;
   bool replay_ = false;
   bool readFailed_ = false;

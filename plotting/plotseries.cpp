@@ -21,9 +21,11 @@ int seriesOption(int mainMenuOption) {
   return mainMenuOption == kSeriesByYearOption ? kSeriesByYearOption : kSeriesByAgeOption;
 }
 
-// v + (10 - (v mod 10)) with the remainder of truncating division: the next
-// multiple of 10 strictly above a positive v.
-int upToNextTen(int v) { return v + (10 - v % 10); }
+// v mod 10 in 0..9 (floor division), for years BC as well.
+int lastDigit(int v) { return ((v % 10) + 10) % 10; }
+
+// v + (10 - (v mod 10)): the next multiple of 10 strictly above v.
+int upToNextTen(int v) { return v + (10 - lastDigit(v)); }
 
 const char* xLabel(int option) {
   return option == kSeriesByAgeOption ? "Cambial Growth Years" : "X-Dated Calendar Years";
@@ -40,10 +42,9 @@ const char* yLabel(AnalysisVariable code) {
   }
 }
 
-// Sample depth at an age or year; ages and years outside the depth arrays
-// have none.
-int depthAt(const DepthArray& depth, int index) {
-  return index >= 1 && index <= kMaxYears ? depth[static_cast<std::size_t>(index)] : 0;
+// Sample depth at an age; ages outside the depth array have none.
+int depthAtAge(const DepthArray& depth, int age) {
+  return age >= 1 && age <= kMaxYears ? depth[static_cast<std::size_t>(age)] : 0;
 }
 
 void printMenu(Console& console, AnalysisVariable code) {
@@ -98,8 +99,8 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, Analysi
     range = s.xHigh;
   } else {
     s.xHigh = static_cast<float>(upToNextTen(dataset.maxYear));
-    // Not a multiple of 10 in general: 1801 gives 1792.
-    s.xLow = static_cast<float>(dataset.minYear - (10 - dataset.minYear % 10));
+    // Not a multiple of 10 in general: 1801 gives 1792 (and -1689 gives -1698).
+    s.xLow = static_cast<float>(dataset.minYear - (10 - lastDigit(dataset.minYear)));
     range = s.xHigh - s.xLow + 1.0f;
   }
 
@@ -158,22 +159,28 @@ struct PlotLine {
   int count() const { return static_cast<int>(x.size()); }  // at most 2100 points
 };
 
-// Series i as a line: x its cambial ages (byAge) or calendar years, y its
-// values in millimetres (single precision, widened for the device). Only the
-// values inside the store are drawn, whatever the record says; false when
-// there are none (nothing is drawn for the series).
-bool seriesLine(const RingWidthDataset& dataset, int i, bool byAge, PlotLine& line) {
+// Series i as lines: x its cambial ages (byAge) or calendar years, y its
+// values in millimetres (single precision, widened for the device), one line
+// for every run of measured rings, so that the line breaks at a missing
+// ring. Only the values inside the store are drawn, whatever the record says.
+template <class Draw>
+void drawSeriesLines(const RingWidthDataset& dataset, int i, bool byAge, PlotLine& line, Draw draw) {
   const int count = dataset.storedLength(i);
-  if (count <= 0) return false;
   const SeriesRecord& record = dataset.series[i];
-  const int start = byAge ? record.firstAge : record.firstYear;
-  line.x.resize(static_cast<std::size_t>(count));  // count > 0
-  line.y.resize(static_cast<std::size_t>(count));
+  const long start = byAge ? record.firstAge : record.firstYear;  // in 64 bits: a record far out cannot wrap round
+  line.x.clear();
+  line.y.clear();
   for (int k = 1; k <= count; ++k) {
-    line.x[k - 1] = static_cast<long>(start) + k - 1;  // in 64 bits: a record far out cannot wrap round
-    line.y[k - 1] = dataset.millimetres(i, k);
+    if (!dataset.measured(i, k)) {
+      if (line.count() > 0) draw(line);
+      line.x.clear();
+      line.y.clear();
+      continue;
+    }
+    line.x.push_back(static_cast<double>(start + k - 1));
+    line.y.push_back(dataset.millimetres(i, k));
   }
-  return true;
+  if (line.count() > 0) draw(line);
 }
 
 // The regional curve by cambial age, its first value at the dataset's minAge;
@@ -196,7 +203,7 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
   const int last = byAge ? dataset.maxAge : dataset.maxYear;
   for (int index = first; index <= last; ++index) {
     line.x.push_back(index);
-    line.y.push_back(depthAt(byAge ? dataset.ageDepth : dataset.yearDepth, index));
+    line.y.push_back(byAge ? depthAtAge(dataset.ageDepth, index) : dataset.yearDepth[index]);
   }
   return line;
 }
@@ -219,7 +226,8 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
   PlotLine line;
   const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
   for (int i = 0; i < seriesCount; ++i) {
-    if (seriesLine(dataset, i, byAge, line)) device.plline(line.count(), line.x.data(), line.y.data());
+    drawSeriesLines(dataset, i, byAge, line,
+                    [&device](const PlotLine& run) { device.plline(run.count(), run.x.data(), run.y.data()); });
   }
   if (code == AnalysisVariable::RcsCurve) {
     line = regionalCurveLine(dataset, regionalCurve);

@@ -1,6 +1,7 @@
 #include "plotting/saveseries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ constexpr const char* kPauseText = "             Hit RETURN to continue : ";
 bool byAge(SeriesAlignment alignment) { return alignment == SeriesAlignment::CambialAge; }
 
 int endMarker(int scale) { return scale == 100 ? 999 : -9999; }
+
+// A missing ring in the decadal layout.
+constexpr int kMissingRingMark = -999;
 
 // Writes `prefix`, then the fields, starting a new line after every
 // kColumnsPerLine fields when more follow (the continuation lines hold the
@@ -45,6 +49,10 @@ void writedec(std::span<const float> values, int start, int marker, const Series
   std::vector<int> fields;
   fields.reserve(values.size() + 1);
   for (float value : values) {
+    if (std::isnan(value)) {
+      fields.push_back(kMissingRingMark);  // a missing ring, as the data bank writes it
+      continue;
+    }
     int units = nint(static_cast<double>(value * unitsPerMm));
     if (units == 999) units = 998;
     if (units == -9999) units = -9998;
@@ -54,14 +62,18 @@ void writedec(std::span<const float> values, int start, int marker, const Series
 
   // The first line runs to the end of the first value's decade; every later
   // line holds one decade and starts with its first year. (The remainder is
-  // taken non-negative so that a start below 1 still gives at most ten.)
-  const std::string idField = padRight(id, 8);
+  // taken non-negative so that a year BC still gives at most ten.) A year
+  // from -1000 down takes columns 8-12, the id then columns 1-7, as the data
+  // bank writes it.
+  const std::string idField = padColumns(id, 8);
+  const std::string shortIdField = padColumns(id, 7);
   const int firstLineCount = 10 - ((start % 10) + 10) % 10;
   std::size_t position = 0;
   long lineStart = start;
   int lineCount = firstLineCount;
   while (position < fields.size()) {
-    std::string line = idField + fmtI(lineStart, 4);
+    const bool fiveColumns = lineStart < -999 || lineStart > 9999;
+    std::string line = fiveColumns ? shortIdField + fmtI(lineStart, 5) : idField + fmtI(lineStart, 4);
     for (int j = 0; j < lineCount && position < fields.size(); ++j) line += fmtI(fields[position++], 6);
     out << line << '\n';
     lineStart += lineCount;
@@ -87,21 +99,30 @@ void writeDecadeFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
 void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out) {
   const bool age = byAge(alignment);
   const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
-  writeWrapped(out, age ? " AGE         N   " : " YEAR        N   ", seriesCount, [&](int i) {
-    const std::size_t index = static_cast<std::size_t>(i);
-    return " " + padRight(index < dataset.ids.size() ? dataset.ids[index] : SeriesId(), 8);
-  });
-
   const int first = age ? dataset.minAge : dataset.minYear;
   const int last = age ? dataset.maxAge : dataset.maxYear;
-  const DepthArray& depth = age ? dataset.ageDepth : dataset.yearDepth;
+  // The year field widens (for every row, and the header with it) when a
+  // year of the file needs more than its 4 columns: -1000 and below.
+  const int width = std::max({4, static_cast<int>(fmtYear(first, 4).size()), static_cast<int>(fmtYear(last, 4).size())});
+  const std::string widening(static_cast<std::size_t>(width - 4), ' ');
+  writeWrapped(out, age ? " AGE         N   " : " " + widening + "YEAR        N   ", seriesCount, [&](int i) {
+    const std::size_t index = static_cast<std::size_t>(i);
+    return " " + padColumns(index < dataset.ids.size() ? dataset.ids[index] : SeriesId(), 8);
+  });
+
   for (int t = first; t <= last; ++t) {
-    const int n = t >= 1 && t <= kMaxYears ? depth[static_cast<std::size_t>(t)] : 0;
-    writeWrapped(out, " " + fmtI(t, 4) + fmtI(n, 10), seriesCount, [&](int i) {
+    const int n = age ? (t >= 1 && t <= kMaxYears ? dataset.ageDepth[static_cast<std::size_t>(t)] : 0)
+                      : dataset.yearDepth[t];
+    writeWrapped(out, " " + fmtI(t, width) + fmtI(n, 10), seriesCount, [&](int i) {
       const SeriesRecord& record = dataset.series[i];
       const long long k = age ? record.valueNumberAtAge(t) : record.valueNumberInYear(t);
       float value = 0.0f;  // no ring at t, or none inside the store
-      if (k >= 1 && k <= dataset.storedLength(i)) value = dataset.millimetres(i, static_cast<int>(k));
+      if (k >= 1 && k <= dataset.storedLength(i)) {
+        // A missing ring: a blank field, which R's read.fwf and pandas'
+        // read_fwf read as missing (NA, NaN).
+        if (!dataset.measured(i, static_cast<int>(k))) return std::string(9, ' ');
+        value = dataset.millimetres(i, static_cast<int>(k));
+      }
       return " " + fmtF(value, 8, 3);
     });
   }

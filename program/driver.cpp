@@ -121,25 +121,80 @@ void openReport(ProgramState& s) {
   }
 }
 
+// Line numbers as ranges: "2-3, 5, 9-120".
+std::string lineRanges(const std::vector<long>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size();) {
+    std::size_t j = i;
+    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(lines[i]);
+    if (j > i) out += "-" + std::to_string(lines[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+// Notices about ids that come back, one line each up to this many.
+constexpr std::size_t kReturningIdsShown = 10;
+
 // What the loader noticed beyond the decadal layout, shown right after the
-// load: skipped data-bank header lines, and negative ring values, which the
-// layout has no missing-value code for.
+// load: lines that are not series (skipped header and comment lines, a file
+// without a title line), first lines running past their decade, ids that
+// come back after their series ended, a last series the file ends in, and
+// missing rings.
 void showReadNotes(Console& c, const RingWidthDataset& d) {
   const ReadNotes& n = d.notes;
   if (!n.headerSite.empty()) {
     c.line(" Lines 2 and 3 are skipped: data-bank header lines of site " + visibleBytes(n.headerSite));
   }
-  if (n.negativeCount > 0) {
-    const int i = n.firstNegativeSeries - 1;
-    const std::string series = "series " + std::to_string(n.firstNegativeSeries) + " [" +
-                               visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)])) + "]";
-    if (n.negativeCount == 1) {
-      c.line(" Note: 1 negative ring value, in " + series + " in " + std::to_string(n.firstNegativeYear) + ".");
+  if (n.noTitle) {
+    c.line(" Line 1 is already data (series [" + visibleBytes(trimRight(d.ids.empty() ? SeriesId() : d.ids[0])) +
+           "] goes on in line 2): the file has no title line.");
+  }
+  if (!n.headerLines.empty()) {
+    const std::size_t count = n.headerLines.size();
+    c.line(" Skipped before the first series: " + std::to_string(count) + " header " +
+           (count == 1 ? "line, line " : "lines, lines ") + lineRanges(n.headerLines) + ".");
+  }
+  if (n.commentCount > 0) {
+    c.line(" Skipped: " + std::to_string(n.commentCount) + " comment " + (n.commentCount == 1 ? "line" : "lines") +
+           " starting with #, the first in line " + std::to_string(n.firstCommentLine) + ".");
+  }
+  for (const LongFirstLine& l : n.longFirstLines) {
+    if (l.values > l.room) {
+      c.line(" Line " + std::to_string(l.line) + " holds " + std::to_string(l.values) +
+             " values where its decade has room for " + std::to_string(l.room) +
+             "; they are read as consecutive years.");
     } else {
-      c.line(" Note: " + std::to_string(n.negativeCount) + " negative ring values, the first in " + series + " in " +
-             std::to_string(n.firstNegativeYear) + ".");
+      c.line(" Line " + std::to_string(l.line) + " holds its end marker past the end of its decade; the series ends there.");
     }
-    c.line(" Many files mark a missing ring with -999; the values are used as read.");
+  }
+  for (std::size_t i = 0; i < n.returningIds.size() && i < kReturningIdsShown; ++i) {
+    const ReturningId& r = n.returningIds[i];
+    c.line(" The id " + visibleBytes(trimRight(r.id)) + " comes back in line " + std::to_string(r.backLine) +
+           " after its series ended in line " + std::to_string(r.endLine) + "; the two are separate series.");
+  }
+  if (n.returningIds.size() > kReturningIdsShown) {
+    c.line(" ... and " + std::to_string(n.returningIds.size() - kReturningIdsShown) +
+           " more ids come back after their series ended.");
+  }
+  if (n.unfinished.line > 0) {
+    c.line(" The file ends inside the series " + visibleBytes(trimRight(n.unfinished.id)) + " of line " +
+           std::to_string(n.unfinished.line) + ", before its end marker; it is not loaded.");
+  }
+  if (n.missingCount > 0) {
+    const int i = n.firstMissingSeries - 1;
+    const std::string series = "series " + std::to_string(n.firstMissingSeries) + " [" +
+                               visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)])) + "]";
+    if (n.missingCount == 1) {
+      c.line(" Note: 1 missing ring (a negative value), in " + series + " in " + std::to_string(n.firstMissingYear) +
+             ".");
+    } else {
+      c.line(" Note: " + std::to_string(n.missingCount) + " missing rings (negative values), the first in " + series +
+             " in " + std::to_string(n.firstMissingYear) + ".");
+    }
+    c.line(" Missing rings keep their years but count for nothing: no statistic, mean, spline or dot.");
   }
 }
 
@@ -199,7 +254,7 @@ void writeSummary(std::ostream& r, const std::string& inputFileName, const RingW
   r << "\n";
   r << " Input file =: " << padRight(inputFileName, 40) << "\n";
   r << " Contains: " << fmtI(d.seriesCount, 8) << " series\n";
-  r << " Spanning the calander period " << fmtI(d.minYear, 4) << " -" << fmtI(d.maxYear, 4) << "\n";
+  r << " Spanning the calander period " << fmtYear(d.minYear, 4) << " -" << fmtYear(d.maxYear, 4) << "\n";
   r << " Spanning bological ages " << fmtI(d.minAge, 4) << "-" << fmtI(d.maxAge, 4) << "\n";
   r << " Maximum age for which there are 3 or more\n";
   r << " growth increments is : " << fmtI(d.maxAge3, 4) << "\n";

@@ -96,14 +96,19 @@ MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float>
   if (ni < 2) throw numericalStop("in amrep ni < 2. " + fmtI(ni, 10));
 
   MergedPoints merged;
-  // Sums, counts and means in single precision, in sorted order.
+  // Values: sums and means in single precision, in sorted order. Years: the
+  // sum is kept in double precision, which holds the sum of any number of
+  // whole years exactly (a cloud's at most 1.5 million dots of years below
+  // 10^4 sum to less than 2^53), so that a year of many dots stays that
+  // year; a single-precision sum would drift once it passed 2^24 (some 8,400
+  // dots in 1999). The mean is rounded to single precision once.
   int k = 1;
-  float sx = year[0];
+  double sx = year[0];
   float sy = value[0];
   auto closePoint = [&]() {
     merged.cnt.push_back(k);
-    merged.year.push_back(sx / static_cast<float>(k));  // k < 2^24: exact as a float
-    merged.value.push_back(sy / static_cast<float>(k));
+    merged.year.push_back(static_cast<float>(sx / static_cast<double>(k)));
+    merged.value.push_back(sy / static_cast<float>(k));  // k < 2^24: exact as a float
   };
   for (int j = 1; j < ni; ++j) {
     if (year[j] - year[j - 1] >= tolerance) {
@@ -113,7 +118,7 @@ MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float>
       sy = value[j];
     } else {
       k = k + 1;
-      sx = sx + year[j];
+      sx = sx + static_cast<double>(year[j]);
       sy = sy + value[j];
     }
   }

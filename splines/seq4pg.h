@@ -63,7 +63,9 @@ struct MergedPoints {
 };
 
 // Merges sorted neighbours whose years differ by less than `tolerance` into
-// one point: sums and means in single precision, in sorted order.
+// one point: the values summed and averaged in single precision, in sorted
+// order; the years summed exactly (double precision) and their mean rounded
+// to single precision, so that a point of one year is that year at any size.
 // Fatal stops "in amrep ni+1 > nmax. " (the merge reserves one place behind
 // the last dot) and "in amrep ni < 2. ".
 MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float> value,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -43,15 +44,22 @@ TEST(DatasetValues, ByPositionAgeAndYear) {
   };
   const Row rows[] = {
       {0, 1, 6, 1901, 150, 1.5f},    {0, 2, 7, 1902, 275, 2.75f},  {0, 3, 8, 1903, 1234, 12.34f},
-      {1, 1, 1, 1899, 7, 0.007f},    {1, 2, 2, 1900, -999, -0.999f},
+      {1, 1, 1, 1899, 7, 0.007f},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("series " + std::to_string(r.series) + " value " + std::to_string(r.k));
+    EXPECT_TRUE(d.measured(r.series, r.k));
     EXPECT_EQ(d.value(r.series, r.k), r.stored);
     EXPECT_EQ(d.millimetres(r.series, r.k), r.millimetres);
     EXPECT_EQ(d.millimetresAtAge(r.series, r.age), r.millimetres);
     EXPECT_EQ(d.millimetresInYear(r.series, r.year), r.millimetres);
   }
+  // The -999 of B in 1900 is a missing ring: it keeps its place (value 2,
+  // age 2) but holds no width.
+  EXPECT_FALSE(d.measured(1, 2));
+  EXPECT_FALSE(d.measuredAtAge(1, 2));
+  EXPECT_EQ(d.value(1, 2), kMissingRing);
+  EXPECT_TRUE(std::isnan(d.millimetresInYear(1, 1900)));
 }
 
 // A record reaching past the end of the store, or starting before it, has

@@ -171,16 +171,17 @@ TEST(Loader, UnreadableValueField) {
   EXPECT_EQ(stopLines("t\nX       1900    12\t  13   999\n")[0], "  error reading data");
 }
 
-// A data-bank header line 2 without its line 3 (line 3 is a series): line 2
-// has letters where the first series' year belongs.
+// After the first series, a line where a series' first line is expected and
+// that has letters where its year belongs ends the run with an
+// input-conversion error naming the line, the columns and the text.
 TEST(Loader, UnreadableYearIsAnInputConversionError) {
   try {
-    load("CA533 1 Campito Mountain\nCA533 2 California        Bristlecone Pine\nX       1900    12   999\n");
+    load("t\n" + decLine("X", 1900, {12, 999}) + "Y       19x0    12   999\n");
     FAIL();
   } catch (const InputConversionError& e) {
-    EXPECT_NE(e.message.find("line 2"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("line 3"), std::string::npos) << e.message;
     EXPECT_NE(e.message.find("columns 9-12"), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("\"Cali\""), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("\"19x0\""), std::string::npos) << e.message;
   }
 }
 
@@ -210,28 +211,34 @@ TEST(Loader, DataBankHeaderLinesAreSkipped) {
   EXPECT_EQ(load("t\n" + decLine("S1", 1900, {10, 999})).notes.headerSite, "");
 }
 
-// Catches lines that only resemble header lines being skipped. Series lines
-// whose id holds a word and a number stay series; a line 2 that is not
-// followed by its line 3 (another number, another site, no line 3) still ends
-// the run with the input-conversion error naming line 2.
+// Catches lines that only resemble data-bank header lines being named as
+// such, and series lines being taken for header lines. Series lines whose id
+// holds a word and a number stay series; lines 2 and 3 that are not a pair of
+// data-bank header lines (another number, another site, no line 3) are
+// skipped as plain header lines, by their numbers; a file with nothing but
+// such lines after its title holds no series and is refused.
 TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
   RingWidthDataset d = load("t\n" + decLine("HDR 2", 1900, {5, 999}) + decLine("HDR 3", 1900, {6, 999}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.ids[0], "HDR 2   ");
   EXPECT_EQ(d.notes.headerSite, "");
+  EXPECT_TRUE(d.notes.headerLines.empty());
   const std::string series = decLine("S1", 1900, {10, 999});
   for (const std::string& lines2and3 :
        {std::string("CAM    2 California\nCAM    4 Graybill\n"), std::string("CAM    2 California\nCAX    3 Graybill\n"),
-        std::string("CAM    2a California\nCAM    3 Graybill\n"), std::string("  CAM  2 California\n  CAM  3 Graybill\n"),
-        std::string("CAM    2 California\n\n"), std::string("CAM    2 California\n")}) {
+        std::string("CAM    2a California\nCAM    3 Graybill\n"), std::string("  CAM  2 California\n  CAM  3 Graybill\n")}) {
     SCOPED_TRACE(lines2and3);
-    try {
-      load("CAM    1 Campito\n" + lines2and3 + (lines2and3.ends_with("California\n") ? "" : series));
-      FAIL();
-    } catch (const InputConversionError& e) {
-      EXPECT_NE(e.message.find("from line 2 of"), std::string::npos) << e.message;
-    }
+    d = load("CAM    1 Campito\n" + lines2and3 + series);
+    ASSERT_EQ(d.seriesCount, 1);
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{10}));
+    EXPECT_EQ(d.notes.headerSite, "");
+    EXPECT_EQ(d.notes.headerLines, (std::vector<long>{2, 3}));
   }
+  const FatalStop stop = testing::stopOf([] { load("CAM    1 Campito\nCAM    2 California\n"); });
+  ASSERT_EQ(stop.lines.size(), 4u);
+  EXPECT_TRUE(stop.lines[1].starts_with(" The ring-width file ")) << stop.lines[1];
+  EXPECT_TRUE(stop.lines[1].ends_with("data.rwl holds no series in the decadal layout:")) << stop.lines[1];
+  EXPECT_EQ(stop.lines[2], " none of its 1 line after the title starts one (an id in columns 1-8, a year in 9-12,");
 }
 
 TEST(Loader, SeriesLengthLimit) {
@@ -336,23 +343,23 @@ TEST(Loader, TotalValueLimit) {
                                       kViolation2}));
 }
 
-// Years and cambial ages index the depth arrays: series outside 1..2100 are
-// refused by number and id instead of being written outside the arrays.
-TEST(Loader, SeriesOutsideTheYearAndAgeRangeAreRefused) {
-  EXPECT_EQ(stopLines("t\nNEG        0     1   999\n")[0],
-            kIndent + "The radius       1 [NEG     ] spans the years      0 to      0,");
-  EXPECT_EQ(load("t\nLATE    2098     1     2\nLATE    2100     3   999\n").maxYear, 2100);
-  // An id holding control bytes (a binary file) is shown with them written out.
-  EXPECT_EQ(stopLines("t\n\x1b[2J\a      0     1   999\n")[0],
-            kIndent + "The radius       1 [\\x1B[2J\\x07   ] spans the years      0 to      0,");
-  EXPECT_EQ(stopLines("t\nLATE    2099     1\nLATE    2100     2     3   999\n"),
-            (std::vector<std::string>{kIndent + "The radius       1 [LATE    ] spans the years   2099 to   2101,",
-                                      kIndent + "outside the years 1 to 2100. Program Terminating...", kViolation1,
-                                      kViolation2}));
+// Cambial ages index the age-depth array: series reaching outside ages
+// 1..2100 are refused by number and id instead of being written outside the
+// array. Calendar years have no such bound: the year depth covers the span.
+TEST(Loader, SeriesOutsideTheAgeRangeAreRefused) {
+  RingWidthDataset d = load("t\nLATE    2099     1\nLATE    2100     2     3   999\nZERO       0     4   999\n");
+  EXPECT_EQ(d.minYear, 0);
+  EXPECT_EQ(d.maxYear, 2101);
+  EXPECT_EQ(d.yearDepth[2101], 1);
+  EXPECT_EQ(d.yearDepth[0], 1);
+  EXPECT_EQ(d.yearDepth[2102], 0);
   EXPECT_EQ(stopLines("t\nOLD     1900     1     2   999\n", {2099})[0],
             kIndent + "The radius       1 [OLD     ] reaches the cambial age   2101,");
   EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
             kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
+  // An id holding control bytes (a binary file) is shown with them written out.
+  EXPECT_EQ(stopLines("t\n\x1b[2J\a   1900     1   999\n", {-3})[0],
+            kIndent + "The radius       1 [\\x1B[2J\\x07   ] has the negative pith offset     -3.");
   EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
   // An offset near the largest int (a wide field of the user's format) must
   // not wrap the last age round to a negative number that passes the check

@@ -76,12 +76,13 @@ TEST(DataBankFile, LoadsLikeTheFileWithOneTitleLine) {
   EXPECT_EQ(firstDifference(plain.export_, bank.export_), "");
 }
 
-// Catches a missing-ring mark (-999) passing unnoticed as a ring of -9.99 mm:
-// the console names the count, the series and year of the first, once per
-// load (here two loads: the change of variable loads again), and the values
-// stay as the file has them (yMin -9.990 in the report). Negative values of
-// the last, incomplete series are not counted: it is not loaded.
-TEST(MissingRingNotice, NamesCountSeriesAndYearAndKeepsTheValues) {
+// Catches a missing-ring mark (-999, or any other negative value) being used
+// as a ring of -9.99 mm: the console names the count, the series and year of
+// the first, once per load (here two loads: the change of variable loads
+// again); the report counts only the measured rings and its value range has
+// no negative width. Negative values of the last, incomplete series are not
+// counted: it is not loaded, and the console says so.
+TEST(MissingRingNotice, NamesCountSeriesAndYearAndCountsNothing) {
   ScratchDir dir;
   dir.write("gaps.rwl", testing::lines({"gaps: a missing ring in 1802 and two rings below zero in 1801-1802",
                                         "OK      1800    10    20   999",
@@ -91,25 +92,28 @@ TEST(MissingRingNotice, NamesCountSeriesAndYearAndKeepsTheValues) {
                                         "CUT     1800  -999"}));
   auto run = runTamber(dir.path(), testing::lines({"gaps.rwl", "f", "1", "4", "1", "5"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string notice = testing::lines({" Processing file gaps.rwl                                ",
-                                             " Note: 3 negative ring values, the first in series 2 [PMkr12b] in 1802.",
-                                             " Many files mark a missing ring with -999; the values are used as read.",
-                                             "", "", ""}) +
-                             "             _____________ Main Program Menu";
+  const std::string notice =
+      testing::lines({" Processing file gaps.rwl                                ",
+                      " The file ends inside the series CUT of line 6, before its end marker; it is not loaded.",
+                      " Note: 3 missing rings (negative values), the first in series 2 [PMkr12b] in 1802.",
+                      " Missing rings keep their years but count for nothing: no statistic, mean, spline or dot.",
+                      "", "", ""}) +
+      "             _____________ Main Program Menu";
   const std::size_t first = run.out.find(notice);
   ASSERT_NE(first, std::string::npos) << run.out;
   EXPECT_NE(run.out.find(notice, first + notice.size()), std::string::npos) << run.out;
 
   const std::string report = dir.read("gaps_Tamber");
-  EXPECT_NE(report.find(" For a total of         10 measurements\n"
-                        " Ranging from Min. y =   -9.990 to Max. y =    0.200\n"),
+  EXPECT_NE(report.find(" For a total of          7 measurements\n"
+                        " Ranging from Min. y =    0.100 to Max. y =    0.200\n"),
             std::string::npos)
       << report;
 
-  // One negative value is named as such; a file without any says nothing.
+  // One missing ring is named as such; a file without any says nothing.
   dir.write("one.rwl", "t\nONE     1900    12   -30   999\n");
   run = runTamber(dir.path(), testing::lines({"one.rwl", "f", "1", "5"}));
-  EXPECT_NE(run.out.find("\n Note: 1 negative ring value, in series 1 [ONE] in 1901.\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n Note: 1 missing ring (a negative value), in series 1 [ONE] in 1901.\n"), std::string::npos)
+      << run.out;
   dir.write("none.rwl", "t\nNONE    1900    12     0   999\n");
   run = runTamber(dir.path(), testing::lines({"none.rwl", "f", "1", "5"}));
   EXPECT_EQ(run.out.find(" Note:"), std::string::npos) << run.out;

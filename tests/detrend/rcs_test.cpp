@@ -31,7 +31,7 @@ RingWidthDataset twoSeries() {
     for (int k = 1; k <= length; ++k) {
       d.values.push_back(units + k);
       ++d.ageDepth[offset + k];
-      ++d.yearDepth[1900 + k - 1];
+      d.yearDepth.add(1900 + k - 1);
     }
     d.series.push_back(r);
     d.ids.push_back("S       ");

@@ -37,15 +37,15 @@ TEST(SplineDetrend, NoticesAndTheTooShortStop) {
   const std::string notice = std::string("\n") + std::string(13, ' ') + "The spline bandwidth must be \xB3 2 years.\n" +
                              std::string(13, ' ') + "It will be set to 2.\n";
   SeriesSpliner one = seriesSpliner(console, 1);
-  one.check(1, 100);
-  one.check(2, 5);
+  one.check(1, 100, 100);
+  one.check(2, 5, 5);
   EXPECT_EQ(out.str(), notice + notice);
   out.str("");
   SeriesSpliner two = seriesSpliner(console, 2), gcv = seriesSpliner(console, 0);
-  two.check(1, 100);
-  gcv.check(1, 3);
+  two.check(1, 100, 100);
+  gcv.check(1, 3, 3);
   EXPECT_EQ(out.str(), "");
-  const FatalStop stop = testing::stopOf([&] { gcv.check(7, 2); });
+  const FatalStop stop = testing::stopOf([&] { gcv.check(7, 2, 2); });
   ASSERT_EQ(stop.lines.size(), 4u);
   EXPECT_EQ(stop.lines[0], "             The length of radius       7 := [       2 ] is less");
   EXPECT_EQ(stop.lines[1], "             than 3. This is too short to spline. Program Terminating...");

@@ -87,9 +87,9 @@ TEST(BinaryInput, RingWidthFiles) {
       EXPECT_NE(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:        0 series"),
                 std::string::npos);
     } else {
-      // The standard-error message names the file, line and columns.
-      EXPECT_NE(run.err.find("of the ring-width file " + std::string(row.name) + ", columns "), std::string::npos)
-          << run.err;
+      // The standard-error message names the file (and, for a line that
+      // fails inside the data, the line and columns).
+      EXPECT_NE(run.err.find("ring-width file " + std::string(row.name)), std::string::npos) << run.err;
     }
   }
 }

@@ -66,17 +66,26 @@ TEST(Session, EndOfInputAtEveryKindOfPrompt) {
 // reader's fatal stop waits for RETURN first.
 TEST(Session, FatalEnds) {
   ScratchDir dir;
-  dir.write("late.rwl", "title\nLATE    2099     1\nLATE    2100     2     3   999\n");
-  auto run = runTamber(dir.path(), testing::lines({"late.rwl", "f", "1"}));
+  std::string longSeries = "title\nLONG    1000";  // 2101 rings, one more than a series may hold
+  for (int k = 0; k < 2101; ++k) {
+    if (k > 0 && k % 10 == 0) longSeries += "\nLONG    " + std::to_string(1000 + k);
+    longSeries += "    50";
+  }
+  dir.write("long.rwl", longSeries + "   999\n");
+  auto run = runTamber(dir.path(), testing::lines({"long.rwl", "f", "1"}));
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with(testing::lines(
-      {" Processing file late.rwl                                ",
-       "             The radius       1 [LATE    ] spans the years   2099 to   2101,",
-       "             outside the years 1 to 2100. Program Terminating...",
+      {" Processing file long.rwl                                ",
+       "             The length of radius       1 := [    2101 ] exceeds",
+       "             the maximum allowed.    2100 Program Terminating...",
        "             This is a fatal error and indicates a dimension violation.",
        "             Contact your computer programmer for assisatance"})))
       << run.out;
-  EXPECT_TRUE(dir.exists("late_Tamber"));
+  // Standard error names the series and its line.
+  EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 2101 rings"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(dir.exists("long_Tamber"));
 
   dir.write("bad.rwl", "title\nBAD     1900    12    1x   999\n");
   run = runTamber(dir.path(), testing::lines({"bad.rwl", "f", "1", "zz", ""}));

@@ -16,7 +16,7 @@ struct SeriesInput {
   int firstYear = 0;
   int pithOffset = 0;
   int scale = 100;
-  std::vector<int> values;  // stored integers
+  std::vector<int> values;  // stored integers (kMissingRing for a missing ring)
 };
 
 inline RingWidthDataset buildDataset(const std::vector<SeriesInput>& inputs) {
@@ -36,9 +36,11 @@ inline RingWidthDataset buildDataset(const std::vector<SeriesInput>& inputs) {
     d.series.push_back(r);
     d.ids.push_back((input.id + "        ").substr(0, 8));
     for (int k = 1; k <= r.length; ++k) {
-      d.values.push_back(input.values[static_cast<std::size_t>(k - 1)]);
+      const int value = input.values[static_cast<std::size_t>(k - 1)];
+      d.values.push_back(value);
+      if (isMissingRing(value)) continue;
       d.ageDepth[static_cast<std::size_t>(r.pithOffset + k)] += 1;
-      d.yearDepth[static_cast<std::size_t>(r.firstYear + k - 1)] += 1;
+      d.yearDepth.add(r.firstYear + k - 1);
       ++d.measurementCount;
     }
     firstValue += r.length;
@@ -50,6 +52,7 @@ inline RingWidthDataset buildDataset(const std::vector<SeriesInput>& inputs) {
     d.minLength = std::min(d.minLength, r.length);
     d.maxLength = std::max(d.maxLength, r.length);
     for (int v : input.values) {
+      if (isMissingRing(v)) continue;
       float mm = static_cast<float>(v) / static_cast<float>(r.scale);
       if (mm < d.yMin) d.yMin = mm;
       if (mm > d.yMax) d.yMax = mm;
@@ -59,9 +62,7 @@ inline RingWidthDataset buildDataset(const std::vector<SeriesInput>& inputs) {
     d.maxAgeDepth = std::max(d.maxAgeDepth, d.ageDepth[static_cast<std::size_t>(a)]);
     if (d.ageDepth[static_cast<std::size_t>(a)] >= 3) d.maxAge3 = a;
   }
-  for (int t = std::max(1, d.minYear); t <= d.maxYear && t <= kMaxYears; ++t) {
-    d.maxYearDepth = std::max(d.maxYearDepth, d.yearDepth[static_cast<std::size_t>(t)]);
-  }
+  for (int depth : d.yearDepth.counts) d.maxYearDepth = std::max(d.maxYearDepth, depth);
   return d;
 }
 
