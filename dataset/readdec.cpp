@@ -97,11 +97,25 @@ FirstLineFields firstLineFields(std::string_view line, const LineStart& start) {
   return out;
 }
 
+// The other reading of a line read with a year from -1000 down in columns
+// 8-12: an 8-column id ending in the minus sign, and the year AD.
+LineStart readingAD(const LineStart& start, std::string_view line) {
+  LineStart ad = start;
+  ad.fiveColumnYear = false;
+  ad.id = padColumns(line.substr(0, byteOfColumn(line, 9)), 8);
+  ad.year = -start.year;
+  return ad;
+}
+
 // True when `next` continues the series whose first line starts as `start`:
-// the same id and the year of the next decade.
+// the same id and the year of the next decade (in either reading of a minus
+// sign in column 8).
 bool continues(const LineStart& start, std::string_view next) {
   const std::optional<LineStart> nextStart = readLineStart(next);
-  return nextStart && nextStart->id == start.id && nextStart->year == start.year + roomInDecade(start.year);
+  if (!nextStart) return false;
+  const int nextDecade = start.year + roomInDecade(start.year);
+  const auto matches = [&](const LineStart& s) { return s.id == start.id && s.year == nextDecade; };
+  return matches(*nextStart) || (nextStart->fiveColumnYear && matches(readingAD(*nextStart, next)));
 }
 
 // A first line read with a year from -1000 down in columns 8-12 is read
@@ -110,10 +124,7 @@ bool continues(const LineStart& start, std::string_view next) {
 // tell them apart: -1850 is followed by -1840, 1850 by 1860).
 LineStart resolveFiveColumnYear(const LineStart& start, std::string_view line, std::string_view next) {
   if (!start.fiveColumnYear) return start;
-  LineStart ad = start;
-  ad.fiveColumnYear = false;
-  ad.id = padColumns(line.substr(0, byteOfColumn(line, 9)), 8);
-  ad.year = -start.year;
+  const LineStart ad = readingAD(start, line);
   return continues(ad, next) && !continues(start, next) ? ad : start;
 }
 

@@ -78,6 +78,19 @@ TEST(BuildClouds, PithOffsetPlacesDotsAtTheirCalendarYears) {
   EXPECT_EQ(run.set.splines[0].ns(), 5);
 }
 
+// A missing ring makes no dot; the rings after it keep their ages and years
+// (catches a -999 mark dotted at -9.99 mm, and dots shifted into the gap).
+TEST(GatherClouds, MissingRingsMakeNoDots) {
+  RingWidthDataset d = buildDataset({{"A", 1900, 0, 100, {101, kMissingRing, 103, 104, kMissingRing, 106}}});
+  std::vector<DotCloud> clouds;
+  BuildSummary summary;
+  const GatherStop stop = gatherClouds(makeClasses({{1, 6, 0, 0}}), d, clouds, summary);
+  EXPECT_EQ(stop.reason, GatherStop::Reason::None);
+  EXPECT_EQ(clouds[0].dotYear, (std::vector<float>{1900, 1902, 1903, 1905}));
+  EXPECT_EQ(clouds[0].dotValue, (std::vector<float>{1.01f, 1.03f, 1.04f, 1.06f}));
+  EXPECT_EQ(summary.yLow, 1.01f);
+}
+
 // Classes that share a boundary age (as random classes do) both hold the
 // rings of that age; dots keep the gathering order: series, then age.
 TEST(BuildClouds, SharedBoundaryAgeBelongsToBothClasses) {

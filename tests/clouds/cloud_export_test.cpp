@@ -76,6 +76,54 @@ TEST(Trrw, NegativeYearsScalingAndTooWideValues) {
   EXPECT_EQ(e.out.str(), "");
 }
 
+// A year from -1000 down takes five columns in an index record, and the id
+// gives up a blank for it ("CLD  4" becomes "CLD 4", "CLD 12" "CLD12"), as
+// the data bank shortens an id before a year BC; -995 fits four columns.
+// Catches "****" in place of a year.
+TEST(Trrw, YearsFromMinusOneThousandDown) {
+  Dialogue d("");
+  const std::string filler = "9990  0";
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += filler;
+  EXPECT_EQ(trrwText(d, "CLD  4", -1002, {0.1f, 0.2f, 0.3f, 0.4f}),
+            lines({"CLD 4-1002" + eight + " 100  1 200  1", "CLD 4-1000 300  1 400  1" + eight}));
+  EXPECT_EQ(trrwText(d, "CLD 12", -1002, {0.1f}).substr(0, 10), "CLD12-1002");
+  EXPECT_EQ(trrwText(d, "CLD 12", -995, {0.1f}).substr(0, 10), "CLD 12-995");
+}
+
+// The column layouts widen every year field (and the heading above it) when
+// a year needs five columns, so that -6000 is written, not "****".
+TEST(CloudColumns, YearsBeforeChristWiden) {
+  AgeClassSet classes;
+  classes.classCount = 2;
+  classes.at(1) = {1, 20, 20, 0};
+  classes.at(2) = {21, 40, 20, 0};
+  std::vector<DotCloud> clouds(2);
+  clouds[0].dotYear = {-6000.0f, -5999.0f};
+  clouds[0].dotValue = {0.5f, 0.25f};
+  clouds[1].dotYear = {-5990.0f};
+  clouds[1].dotValue = {1.5f};
+  std::ostringstream out;
+  writeCloudColumns(out, classes, clouds, 2);
+  EXPECT_EQ(out.str(), lines({" Raw Age Class Clouds  ------", "  YEAR   1-  20   YEAR  21-  40   YEAR",
+                              " -6000   0.500   -5990   1.500", " -5999   0.250"
+                              "                "}));
+
+  std::vector<CloudSpline> splines(2);
+  splines[0].splineYear = {-6000.0f, -5999.0f};
+  splines[0].splineValue = {0.5f, 0.25f};
+  splines[0].splineStdErr = {0.125f, 0.0f};
+  splines[1].splineYear = {1979.0f};
+  splines[1].splineValue = {1.5f};
+  splines[1].splineStdErr = {0.5f};
+  out.str("");
+  writeSplinesWithErrors(out, classes, splines, 2);
+  EXPECT_EQ(out.str(), lines({" Raw Age Class Clouds and Splines ------",
+                              "  YR   1-  20 STD.ER   YR  21-  40 STD.ER   YR",
+                              " -6000  0.500  0.125   1979  1.500  0.500  ",
+                              " -5999  0.250  0.000                       "}));
+}
+
 // The scale loop ends for any maximum, an infinite one included.
 TEST(Trrw, ScaleLoopEndsForInfinity) {
   Dialogue d("");

@@ -56,6 +56,25 @@ TEST(Rcs, MeanByAgeHoldsZeroWhereNoRingsAre) {
   EXPECT_FLOAT_EQ(rc.mean[99], 2.01f);   // age 100
 }
 
+// A missing ring counts for nothing in the mean by age (catches a -999 mark
+// averaged in as -9.99 mm) and stays missing after the standardisation; the
+// rings after it keep their ages.
+TEST(Rcs, MissingRingsStayOutOfTheMeanAndTheIndex) {
+  RingWidthDataset d = twoSeries();
+  d.value(0, 2) = kMissingRing;  // series 1, age 2
+  countDepths(d);
+  datastats(d);
+  RegionalCurve rc = meanByAge(d);
+  EXPECT_EQ(rc.mean[1], 0.0f);           // age 2: no measured ring
+  EXPECT_FLOAT_EQ(rc.mean[2], 1.03f);    // age 3 as before
+  rc.curve.assign(rc.mean.size(), 1.0f);
+  const StandardisationReport report = standardise(d, rc);
+  EXPECT_EQ(report.ringsWithoutCurve, 0);
+  EXPECT_EQ(d.value(0, 2), kMissingRing);
+  EXPECT_EQ(d.value(0, 3), 103);  // 1.03 / 1.0, in hundredths
+  EXPECT_FLOAT_EQ(d.yMin, 1.01f);
+}
+
 // A ring on the curve is stored as its scale, half the curve as half of it;
 // a curve of zero or below stores 0 and keeps the ring out of yMin/yMax.
 TEST(Rcs, StandardisedValuesAndRingsWithoutCurve) {

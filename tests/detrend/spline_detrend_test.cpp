@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
+#include "dataset/loader.h"
 #include "ground/program_exit.h"
+#include "splines/bandwidth.h"
 #include "splines/cgcv1.h"
+#include "splines/dense_spline.h"
 #include "support/fatal_stop.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -81,6 +85,51 @@ TEST(SplineDetrend, StoredTrendsEqualOneFitPerSeries) {
       }
     }
   }
+}
+
+// A series with missing rings is fitted to its measured rings at their own
+// places: the trend equals the penalised least-squares spline through them
+// (the dense formulation, at the bandwidth's smoothing parameter), the
+// missing rings get no trend value, and the rings after a gap keep their
+// places. Catches a fit to -9.99 mm, and a fit that closes the gap up.
+TEST(SplineDetrend, MissingRingsAreLeftOutOfTheFit) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> values = {2.1f, 1.9f, nan, 1.6f, 1.7f, nan, nan, 1.2f, 1.25f, 1.1f, 0.9f, 1.0f};
+  std::vector<float> trend(values.size(), 0.0f);
+  seriesSpliner(console, 10).fit(values, trend);
+  std::vector<double> x, f;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (std::isnan(values[k])) continue;
+    x.push_back(static_cast<double>(k + 1));
+    f.push_back(values[k]);
+  }
+  const dense::Fit reference = dense::fit(x, f, std::vector<double>(x.size(), 1.0), 1.0 / sb1bw2p(10.0f) / 2.0);
+  std::size_t point = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (std::isnan(values[k])) continue;
+    EXPECT_NEAR(trend[k], reference.g[point++], 1e-5) << "ring " << k + 1;
+  }
+
+  // Through the loader: the missing rings are stored as missing, the others
+  // as the trend; fewer than three measured rings cannot be fitted.
+  testing::ScratchDir dir;
+  RingWidthDataset d;
+  SeriesSpliner spliner = seriesSpliner(console, 0);
+  loadDataset(dir.write("gaps.rwl", "t\nGAPS    1900   210   190  -999   160   170  -999  -999   120   125   110\n"
+                                     "GAPS    1910    90   100   999\n")
+                  .string(),
+              {}, AnalysisVariable::SplineTrend, &spliner, d);
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(d.series[0].length, 12);
+  EXPECT_EQ(d.value(0, 3), kMissingRing);
+  EXPECT_EQ(d.value(0, 6), kMissingRing);
+  EXPECT_TRUE(d.measured(0, 12));
+  EXPECT_EQ(d.measurementCount, 9);
+  const FatalStop stop = testing::stopOf([&] { spliner.check(4, 10, 2); });
+  EXPECT_EQ(stop.lines[0], "             The length of radius       4 := [       2 ] is less");
 }
 
 // Variable 2 through the program: one notice per short series, the summary

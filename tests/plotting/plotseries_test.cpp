@@ -143,6 +143,9 @@ TEST(SeriesAxes, LimitsAndTicks) {
       {2, raw, 1800, 1989, 10, 0.1f, 3.0f, 1790, 1990, 0, 4, 50, 5, 1, 10},   // R = 201
       {2, raw, 1100, 1999, 10, 0.1f, 3.0f, 1090, 2000, 0, 4, 100, 10, 1, 10}, // R = 911
       {2, raw, 1001, 1999, 10, 0.1f, 3.0f, 992, 2000, 0, 4, 250, 5, 1, 10},   // R = 1009
+      // Years BC: the low limit and the next ten above as for years AD
+      // (-1689 gives -1698 as 1801 gives 1792; -1488 gives -1480).
+      {2, raw, -1689, -1488, 10, 0.1f, 3.0f, -1698, -1480, 0, 4, 50, 5, 1, 10},  // R = 219
       {1, AnalysisVariable::RcsIndex, 1801, 1990, 347, 0.25f, 2.7f, 0, 350, 0.25f - 0.1f, 3, 50, 5, 1, 10},
   };
   for (const Case& c : cases) {
@@ -256,6 +259,24 @@ TEST(SeriesPlot, RcsIndexAxisAndNote) {
   EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
   PlotRun raw = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex("), 0);
+}
+
+// Missing rings break a series' line: each run of measured rings is a line
+// of its own at its true years (a ring alone between two gaps is a line of
+// one point); the sample depth leaves them out. Catches a missing-ring mark
+// drawn as -9.99 mm and a line closed across the gap.
+TEST(SeriesPlot, LineBreaksAtMissingRings) {
+  RingWidthDataset d = buildDataset(
+      {{"GAP", 1901, 0, 100, {100, kMissingRing, 150, 200, kMissingRing, 250, kMissingRing, kMissingRing}},
+       {"FULL", 1901, 0, 100, {50, 50}}});
+  PlotRun run = runPlot(d, AnalysisVariable::Raw, kSeriesByYearOption, "-1\n");
+  Calls lines;
+  for (const std::string& call : run.calls) {
+    if (call.starts_with("plline(")) lines.push_back(call);
+  }
+  EXPECT_EQ(lines, (Calls{"plline(1, {1901}, {1})", "plline(2, {1903, 1904}, {1.5, 2})", "plline(1, {1906}, {2.5})",
+                          "plline(2, {1901, 1902}, {0.5, 0.5})",
+                          "plline(8, {1901, 1902 .. 1908; sum 15236}, {2, 1 .. 0; sum 6})"}));
 }
 
 // A series without rings draws nothing, and an empty dataset still gives a

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "ground/fortran_format.h"
@@ -76,6 +77,25 @@ TEST(Writedec, UnitsAreTheStoredIntegers) {
   writeDecadeFile(d, SeriesAlignment::CalendarYear, out);
   EXPECT_EQ(out.str(), lines({"A       1901    29   998     1     0 12345   999",
                               "B       1901   998  1000  4567 -9998999999 -9999"}));
+}
+
+// Years from -1000 down take columns 8-12 with the id cut to 7 columns, as
+// the data bank writes them (the first line of -1003 and the line of -1000),
+// years above in columns 9-12 with the whole id; a missing ring is -999
+// whatever the marker. Catches "****" in place of a year BC.
+TEST(Writedec, YearsBeforeChristAndMissingRings) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<float> values = {0.95f, nan, 0.79f};
+  for (int k = 0; k < 10; ++k) values.push_back(0.5f);
+  values.push_back(nan);
+  std::ostringstream out;
+  writedec(values, -1003, 999, "C3N2_02X", out);
+  EXPECT_EQ(out.str(), lines({"C3N2_02-1003    95  -999    79",
+                              "C3N2_02-1000    50    50    50    50    50    50    50    50    50    50",
+                              "C3N2_02X-990  -999   999"}));
+  out.str("");
+  writedec(values, -1003, -9999, "C3N2_02X", out);
+  EXPECT_NE(out.str().find("C3N2_02-1003   950  -999   790\n"), std::string::npos) << out.str();
 }
 
 // A reader of the decadal layout written for this test: title line first,
@@ -181,6 +201,25 @@ TEST(ColumnFile, ByYearUsesYearDepth) {
                               " 1801         1" + fieldsOf({0.1, 0.0}),
                               " 1802         2" + fieldsOf({0.2, 0.3}),
                               " 1803         1" + fieldsOf({0.0, 0.4})}));
+}
+
+// Years BC widen the year field of every row (and the header with it) when
+// one needs five columns; a missing ring is a blank field, which R's
+// read.fwf and pandas' read_fwf read as missing; a year without a ring
+// stays 0.000.
+TEST(ColumnFile, YearsBeforeChristAndMissingRings) {
+  RingWidthDataset d = buildDataset({{"A", -1001, 0, 100, {10, kMissingRing, 30}}, {"B", -1000, 0, 100, {40}}});
+  std::ostringstream out;
+  writeColumnFile(d, SeriesAlignment::CalendarYear, out);
+  EXPECT_EQ(out.str(), lines({"  YEAR        N    A        B       ",
+                              " -1001         1" + fieldsOf({0.1, 0.0}),
+                              " -1000         1         " + fieldsOf({0.4}),
+                              "  -999         1" + fieldsOf({0.3, 0.0})}));
+  // Years that fit four columns keep the layout.
+  d = buildDataset({{"A", -999, 0, 100, {10}}});
+  out.str("");
+  writeColumnFile(d, SeriesAlignment::CalendarYear, out);
+  EXPECT_EQ(out.str(), lines({" YEAR        N    A       ", " -999         1" + fieldsOf({0.1})}));
 }
 
 // Catches columns beyond 21000 lost, or continued with a prefix.

@@ -184,6 +184,25 @@ TEST(Seq4pg, AmrepMergesChains) {
   EXPECT_EQ(merged.year[2], 5.0f);
 }
 
+// A year of many dots stays that year: its dots' years are summed exactly.
+// In single precision the sum of 9,000 dots of 1999 drifts to a mean of
+// 1999.0675 and of 22,000 dots to 1999.62, and the spline is fitted at the
+// wrong places. The values keep their single-precision sum.
+TEST(Seq4pg, AmrepKeepsWholeYearsAtAnySize) {
+  for (int dots : {9000, 22000, 1499998}) {
+    SCOPED_TRACE(dots);
+    std::vector<float> year(static_cast<std::size_t>(dots), 1999.0f), value(static_cast<std::size_t>(dots), 0.1f);
+    year.push_back(2000.0f);
+    value.push_back(0.3f);
+    const MergedPoints merged = amrep(kCloudCapacity, year, value, kTolerance);
+    ASSERT_EQ(merged.cnt, (std::vector<int>{dots, 1}));
+    EXPECT_EQ(merged.year, (std::vector<float>{1999.0f, 2000.0f}));
+    float sum = 0.0f;
+    for (int i = 0; i < dots; ++i) sum += 0.1f;
+    EXPECT_EQ(merged.value[0], sum / static_cast<float>(dots));
+  }
+}
+
 // Fewer than 3 distinct years pass seq4pg's own checks and stop in the spline
 // set-up with code 130.
 TEST(Seq4pg, FewerThanThreeYearsStopInTheSpline) {

@@ -1,0 +1,94 @@
+// Reading input files line by line: every line end real files use, and the
+// columns of a line as a reader of the file counts them.
+#include "ground/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ground/fortran_format.h"
+#include "support/run_tamber.h"
+
+namespace tamber {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& contents) {
+  testing::ScratchDir dir;
+  TextLines file(dir.write("f.txt", contents).string());
+  EXPECT_TRUE(file.isOpen());
+  std::vector<std::string> out;
+  std::string line;
+  while (file.next(line)) out.push_back(line);
+  EXPECT_FALSE(file.readFailed());
+  return out;
+}
+
+// Catches a line end that is not recognised (CR alone: the whole file one
+// line, no series), or one recognised twice (CR CR LF: an empty line between
+// any two, which inside a series is a line of zeros).
+TEST(TextLines, EveryLineEnd) {
+  struct Row {
+    const char* what;
+    std::string contents;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR CR LF", "a\r\r\nb\r\r\n", {"a", "b"}},
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"mixed", "a\rb\nc\r\nd\r\r\ne", {"a", "b", "c", "d", "e"}},
+      {"empty lines", "a\n\nb\r\rc\r\n\r\nd", {"a", "", "b", "", "c", "", "d"}},
+      {"CR CR, then no LF", "a\r\rb", {"a", "", "b"}},
+      {"a CR ending the file", "a\r", {"a"}},
+      {"no line end at all", "a", {"a"}},
+      {"empty file", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(linesOf(row.contents), row.lines);
+  }
+}
+
+// The file is read in blocks of 64 KiB: a line end split between two blocks
+// (CR | LF, CR | CR LF, CR CR | LF) must still be one line end, and a line
+// longer than a block must be kept to its first 1024 characters.
+TEST(TextLines, LineEndsAcrossReadBlocks) {
+  constexpr std::size_t kBlock = 1 << 16;
+  for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
+    for (std::size_t shift = 0; shift < end.size() + 1; ++shift) {
+      SCOPED_TRACE(visibleBytes(end) + " shifted " + std::to_string(shift));
+      // The first line's end starts `shift` bytes before the block boundary.
+      const std::string first(kBlock - shift, 'x');
+      const std::vector<std::string> got = linesOf(first + end + "second" + end + "third");
+      ASSERT_EQ(got.size(), 3u);
+      EXPECT_EQ(got[0], first.substr(0, TextLines::kMaxKeptColumns));
+      EXPECT_EQ(got[1], "second");
+      EXPECT_EQ(got[2], "third");
+    }
+  }
+}
+
+TEST(TextColumns, Utf8LettersTakeOneColumn) {
+  // "Kø" is 3 bytes in 2 columns; "é" 2 bytes; a lone Latin-1 byte one column.
+  EXPECT_EQ(byteOfColumn("Kø12", 3), 3u);
+  EXPECT_EQ(byteOfColumn("ab", 5), 2u);  // past the end: the size
+  EXPECT_EQ(byteOfColumn("\xE9" "b", 2), 1u);
+  EXPECT_EQ(byteOfColumn("\xC3", 2), 1u);  // a cut sequence: one byte, one column
+  EXPECT_EQ(padColumns("Kø", 4), "Kø  ");
+  EXPECT_EQ(padColumns("Kølnérab", 4), "Køln");
+  EXPECT_EQ(padColumns("abc", 3), "abc");
+}
+
+TEST(FortranFormat, YearsWidenInsteadOfAsterisks) {
+  EXPECT_EQ(fmtYear(1850, 4), "1850");
+  EXPECT_EQ(fmtYear(-138, 4), "-138");
+  EXPECT_EQ(fmtYear(0, 4), "   0");
+  EXPECT_EQ(fmtYear(-6000, 4), "-6000");
+  EXPECT_EQ(fmtYear(-6000, 5), "-6000");
+  EXPECT_EQ(fmtYear(1979, 5), " 1979");
+}
+
+}  // namespace
+}  // namespace tamber
