@@ -240,6 +240,12 @@ GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& d, s
         distinct.add(year);
         if (!anyYear || year < firstYearSeen) firstYearSeen = year;
         if (!anyYear || year > lastYearSeen) lastYearSeen = year;
+        if (!anyYear) {
+          // The first dot replaces the start values (3000 and -3000), which
+          // years BC lie beyond.
+          s.xLow = s.xHigh = dotYear;
+          s.yLow = s.yHigh = value;
+        }
         anyYear = true;
         if (value > s.yHigh) s.yHigh = value;
         if (value < s.yLow) s.yLow = value;
@@ -315,7 +321,10 @@ void fitClouds(int classCount, CloudSet& set) {
 void writeBuildSummary(std::ostream& report, const BuildSummary& s) {
   report << "\n";
   report << " Xhigh  Xlow   Yhigh  Ylow   Zhigh  Zlow\n";
-  report << " " << fmtF(s.xHigh, 5, 0) << "  " << fmtF(s.xLow, 5, 0) << "  " << fmtF(s.yHigh, 7, 3)
+  // The years of the dots widen rather than turn into asterisks (-3264.
+  // takes 6 columns); without dots the start values stay as they were.
+  const auto year = [&](float y) { return s.maxDotCount > 0 ? fmtFWidened(y, 5, 0) : fmtF(y, 5, 0); };
+  report << " " << year(s.xHigh) << "  " << year(s.xLow) << "  " << fmtF(s.yHigh, 7, 3)
          << fmtF(s.yLow, 7, 3) << fmtF(s.zHigh, 7, 3) << fmtF(s.zLow, 7, 3) << "\n";
   report << " Max Number of age clase cloud values = " << fmtI(s.maxDotCount, 12) << "\n";
   report << " Max Number of age clase compressed cloud values = " << fmtI(s.maxNs, 12) << "\n";

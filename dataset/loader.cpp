@@ -240,8 +240,10 @@ void datastats(RingWidthDataset& d) {
     s.lastYear = s.firstYear + s.length - 1;
     s.firstAge = s.pithOffset + 1;
     s.lastAge = s.pithOffset + s.length;
-    if (s.firstYear < d.minYear) d.minYear = s.firstYear;
-    if (s.lastYear > d.maxYear) d.maxYear = s.lastYear;
+    // The first series replaces the start values of the years (3000 and
+    // -9999), which years from 3000 on would not pass.
+    if (i == 0 || s.firstYear < d.minYear) d.minYear = s.firstYear;
+    if (i == 0 || s.lastYear > d.maxYear) d.maxYear = s.lastYear;
     if (s.firstAge < d.minAge) d.minAge = s.firstAge;
     if (s.lastAge > d.maxAge) d.maxAge = s.lastAge;
     if (s.length < d.minLength) d.minLength = s.length;

@@ -36,6 +36,13 @@ std::string fmtF(double value, int w, int d) {
   return std::string(w - text.size(), ' ') + text;
 }
 
+std::string fmtFWidened(double value, int w, int d) {
+  std::string text = fmtF(value, w, d);
+  // At most 40 columns: the largest float written with its decimals fits.
+  while (std::isfinite(value) && text.find('*') != std::string::npos && w < 40) text = fmtF(value, ++w, d);
+  return text;
+}
+
 std::string fmtD(double value, int w, int d) {
   if (!std::isfinite(value) || d < 1) return std::string(w, '*');
   std::string mantissa;

@@ -27,6 +27,11 @@ std::string fmtYear(long long year, int w);
 // (F4.3 of 0.5 is ".500"). A negative value that rounds to zero keeps its sign.
 std::string fmtF(double value, int w, int d);
 
+// Fw.d for a year or an axis limit in years: as fmtF, but a finite value
+// that needs more than w columns takes them (-3264 in F5.0 is "-3264.")
+// instead of w asterisks.
+std::string fmtFWidened(double value, int w, int d);
+
 // Dw.d: the exponent form 0.ddddD+ee with d digits in the mantissa; a
 // three-digit exponent drops the letter (0.15-299), as Fortran does.
 std::string fmtD(double value, int w, int d);

@@ -215,6 +215,10 @@ void tickOrLimit(Console& console, PlotSettings& s) {
     current = fmtI(s.*row.count, 4);
   } else if (s.choice <= 12) {
     current = fmtF(s.*row.real, 6, 0);
+  } else if (s.choice == 14 || s.choice == 15) {
+    // The x limits are years in the calendar plots: widened rather than
+    // asterisks for a year from -1000 down.
+    current = fmtFWidened(s.*row.real, 8, 3);
   } else {
     current = fmtF(s.*row.real, 8, 3);
   }

@@ -91,6 +91,20 @@ TEST(GatherClouds, MissingRingsMakeNoDots) {
   EXPECT_EQ(summary.yLow, 1.01f);
 }
 
+// Years BC lie beyond the start values of the build's extremes (3000 and
+// -3000): the first dot replaces them, so that the largest year of dots all
+// before -3000 is theirs and the class's year span (which a percentage
+// bandwidth is taken of) is right.
+TEST(GatherClouds, YearsBeforeChristSetTheExtremes) {
+  RingWidthDataset d = buildDataset({{"BC", -3694, 0, 100, wiggle(20)}});
+  std::vector<DotCloud> clouds;
+  BuildSummary summary;
+  ASSERT_EQ(gatherClouds(makeClasses({{1, 20, 0, 0}}), d, clouds, summary).reason, GatherStop::Reason::None);
+  EXPECT_EQ(summary.xLow, -3694.0f);
+  EXPECT_EQ(summary.xHigh, -3675.0f);
+  EXPECT_EQ(clouds[0].yearSpan, 20.0f);
+}
+
 // Classes that share a boundary age (as random classes do) both hold the
 // rings of that age; dots keep the gathering order: series, then age.
 TEST(BuildClouds, SharedBoundaryAgeBelongsToBothClasses) {

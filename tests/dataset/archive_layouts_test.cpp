@@ -65,6 +65,12 @@ TEST(ArchiveLayouts, YearsBeforeChrist) {
   EXPECT_EQ(d.yearDepth[-3694], 1);
   EXPECT_EQ(d.yearDepth[0], 1);
   EXPECT_EQ(d.yearDepth[-2000], 0);
+
+  // Years from 3000 on lie beyond the start value of minYear: the first
+  // series replaces it.
+  d = load("t\nLATE    5000    12   999\n");
+  EXPECT_EQ(d.minYear, 5000);
+  EXPECT_EQ(d.maxYear, 5000);
 }
 
 // "ABCDEFG-1850" is an 8-column id ending in a minus sign and the year 1850,
