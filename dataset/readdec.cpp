@@ -207,6 +207,8 @@ bool readTitle(TextLines& file, DecadalReading& reading, std::string& title) {
   std::string line;
   if (!file.next(line)) return false;
   title = padRight(line, 80);
+  // A line starting with # is never data: the title, or a comment.
+  if (isComment(line)) return true;
   std::optional<LineStart> start = readLineStart(line);
   if (!start) return true;
   const FirstLineFields fields = firstLineFields(line, *start);

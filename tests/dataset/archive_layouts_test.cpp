@@ -112,6 +112,9 @@ TEST(ArchiveLayouts, FileWithoutTitleLine) {
       {"another id next", testing::lines({"SITE    1990    12    13", "TREE1   1900    13   999"}), false, {13}},
       {"not the next decade", testing::lines({"SITE    1990    12    13", "SITE    1990    13   999"}), false, {13}},
       {"prose", testing::lines({"BIGELOW POND, CONNECTICUT", "BP1S    1698    74   999"}), false, {74}},
+      // A # line is never data, even one that reads as a whole series (a
+      // fuzz finding: written back, such a series came back as a comment).
+      {"a # line", testing::lines({"# BLACKF0          1910   200   999", "B       1902    31   999"}), false, {31}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
