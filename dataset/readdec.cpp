@@ -43,7 +43,6 @@ std::string_view valueField(std::string_view fields, int f) {
   return first < fields.size() ? fields.substr(first, kFieldWidth) : std::string_view();
 }
 
-
 // The year in columns 9-12, or in columns 8-12 when column 8 holds the minus
 // sign of a year from -1000 down (then the id is columns 1-7); nullopt when
 // there is no year there (a blank or unreadable field).
@@ -333,19 +332,20 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
   series.values.clear();
   int expected = roomInDecade(series.year);
   bool firstLine = true;
-  std::optional<int> confirmYear;  // after a long first line: the year the next line must give
+  bool confirm = false;  // after a long first line: the next line's year must be confirmYear
+  int confirmYear = 0;
   LongFirstLine longLine;
   for (;;) {
     if (!firstLine) {
       if (!nextContentLine(file, line, reading.notes)) return false;
       number = file.lineNumber();
-      if (confirmYear) {
+      if (confirm) {
         const std::optional<LineStart> next = readLineStart(line);
-        if (!next || next->year != *confirmYear) {
+        if (!next || next->year != confirmYear) {
           unconfirmedLongLine(file, longLine, series.year, number,
                               next ? std::optional<int>(next->year) : std::nullopt);
         }
-        confirmYear.reset();
+        confirm = false;
       }
     }
     const std::size_t at = firstLine ? start.valuesAt : byteOfColumn(line, kFirstValueColumn);
@@ -392,6 +392,7 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
     if (firstLine && onLine > expected) {
       longLine = {number, onLine, expected};
       reading.notes.longFirstLines.push_back(longLine);
+      confirm = true;
       confirmYear = series.year + onLine;
     }
     expected = kFieldsPerLine;

@@ -12,27 +12,17 @@
 #include "dataset/loader.h"
 #include "ground/program_exit.h"
 #include "support/fatal_stop.h"
+#include "support/load_text.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
 namespace tamber {
 namespace {
 
-using testing::ScratchDir;
 
-RingWidthDataset load(const std::string& contents, AnalysisVariable variable = AnalysisVariable::Raw,
-                      const SeriesSpliner* spliner = nullptr) {
-  ScratchDir dir;
-  RingWidthDataset d;
-  loadDataset(dir.write("data.rwl", contents).string(), {}, variable, spliner, d);
-  return d;
-}
+RingWidthDataset load(const std::string& contents) { return testing::loadText(contents); }
 
-std::vector<int> stored(const RingWidthDataset& d, int i) {
-  std::vector<int> out;
-  for (int k = 1; k <= d.series[i].length; ++k) out.push_back(d.value(i, k));
-  return out;
-}
+std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
 
 // Years BC as the data bank writes them: from -1000 down in columns 8-12
 // with a 7-column id (brit036), above that in columns 9-12 (neth009, with the
@@ -124,7 +114,9 @@ TEST(ArchiveLayouts, FileWithoutTitleLine) {
     std::vector<int> first = stored(d, 0);
     first.resize(std::min(first.size(), row.first.size()));
     EXPECT_EQ(first, row.first);
-    if (row.noTitle) EXPECT_EQ(d.title, std::string(80, ' '));
+    if (row.noTitle) {
+      EXPECT_EQ(d.title, std::string(80, ' '));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include "ground/program_exit.h"
 #include "ground/text_lines.h"
 #include "support/fatal_stop.h"
+#include "support/load_text.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -33,18 +34,10 @@ std::string decLine(const std::string& id, int year, std::initializer_list<int> 
 
 RingWidthDataset load(const std::string& contents, const std::vector<int>& offsets = {},
                       AnalysisVariable variable = AnalysisVariable::Raw) {
-  ScratchDir dir;
-  auto path = dir.write("data.rwl", contents);
-  RingWidthDataset d;
-  loadDataset(path.string(), offsets, variable, nullptr, d);
-  return d;
+  return testing::loadText(contents, offsets, variable);
 }
 
-std::vector<int> stored(const RingWidthDataset& d, int i) {
-  std::vector<int> out;
-  for (int k = 1; k <= d.series[i].length; ++k) out.push_back(d.value(i, k));
-  return out;
-}
+std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
 
 // First-line value counts follow the decade of the first year; continuation
 // lines are read from column 13 whatever their first 12 columns hold.
