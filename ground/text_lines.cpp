@@ -142,6 +142,10 @@ bool TextLines::next(std::string& line) {
   } else if (fd_ < 0 || !readFileLine()) {
     return false;
   }
+  // A byte-order mark that an editor put in front of the file (UTF-8's
+  // EF BB BF) is no part of its first line: left there, it would shift every
+  // column of a first line that is already data.
+  if (lineNumber_ == 0 && current_.starts_with("\xEF\xBB\xBF")) current_.erase(0, 3);
   ++lineNumber_;
   line = current_;
   return true;

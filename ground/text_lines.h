@@ -4,7 +4,8 @@
 // A line ends with a line feed (Unix), a carriage return and line feed
 // (DOS), a carriage return alone (classic Mac OS), or two carriage returns
 // and a line feed (a DOS file passed once more through a line-end
-// conversion); the four may be mixed in one file. Only the first
+// conversion); the four may be mixed in one file. A UTF-8 byte-order mark
+// at the start of the file is dropped. Only the first
 // kMaxKeptColumns characters of a line are kept: no field of Tamber's input
 // formats lies beyond them, and a file with an endless line (a binary file,
 // say) must not fill the memory.

@@ -44,6 +44,7 @@ TEST(TextLines, EveryLineEnd) {
       {"a CR ending the file", "a\r", {"a"}},
       {"no line end at all", "a", {"a"}},
       {"empty file", "", {}},
+      {"a byte-order mark in front", "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
