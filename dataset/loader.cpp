@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ground/console.h"
 #include "ground/fortran_format.h"
@@ -212,13 +213,23 @@ void countDepths(RingWidthDataset& d) {
   if (any) d.yearDepth.cover(first, last);
   for (int i = 0; i < seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
+    // Value k has the age pithOffset + k; only the values whose ages lie in
+    // 1..2100 are counted by age (all of them in a loaded dataset).
     const int length = d.storedLength(i);
-    for (int k = 1; k <= length; ++k) {
-      if (!d.measured(i, k)) continue;
-      const int age = s.pithOffset + k;
-      if (age >= 1 && age <= kMaxYears) ++d.ageDepth[static_cast<std::size_t>(age)];
-      ++d.yearDepth.counts[static_cast<std::size_t>(s.firstYear + k - 1 - first)];
-      ++d.measurementCount;
+    if (length == 0) continue;
+    const std::int32_t* value = d.values.data() + (s.firstValue - 1);  // inside the store: storedLength > 0
+    int* byYear = d.yearDepth.counts.data() + (s.firstYear - first);
+    int measured = 0;
+    for (int k = 0; k < length; ++k) {
+      const int counts = isMissingRing(value[k]) ? 0 : 1;
+      byYear[k] += counts;
+      measured += counts;
+    }
+    d.measurementCount += measured;
+    const long long firstK = std::max<long long>(1, 1LL - s.pithOffset);
+    const long long lastK = std::min<long long>(length, static_cast<long long>(kMaxYears) - s.pithOffset);
+    for (long long k = firstK; k <= lastK; ++k) {
+      d.ageDepth[static_cast<std::size_t>(s.pithOffset + k)] += isMissingRing(value[k - 1]) ? 0 : 1;
     }
   }
 }
@@ -248,11 +259,23 @@ void datastats(RingWidthDataset& d) {
     if (s.lastAge > d.maxAge) d.maxAge = s.lastAge;
     if (s.length < d.minLength) d.minLength = s.length;
     if (s.length > d.maxLength) d.maxLength = s.length;
-    for (int k = 1; k <= s.length; ++k) {
-      if (!d.measured(i, k)) continue;  // a missing ring is no value
-      const float y = d.millimetres(i, k);
-      if (y < d.yMin) d.yMin = y;
-      if (y > d.yMax) d.yMax = y;
+    // The smallest and largest stored integer, missing rings aside, give
+    // the series' smallest and largest millimetres: the conversion (to
+    // float, then divided by the scale) never reverses an order.
+    // (kMissingRing is the smallest int: it never wins the largest, and is
+    // kept out of the smallest.)
+    const std::int32_t* value = s.length > 0 ? &d.value(i, 1) : nullptr;
+    std::int32_t low = std::numeric_limits<std::int32_t>::max(), high = kMissingRing;
+    for (int k = 0; k < s.length; ++k) {
+      const std::int32_t stored = value[k];
+      low = std::min(low, isMissingRing(stored) ? std::numeric_limits<std::int32_t>::max() : stored);
+      high = std::max(high, stored);
+    }
+    if (!isMissingRing(high)) {  // a measured ring: not all of them missing
+      const float scale = static_cast<float>(s.scale);
+      const float yLow = static_cast<float>(low) / scale, yHigh = static_cast<float>(high) / scale;
+      if (yLow < d.yMin) d.yMin = yLow;
+      if (yHigh > d.yMax) d.yMax = yHigh;
     }
   }
   for (int age = 1; age <= std::min(d.maxAge, kMaxYears); ++age) {

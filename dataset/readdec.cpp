@@ -37,6 +37,17 @@ int yearInDecade(long long year) { return static_cast<int>(((year % 10) + 10) % 
 // The values that the first line of a series starting in `year` has room for.
 int roomInDecade(long long year) { return kFieldsPerLine - yearInDecade(year); }
 
+// The byte of column 13, where the values begin: byte 12 unless a UTF-8
+// letter stands in the first 12 columns.
+std::size_t valuesColumn(std::string_view line) {
+  if (line.size() >= kFirstValueColumn - 1) {
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < kFirstValueColumn - 1; ++i) any |= static_cast<unsigned char>(line[i]);
+    if (any < 0x80) return kFirstValueColumn - 1;
+  }
+  return byteOfColumn(line, kFirstValueColumn);
+}
+
 // Field f (0-based) of the value columns, which start at column 13.
 std::string_view valueField(std::string_view fields, int f) {
   const std::size_t first = static_cast<std::size_t>(f) * kFieldWidth;
@@ -332,6 +343,7 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
   series.values.clear();
   int expected = roomInDecade(series.year);
   bool firstLine = true;
+  bool anyMissing = false;
   bool confirm = false;  // after a long first line: the next line's year must be confirmYear
   int confirmYear = 0;
   LongFirstLine longLine;
@@ -348,7 +360,7 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
         confirm = false;
       }
     }
-    const std::size_t at = firstLine ? start.valuesAt : byteOfColumn(line, kFirstValueColumn);
+    const std::size_t at = firstLine ? start.valuesAt : valuesColumn(line);
     const std::string_view fields = at < line.size() ? std::string_view(line).substr(at) : std::string_view();
     int onLine = expected;
     if (firstLine) {
@@ -360,9 +372,8 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
     const int present =
         static_cast<int>(std::min<std::size_t>((fields.size() + kFieldWidth - 1) / kFieldWidth, onLine));
     for (int f = 0; f < present; ++f) {
-      const std::string_view text = valueField(fields, f);
-      const std::optional<int> field = readIntField(text, 1, kFieldWidth);
-      if (!field) unreadableValue(file, number, text, f);
+      const std::optional<int> field = readIntField(fields, 1 + static_cast<std::size_t>(f) * kFieldWidth, kFieldWidth);
+      if (!field) unreadableValue(file, number, valueField(fields, f), f);
       if (*field == 999 || *field == -9999) {
         if (firstLine && f >= expected) {
           reading.notes.longFirstLines.push_back({number, series.count, expected});
@@ -371,8 +382,12 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
         const float divisor = *field == 999 ? 100.0f : 1000.0f;
         series.values.resize(series.units.size());
         for (std::size_t k = 0; k < series.units.size(); ++k) {
-          series.values[k] = isMissingRing(series.units[k]) ? std::numeric_limits<float>::quiet_NaN()
-                                                            : static_cast<float>(series.units[k]) / divisor;
+          series.values[k] = static_cast<float>(series.units[k]) / divisor;
+        }
+        if (anyMissing) {
+          for (std::size_t k = 0; k < series.units.size(); ++k) {
+            if (isMissingRing(series.units[k])) series.values[k] = std::numeric_limits<float>::quiet_NaN();
+          }
         }
         reading.endLines[series.id] = number;
         return true;
@@ -382,7 +397,10 @@ bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line
       // stops at the largest int (shown as asterisks in its 7 columns anyway)
       // instead of turning negative and passing the length check.
       if (series.count < std::numeric_limits<int>::max()) ++series.count;
-      if (static_cast<int>(series.units.size()) < mx) series.units.push_back(*field < 0 ? kMissingRing : *field);
+      if (static_cast<int>(series.units.size()) < mx) {
+        if (*field < 0) anyMissing = true;
+        series.units.push_back(*field < 0 ? kMissingRing : *field);
+      }
     }
     const int zeros = onLine - present;
     series.count = static_cast<int>(

@@ -126,6 +126,12 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::size_t byteOfColumn(std::string_view text, std::size_t column) {
+  // Text in ASCII up to the column (every decadal file but a few): a byte a
+  // column.
+  const std::size_t before = std::min(column > 0 ? column - 1 : 0, text.size());
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < before; ++i) any |= static_cast<unsigned char>(text[i]);
+  if (any < 0x80) return before;
   std::size_t i = 0;
   for (std::size_t c = 1; c < column && i < text.size(); ++c) {
     i += static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8SequenceLength(text, i);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ios>
 #include <limits>
@@ -102,8 +103,12 @@ bool TextLines::readFileLine() {
     // The line's bytes up to its end (or the end of what is buffered).
     const char* first = buffer_.data() + pos_;
     const char* last = buffer_.data() + end_;
-    const char* stop = first;
-    while (stop != last && *stop != '\n' && *stop != '\r') ++stop;
+    // The first LF, then the first CR before it (memchr is the fast scan).
+    const char* stop = static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+    if (stop == nullptr) stop = last;
+    if (const void* cr = std::memchr(first, '\r', static_cast<std::size_t>(stop - first))) {
+      stop = static_cast<const char*>(cr);
+    }
     const std::size_t length = static_cast<std::size_t>(stop - first);
     if (current_.size() < kMaxKeptColumns) current_.append(first, std::min(length, kMaxKeptColumns - current_.size()));
     pos_ += length;
