@@ -163,6 +163,13 @@ std::optional<std::string> askExportFileName(Console& console) {
     console.menuLine("No file name given; nothing is saved.");
     return std::nullopt;
   }
+  // A name cut short, or holding a NUL byte, would name another file.
+  const std::string why = outputNameProblem(answer, console.lastAnswerCut(), Console::kMaxAnswerColumns);
+  if (!why.empty()) {
+    console.blank();
+    console.menuLine("The name given " + why + "; nothing is saved.");
+    return std::nullopt;
+  }
   std::size_t last = answer.find_last_not_of(" \t");
   return answer.substr(first, last - first + 1);
 }

@@ -243,7 +243,7 @@ namespace {
 
 // Asks until the name of a regular file is given (40 characters).
 std::string askOffsetFileName(Console& console, const std::string& ringWidthFileName) {
-  return askUntilValid(
+  return padRight(askUntilValid(
       console,
       [&](Console& c) {
         c.blank();
@@ -253,7 +253,7 @@ std::string askOffsetFileName(Console& console, const std::string& ringWidthFile
         c.blank(2);
         c.write(" Enter pith offset file name : ");
       },
-      [](Console& c) { return c.text(40); }, inputFileRefusal);
+      [](Console& c) { return c.readLine(); }, inputFileRefusal), kMaxInputNameColumns);
 }
 
 // The method menu, and for method 2 the user's format.

@@ -57,7 +57,7 @@ std::string Console::readLine() {
   promptShown_ = lastPrompt_;
   std::string answer;
   bool readError = false;  // a failed read ends the input like its end
-  if (!readBoundedLine(in_, answer, kMaxAnswerColumns, readError)) {
+  if (!readBoundedLine(in_, answer, kMaxAnswerColumns, readError, &lastAnswerCut_)) {
     throw EndOfInput{std::string(trimRight(promptShown_))};
   }
   ++answers_;

@@ -54,6 +54,9 @@ class Console {
   // The answer line as typed (line end removed, also a carriage return), cut
   // to kMaxAnswerColumns characters.
   std::string readLine();
+  // Whether the last answer line was longer than kMaxAnswerColumns and cut:
+  // a file name must then be refused, never used cut.
+  bool lastAnswerCut() const { return lastAnswerCut_; }
   // text: the line cut or blank-padded to `length` characters.
   std::string text(std::size_t length);
   // letter: the first character of the line, a blank for an empty line.
@@ -104,6 +107,7 @@ class Console {
   std::istream& in_;
   std::ostream& out_;
   long answers_ = 0;
+  bool lastAnswerCut_ = false;
   std::string lastPrompt_;   // text after the last line end written
   std::string promptShown_;  // the prompt the last answer was read at
 };

@@ -1,6 +1,9 @@
 #include "ground/output_files.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstring>
 
 #include "ground/program_exit.h"
+#include "ground/temporary_files.h"
 
 namespace tamber {
 
@@ -20,17 +24,56 @@ FileIdentity identityOf(const struct stat& st) {
   return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
+// The kernel's own limit of symbolic links followed in one name.
+constexpr int kMaxLinks = 40;
+
 // Follows the symbolic links of `path` itself (not of its folders, which the
-// kernel follows anyway) to the name of the file they lead to. A chain longer
-// than the kernel's own limit of 40 is left where it stands: opening it fails.
+// kernel follows anyway) to the name of the file they lead to. A loop, or a
+// chain longer than the kernel follows, still ends in a link: the caller
+// refuses it (replacing it would turn the link into a file).
 fs::path followLinks(fs::path path) {
   std::error_code error;
-  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+  for (int hop = 0; hop <= kMaxLinks && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
     fs::path next = fs::read_symlink(path, error);
     if (error) break;
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
   return path;
+}
+
+bool isSymlink(const fs::path& path) {
+  std::error_code error;
+  return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+// An append-only or immutable file (chattr +a, +i) may not be renamed over.
+bool appendOnlyOrImmutable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return known && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// A file something is mounted on (a bind mount) may not be renamed over: the
+// root of a mount, or a file on another device than its folder.
+bool isMountPoint(const fs::path& path, const struct stat& st) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  struct stat parent;
+  return ::stat(folder.c_str(), &parent) == 0 && parent.st_dev != st.st_dev;
+}
+
+// The permissions an ordinary new file gets: 0666 less the umask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -84,35 +127,55 @@ std::string describe(const ProtectedFile& file) {
   return file.name;
 }
 
-std::string outputProblemText(std::string_view name, const OutputOutcome& outcome, std::string_view consequence) {
-  std::string text = "The file " + std::string(name);
+std::string describeProblem(const OutputOutcome& outcome) {
   switch (outcome.problem) {
     case OutputProblem::None:
       return "";
     case OutputProblem::Protected:
-      text += " is " + (outcome.clash ? describe(*outcome.clash) : std::string("an input file"));
-      break;
+      return "is " + (outcome.clash ? describe(*outcome.clash) : std::string("an input file"));
     case OutputProblem::NotRegular:
-      text += " is not a regular file";
-      break;
+      return "is not a regular file";
+    case OutputProblem::IsFolder:
+      return "is a folder";
+    case OutputProblem::LinkLoop:
+      return "is a symbolic link that leads round in a loop or through more than 40 links";
+    case OutputProblem::AppendOnly:
+      return "is append-only or immutable";
+    case OutputProblem::MountPoint:
+      return "is a mount point";
+    case OutputProblem::Locked:
+      return "is held by another run of tamber";
     case OutputProblem::CannotCreate:
-      text += " cannot be created";
-      break;
+      return "cannot be created";
     case OutputProblem::CannotWrite:
-      text += " could not be written completely";
-      break;
+      return "could not be written completely";
   }
-  return text + "; " + std::string(consequence);
+  return "";
+}
+
+std::string outputProblemText(std::string_view name, const OutputOutcome& outcome, std::string_view consequence) {
+  if (outcome.written()) return "";
+  return "The file " + std::string(name) + " " + describeProblem(outcome) + "; " + std::string(consequence);
+}
+
+std::string outputNameProblem(std::string_view name, bool cut, std::size_t maxColumns) {
+  if (cut) return "is longer than " + std::to_string(maxColumns) + " characters";
+  if (name.find('\0') != std::string_view::npos) return "holds a NUL byte";
+  return "";
 }
 
 OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::string& name) {
   OutputTarget target{followLinks(fs::path(name)), {}};
+  if (isSymlink(target.path)) {
+    target.check.problem = OutputProblem::LinkLoop;
+    return target;
+  }
   struct stat st;
   if (::stat(target.path.c_str(), &st) != 0) return target;  // a new file
   if (const ProtectedFile* clash = protectedFiles.find(identityOf(st))) {
     target.check = {OutputProblem::Protected, *clash};
   } else if (S_ISDIR(st.st_mode)) {
-    target.check.problem = OutputProblem::CannotCreate;
+    target.check.problem = OutputProblem::IsFolder;
   } else if (!S_ISREG(st.st_mode)) {
     target.check.problem = OutputProblem::NotRegular;
   } else if (::access(target.path.c_str(), W_OK) != 0) {
@@ -120,11 +183,20 @@ OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::stri
     // replaced either, although the new file is renamed over it: writing in
     // place would have failed too.
     target.check.problem = OutputProblem::CannotCreate;
+  } else if (appendOnlyOrImmutable(target.path)) {
+    target.check.problem = OutputProblem::AppendOnly;
+  } else if (isMountPoint(target.path, st)) {
+    target.check.problem = OutputProblem::MountPoint;
   }
   return target;
 }
 
 // ---------------------------------------------------------------- ReplacementFile
+
+ReplacementFile::ReplacementFile(fs::path temporary, fs::path target, int fd, unsigned mode)
+    : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd), mode_(mode) {
+  registerTemporaryFile(fs::absolute(temporary_).string());
+}
 
 std::optional<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   if (target.filename().empty()) return std::nullopt;
@@ -135,26 +207,34 @@ std::optional<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   // write elsewhere.
   std::string base = target.filename().string().substr(0, 200);
   std::replace(base.begin(), base.end(), '%', '_');
-  mode_t mode = 0666;  // narrowed by the umask, as for any new file
+  // The new file keeps the permissions of the one it replaces; a new name
+  // gets those of any new file.
   struct stat old;
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const mode_t mode = replacing ? (old.st_mode & 07777) : newFileMode();
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path temporary = target.parent_path() / ("." + base + ".tamber-" + std::to_string(::getpid()) + "-" +
                                                  std::to_string(attempt));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    // The new file keeps the permissions of the one it replaces.
-    if (replacing) (void)::fchmod(fd, old.st_mode & 07777);
-    return ReplacementFile(std::move(temporary), target, fd);
+    // Open to its owner until it is finished, whatever the umask (0222
+    // would make it read-only, and PLplot could not write it).
+    (void)::fchmod(fd, 0600);
+    return ReplacementFile(std::move(temporary), target, fd, mode);
   }
   return std::nullopt;
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)), fd_(other.fd_), done_(other.done_) {
+    : temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)),
+      fd_(other.fd_),
+      mode_(other.mode_),
+      done_(other.done_),
+      problem_(other.problem_) {
   other.fd_ = -1;
   other.done_ = true;
 }
@@ -165,7 +245,9 @@ ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
     temporary_ = std::move(other.temporary_);
     target_ = std::move(other.target_);
     fd_ = other.fd_;
+    mode_ = other.mode_;
     done_ = other.done_;
+    problem_ = other.problem_;
     other.fd_ = -1;
     other.done_ = true;
   }
@@ -183,6 +265,7 @@ bool ReplacementFile::closeFile() {
 
 bool ReplacementFile::commit() {
   if (done_) return false;
+  problem_ = OutputProblem::CannotWrite;
   bool ok = true;
   if (fd_ < 0) {
     // Written by another program: reopened only to flush it to the disk.
@@ -190,13 +273,21 @@ bool ReplacementFile::commit() {
     ok = fd_ >= 0;
   }
   if (ok) ok = ::fsync(fd_) == 0;
+  // Its final permissions only now, when nothing more is written to it.
+  if (ok) ok = ::fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
   ok = closeFile() && ok;
-  if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    ok = false;
+    if (errno == EBUSY) problem_ = OutputProblem::MountPoint;
+    if (errno == EPERM) problem_ = OutputProblem::AppendOnly;
+  }
   if (!ok) {
     discard();
     return false;
   }
+  problem_ = OutputProblem::None;
   done_ = true;
+  unregisterTemporaryFile(fs::absolute(temporary_).string());
   return true;
 }
 
@@ -205,6 +296,7 @@ void ReplacementFile::discard() {
   closeFile();
   ::unlink(temporary_.c_str());
   done_ = true;
+  unregisterTemporaryFile(fs::absolute(temporary_).string());
 }
 
 OutputOutcome writeWholeFile(const ProtectedFiles& protectedFiles, const std::string& name,
@@ -217,8 +309,56 @@ OutputOutcome writeWholeFile(const ProtectedFiles& protectedFiles, const std::st
   std::ostream out(&buffer);
   write(out);
   out.flush();
-  if (!out || buffer.error() != 0 || !file->commit()) return {OutputProblem::CannotWrite, {}};
+  if (!out || buffer.error() != 0) return {OutputProblem::CannotWrite, {}};
+  if (!file->commit()) return {file->problem(), {}};
   return {};
+}
+
+// ---------------------------------------------------------------- checked C streams
+
+namespace {
+
+ssize_t checkedWrite(void* cookie, const char* data, size_t size) {
+  auto* state = static_cast<CheckedStreamState*>(cookie);
+  if (state->error != 0) return -1;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t written = ::write(state->fd, data + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      state->error = written < 0 ? errno : EIO;
+      return -1;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int checkedSeek(void* cookie, off64_t* offset, int whence) {
+  auto* state = static_cast<CheckedStreamState*>(cookie);
+  const off64_t at = ::lseek64(state->fd, *offset, whence);
+  if (at < 0) {
+    if (state->error == 0) state->error = errno;
+    return -1;
+  }
+  *offset = at;
+  return 0;
+}
+
+int checkedClose(void* cookie) {
+  // The descriptor belongs to the caller (a ReplacementFile), which flushes
+  // it to the disk and closes it.
+  static_cast<CheckedStreamState*>(cookie)->closed = true;
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* openCheckedStream(CheckedStreamState& state) {
+  state.error = 0;
+  state.closed = false;
+  cookie_io_functions_t functions{nullptr, checkedWrite, checkedSeek, checkedClose};
+  return ::fopencookie(&state, "w", functions);
 }
 
 // ---------------------------------------------------------------- FileWriteBuffer
@@ -292,15 +432,33 @@ ReportFile::~ReportFile() {
 
 OutputOutcome ReportFile::open(const ProtectedFiles& protectedFiles, const std::string& name) {
   OutputTarget target = resolveOutput(protectedFiles, name);
-  if (!target.check.written()) return target.check;
+  // The report is written in place, so an append-only file or a mount point
+  // is no reason to refuse it.
+  if (!target.check.written() && target.check.problem != OutputProblem::AppendOnly &&
+      target.check.problem != OutputProblem::MountPoint) {
+    return target.check;
+  }
   // O_NONBLOCK: a pipe put in the report's place since the check must not
-  // block the open; the file is checked again once it is open.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return {OutputProblem::CannotCreate, {}};
+  // block the open; the file is checked again once it is open. Not emptied
+  // yet: another run may hold it.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return {errno == EISDIR ? OutputProblem::IsFolder : OutputProblem::CannotCreate, {}};
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return {OutputProblem::NotRegular, {}};
+  }
+  // One run per report: the lock goes with this open file (and with the
+  // process), and a second run in the same folder is refused before it
+  // empties the first run's records.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return {held ? OutputProblem::Locked : OutputProblem::CannotCreate, {}};
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return {OutputProblem::CannotWrite, {}};
   }
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;

@@ -21,6 +21,7 @@
 // The report is the exception to the third rule: it grows through the run, so
 // it is written in place (see ReportFile), every write checked.
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -82,8 +83,13 @@ enum class OutputProblem {
   None,
   Protected,     // it is an input or the report
   NotRegular,    // a device, a pipe or a socket
-  CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission, a folder in its
-                 // place), or the file is there and may not be written (read-only)
+  IsFolder,      // a folder stands in its place
+  LinkLoop,      // a symbolic link that leads round in a loop, or through more than 40 links
+  AppendOnly,    // the file is append-only or immutable: it may not be replaced
+  MountPoint,    // something is mounted on it: it may not be replaced
+  Locked,        // the report only: another run holds it
+  CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission), or the file is
+                 // there and may not be written (read-only)
   CannotWrite,   // a write, the flush, the close or the rename failed (a full disk, say)
 };
 
@@ -93,10 +99,20 @@ struct OutputOutcome {
   bool written() const { return problem == OutputProblem::None; }
 };
 
+// Why an output's problem is what it is, as the messages say it after the
+// name: "is a folder", "cannot be created", ...; empty for None.
+std::string describeProblem(const OutputOutcome& outcome);
+
 // The message for an output that was not written, e.g. "The file gp.rwl is
 // the ring-width file gp.rwl; nothing is saved." with `consequence` "nothing is
 // saved."; empty when it was written.
 std::string outputProblemText(std::string_view name, const OutputOutcome& outcome, std::string_view consequence);
+
+// Why a name typed for an output cannot be used as it is: "is longer than
+// 1024 characters" when the answer line was cut (`cut`: the rest of the name
+// is lost, and the cut name may be another file), "holds a NUL byte" (the
+// system would see only the part before it); empty when it can.
+std::string outputNameProblem(std::string_view name, bool cut, std::size_t maxColumns);
 
 // Where an output named `name` goes (symbolic links followed to the file they
 // point to, which need not exist yet) and whether it may be written there.
@@ -106,10 +122,13 @@ struct OutputTarget {
 };
 OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::string& name);
 
-// A temporary file beside `target`, created empty with the permissions an
-// ordinary new file gets (those of the file it replaces when there is one).
-// commit() renames it over the target; a ReplacementFile that is not
-// committed removes its temporary file when it goes away.
+// A temporary file beside `target`, created empty and open to its owner only
+// (mode 0600, whatever the umask), so that PLplot, which may reopen it, can
+// write it. commit() gives it the permissions an ordinary new file gets
+// (those of the file it replaces when there is one) just before renaming it
+// over the target; a ReplacementFile that is not committed removes its
+// temporary file when it goes away, and a fatal signal removes it too
+// (registerTemporaryFile).
 class ReplacementFile {
  public:
   // nullopt when no temporary file can be created beside the target.
@@ -127,21 +146,39 @@ class ReplacementFile {
   // Closes the temporary file without committing (when another program, such
   // as PLplot, writes it by name).
   bool closeFile();
-  // Flushes the temporary file to the disk, closes it and renames it over the
-  // target. False when any step fails; the temporary file is then removed.
+  // Flushes the temporary file to the disk, gives it its final permissions,
+  // closes it and renames it over the target. False when any step fails; the
+  // temporary file is then removed, and problem() says why.
   bool commit();
   // Removes the temporary file.
   void discard();
+  // Why the last commit failed: CannotWrite, or AppendOnly or MountPoint
+  // when the rename was refused for those.
+  OutputProblem problem() const { return problem_; }
 
  private:
-  ReplacementFile(std::filesystem::path temporary, std::filesystem::path target, int fd)
-      : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd) {}
+  ReplacementFile(std::filesystem::path temporary, std::filesystem::path target, int fd, unsigned mode);
 
   std::filesystem::path temporary_;
   std::filesystem::path target_;
   int fd_ = -1;
+  unsigned mode_ = 0;  // the permissions given at commit()
   bool done_ = false;  // committed or discarded
+  OutputProblem problem_ = OutputProblem::None;
 };
+
+// A C stream (FILE*) writing to `fd` (an open file, not closed by the
+// stream) that keeps the first failed write, so that a library writing
+// through stdio (PLplot) cannot lose part of a file without it being known.
+// Seeks are passed on (PLplot's PostScript driver goes back to write the
+// bounding box). Close the stream with fclose (PLplot does); the state
+// outlives it.
+struct CheckedStreamState {
+  int fd = -1;
+  int error = 0;        // errno of the first failed write or seek; 0 when none failed
+  bool closed = false;  // the stream was closed, its buffer written out
+};
+std::FILE* openCheckedStream(CheckedStreamState& state);
 
 // Checks `name` (resolveOutput), lets `write` fill a temporary file beside it
 // and replaces the file when everything was written.

@@ -5,6 +5,7 @@
 // unwinds (closing every open file through its destructor), and the entry
 // point in program/main.cpp shows what is left to show, waits where the
 // program waits, and returns the exit status.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,22 @@ struct InputConversionError {
 struct EndOfInput {
   std::string prompt;  // the prompt that was waiting, for the message
 };
+
+// The memory ran out (std::bad_alloc) while the run was doing `activity`
+// ("loading the ring-width file gp.rwl"): the run ends with a message saying
+// so (kExitFatalStop). The report keeps what was written to it before.
+struct OutOfMemory {
+  std::string activity;
+};
+
+// Runs `work`, turning a std::bad_alloc into OutOfMemory{activity}.
+template <class Work>
+void whileDoing(const std::string& activity, Work&& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemory{activity};
+  }
+}
 
 }  // namespace tamber

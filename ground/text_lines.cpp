@@ -43,8 +43,9 @@ TextLines::~TextLines() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError) {
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut) {
   line.clear();
+  if (cut != nullptr) *cut = false;
   bool any = false;
   char buffer[4096];
   for (;;) {
@@ -55,7 +56,9 @@ bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool
     bool endOfLine = !in.fail() && !in.eof();
     std::size_t length = static_cast<std::size_t>(got) - (endOfLine ? 1 : 0);
     if (got > 0) any = true;
-    if (line.size() < keep) line.append(buffer, std::min(length, keep - line.size()));
+    const std::size_t room = keep - std::min(line.size(), keep);
+    if (length > room && cut != nullptr) *cut = true;
+    line.append(buffer, std::min(length, room));
     if (endOfLine) break;
     if (in.eof()) break;
     if (in.bad()) {
@@ -162,9 +165,19 @@ void TextLines::stepBack() {
 }
 
 std::optional<Notice> inputFileRefusal(const std::string& name) {
-  const InputKind kind = inputKind(std::string(trimRight(name)));
-  if (kind == InputKind::Regular) return std::nullopt;
-  return Notice{.lines = {"File > " + name + (kind == InputKind::NotRegular ? " < is not a regular file" : " < not found"),
+  std::string why;
+  if (name.find('\0') != std::string::npos) {
+    why = " < holds a NUL byte, which no file name can";
+  } else if (trimRight(name).size() > kMaxInputNameColumns) {
+    why = " < is too long: names are at most " + std::to_string(kMaxInputNameColumns) + " characters";
+  } else {
+    const InputKind kind = inputKind(std::string(trimRight(name)));
+    if (kind == InputKind::Regular) return std::nullopt;
+    why = kind == InputKind::NotRegular ? " < is not a regular file" : " < not found";
+  }
+  // The name as typed; a NUL byte is shown written out, not sent to the terminal.
+  const std::string shown = name.find('\0') != std::string::npos ? visibleBytes(name) : name;
+  return Notice{.lines = {"File > " + padRight(shown, std::max(kMaxInputNameColumns, shown.size())) + why,
                           "Please enter a new file name or terminate the program"},
                 .blanksBefore = 2,
                 .indent = " "};

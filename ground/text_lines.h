@@ -23,11 +23,12 @@
 namespace tamber {
 
 // Reads one line from `in` into `line`: its first `keep` characters, the rest
-// of the line read and dropped, the line end (LF, or CR LF) removed. Returns
-// false when nothing was left to read. Sets `readError` when reading stopped
-// at an error of the file or device (EIO, say) instead of a line end or the
-// end of the input; such a stream is not read again.
-bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError);
+// of the line read and dropped (`cut`, when given, tells whether anything
+// was), the line end (LF, or CR LF) removed. Returns false when nothing was
+// left to read. Sets `readError` when reading stopped at an error of the file
+// or device (EIO, say) instead of a line end or the end of the input; such a
+// stream is not read again.
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut = nullptr);
 
 // Where lines come from when they are not read from a file: each call puts
 // the next line, without its line end, into `line` and returns true, or
@@ -86,11 +87,17 @@ class TextLines {
   long lineNumber_ = 0;
 };
 
+// Input file names are kept to 40 characters (the report and the messages
+// show them in that field).
+inline constexpr std::size_t kMaxInputNameColumns = 40;
+
 // The refusal of an input file name typed at a prompt (the ring-width or the
-// pith-offset file): nullopt for a regular file; otherwise, after two empty
-// lines, "File > " with the name (40 characters) and " < not found" (nothing
-// there, or a folder) or " < is not a regular file" (a device, a pipe, a
-// socket), and "Please enter a new file name or terminate the program".
+// pith-offset file), the answer as typed: nullopt for a regular file;
+// otherwise, after two empty lines, "File > " with the name (40 characters,
+// or more when longer) and " < not found" (nothing there, or a folder),
+// " < is not a regular file" (a device, a pipe, a socket), " < is too long:
+// names are at most 40 characters" (never cut and used) or " < holds a NUL
+// byte ...", and "Please enter a new file name or terminate the program".
 std::optional<Notice> inputFileRefusal(const std::string& name);
 
 // True when `path` names something that can be opened as a file for reading:

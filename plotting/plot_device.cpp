@@ -1,10 +1,14 @@
 #include "plotting/plot_device.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 // plplot.h renames the documented calls (plsdev ...) to c_plsdev ... with
@@ -12,6 +16,9 @@
 // stub guard keeps the macros out; the c_ names are called directly below.
 #define __PLSTUBS_H__
 #include <plplot.h>
+
+#include "ground/program_exit.h"
+#include "ground/temporary_files.h"
 
 namespace tamber {
 
@@ -104,8 +111,48 @@ std::string logArray(int n, const double* values) {
 
 // ---------------------------------------------------------------- PLplot
 
-void PlplotDevice::plsdev(const char* devname) { c_plsdev(devname); }
+namespace {
+
+// The plot file being saved, for PLplot's exit handler: the temporary file
+// PLplot writes and the name the user gave.
+std::string plotTemporaryName;
+std::string plotUserName;
+
+// PLplot ends the process when it cannot go on (plexit), after calling this
+// handler. Its message would name the hidden temporary file; Tamber says it in
+// its own words, removes the temporary files of saves in progress, and ends
+// the run itself (status 1) before PLplot prints "Program aborted".
+extern "C" int onPlplotExit(const char* message) {
+  std::string reason = message != nullptr ? message : "";
+  if (!plotTemporaryName.empty()) {
+    for (std::size_t at = reason.find(plotTemporaryName); at != std::string::npos;
+         at = reason.find(plotTemporaryName, at + plotUserName.size())) {
+      reason.replace(at, plotTemporaryName.size(), plotUserName);
+    }
+  }
+  removeTemporaryFiles();
+  std::cout << "\n";
+  if (!plotUserName.empty()) std::cout << " The plot file " << plotUserName << " is not saved.\n";
+  std::cout << " PLplot cannot go on: " << reason << "\n Program Terminating...\n";
+  std::cout.flush();
+  std::cerr << "tamber: PLplot stopped the plot: " << reason << "\n";
+  std::cerr.flush();
+  std::_Exit(kExitFatalStop);
+}
+
+}  // namespace
+
+void setSavedPlotNames(const std::string& temporaryName, const std::string& userName) {
+  plotTemporaryName = temporaryName;
+  plotUserName = userName;
+}
+
+void PlplotDevice::plsdev(const char* devname) {
+  ::plsexit(onPlplotExit);
+  c_plsdev(devname);
+}
 void PlplotDevice::plsfnam(const char* fnam) { c_plsfnam(fnam); }
+void PlplotDevice::plsfile(std::FILE* file) { ::plsfile(file); }
 void PlplotDevice::plscol0(int icol0, int r, int g, int b) { c_plscol0(icol0, r, g, b); }
 void PlplotDevice::plscolbg(int r, int g, int b) { c_plscolbg(r, g, b); }
 void PlplotDevice::plinit() { c_plinit(); }
@@ -157,9 +204,34 @@ ScreenDevice PlplotDevice::screenDevice() {
 
 // ---------------------------------------------------------------- recording
 
-RecordingDevice::RecordingDevice(const std::string& path)
-    : file_(std::make_unique<std::ofstream>(path, std::ios::app)) {
-  if (*file_) sink_ = file_.get();
+RecordingDevice::RecordingDevice(const std::string& path) : path_(path) {
+  // O_NONBLOCK: a pipe in the log's place must not hold the run before its
+  // first prompt (an open for writing waits for a reader); it is refused.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  // Unbuffered: every line reaches the file as it is made, and a write that
+  // fails ends the run with a message naming the log.
+  buffer_ = std::make_unique<FileWriteBuffer>(fd_, 0);
+  buffer_->onError = [this](int errorNumber) {
+    throw FatalStop{{"", " The plot log " + path_ + " (TAMBER_PLOT_LOG) cannot be written.", " Program Terminating..."},
+                    FatalStop::Wait::None,
+                    "",
+                    "the plot log " + path_ + " cannot be written: " + std::strerror(errorNumber)};
+  };
+  file_ = std::make_unique<std::ostream>(buffer_.get());
+  file_->exceptions(std::ios::badbit);
+  sink_ = file_.get();
+}
+
+RecordingDevice::~RecordingDevice() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void RecordingDevice::record(std::string line) {
@@ -172,6 +244,7 @@ void RecordingDevice::record(std::string line) {
 
 void RecordingDevice::plsdev(const char* devname) { record(call("plsdev", {text(devname)})); }
 void RecordingDevice::plsfnam(const char* fnam) { record(call("plsfnam", {text(fnam)})); }
+void RecordingDevice::plsfile(std::FILE*) { record("plsfile(stream)"); }
 void RecordingDevice::plscol0(int icol0, int r, int g, int b) {
   record(call("plscol0", {num(icol0), num(r), num(g), num(b)}));
 }
@@ -226,7 +299,8 @@ std::unique_ptr<PlotDevice> makePlotDevice() {
   if (logPath != nullptr && *logPath != '\0') {
     auto recorder = std::make_unique<RecordingDevice>(std::string(logPath));
     if (recorder->isOpen()) return recorder;
-    std::cerr << "tamber: cannot open the plot log file " << logPath << " named by TAMBER_PLOT_LOG; plotting with PLplot.\n";
+    std::cerr << "tamber: cannot open the plot log file " << logPath
+              << " named by TAMBER_PLOT_LOG (it must be a regular file that can be written); plotting with PLplot.\n";
   }
   return std::make_unique<PlplotDevice>();
 }

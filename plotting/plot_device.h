@@ -12,12 +12,15 @@
 // screen, and whether there is a screen at all. PLplot ends the whole process
 // when its screen device cannot reach an X display, so the answer is found
 // without touching the library's screen devices.
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "ground/output_files.h"
 
 namespace tamber {
 
@@ -34,6 +37,9 @@ class PlotDevice {
 
   virtual void plsdev(const char* devname) = 0;
   virtual void plsfnam(const char* fnam) = 0;
+  // The plot file goes to `file`, a stream open for writing, instead of a
+  // file the library opens by name; plend closes it.
+  virtual void plsfile(std::FILE* file) = 0;
   virtual void plscol0(int icol0, int r, int g, int b) = 0;
   virtual void plscolbg(int r, int g, int b) = 0;
   virtual void plinit() = 0;
@@ -62,6 +68,9 @@ class PlotDevice {
   // Whether the library really writes the file given to plsfnam (a device
   // that only records the calls does not).
   virtual bool writesFiles() const = 0;
+  // The file the device writes whatever is plotted (the plot log), which no
+  // input or report may be; nullopt for a device without one.
+  virtual std::optional<FileIdentity> logFile() const { return std::nullopt; }
 };
 
 // Straight pass-through to PLplot.
@@ -69,6 +78,7 @@ class PlplotDevice final : public PlotDevice {
  public:
   void plsdev(const char* devname) override;
   void plsfnam(const char* fnam) override;
+  void plsfile(std::FILE* file) override;
   void plscol0(int icol0, int r, int g, int b) override;
   void plscolbg(int r, int g, int b) override;
   void plinit() override;
@@ -114,8 +124,12 @@ class RecordingDevice final : public PlotDevice {
   RecordingDevice() = default;
   // Also appends every line to `sink` as it is made (flushed per line).
   explicit RecordingDevice(std::ostream& sink) : sink_(&sink) {}
-  // Appends every line to the file at `path`; isOpen() tells whether it could be opened.
+  // Appends every line to the file at `path`, a regular file (created when
+  // missing; a pipe or device is refused without waiting on it); isOpen()
+  // tells whether it could be opened. Every line is written at once, checked:
+  // a failed write ends the run (FatalStop naming the file).
   explicit RecordingDevice(const std::string& path);
+  ~RecordingDevice() override;
 
   bool isOpen() const { return sink_ != nullptr; }
   const std::vector<std::string>& calls() const { return calls_; }
@@ -127,6 +141,7 @@ class RecordingDevice final : public PlotDevice {
 
   void plsdev(const char* devname) override;
   void plsfnam(const char* fnam) override;
+  void plsfile(std::FILE* file) override;
   void plscol0(int icol0, int r, int g, int b) override;
   void plscolbg(int r, int g, int b) override;
   void plinit() override;
@@ -151,15 +166,23 @@ class RecordingDevice final : public PlotDevice {
 
   ScreenDevice screenDevice() override { return screen_; }
   bool writesFiles() const override { return false; }
+  std::optional<FileIdentity> logFile() const override { return fileIdentity(fd_); }
 
  private:
   void record(std::string line);
 
   std::vector<std::string> calls_;
   std::ostream* sink_ = nullptr;
-  std::unique_ptr<std::ofstream> file_;
+  int fd_ = -1;  // the log file, when the device writes one
+  std::string path_;
+  std::unique_ptr<FileWriteBuffer> buffer_;
+  std::unique_ptr<std::ostream> file_;
   ScreenDevice screen_{"win3", false, ""};
 };
+
+// The plot file being saved (its temporary file and the user's name for it;
+// empty names when none is), for the message should PLplot end the run.
+void setSavedPlotNames(const std::string& temporaryName, const std::string& userName);
 
 // The formats RecordingDevice uses, exposed for tests that build expected lines.
 std::string logNumber(double value);

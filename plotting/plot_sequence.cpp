@@ -1,6 +1,7 @@
 #include "plotting/plot_sequence.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
@@ -129,31 +130,63 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
       deviceName = kScreenDeviceName;
       return std::nullopt;
     }
+    // A name cut short, or holding a NUL byte, would name another file.
+    const std::string why = outputNameProblem(plot.fileName, console.lastAnswerCut(), Console::kMaxAnswerColumns);
+    if (!why.empty()) {
+      console.menuLine("The name given " + why + "; " + kPlotNotSaved);
+      deviceName = kScreenDeviceName;
+      return std::nullopt;
+    }
     // PLplot ends the whole process when it cannot open its file, and does
     // not report a failed write: the file is checked and created here, and
-    // PLplot writes a temporary file that replaces the named one only when
-    // it is complete (closePlot).
+    // PLplot writes into a temporary file through a stream Tamber checks;
+    // it replaces the named one only when it is complete (closePlot).
     if (deviceName == kMonoPostScriptName || deviceName == kColourPostScriptName) {
       plot.driver = savedPlotDriver(deviceName, plot.fileName);
       plot.blackOnWhite = deviceName == kMonoPostScriptName && plot.driver != kMonoPostScriptName;
     }
     OutputTarget target = resolveOutput(protectedFiles, plot.fileName);
     OutputOutcome check = target.check;
+    std::FILE* stream = nullptr;
     if (check.written()) {
       plot.file = ReplacementFile::create(target.path);
-      if (!plot.file || !plot.file->closeFile()) check.problem = OutputProblem::CannotCreate;
-      // A device that only records its calls writes nothing to replace.
-      if (!device.writesFiles()) plot.file.reset();
+      if (!plot.file) check.problem = OutputProblem::CannotCreate;
     }
+    if (check.written() && device.writesFiles()) {
+      // PLplot writes through a stream that keeps its first failed write;
+      // a stream it was not given back (closed) is left to the process, so
+      // that stdio's flush at the exit never reaches freed memory.
+      plot.stream = std::shared_ptr<CheckedStreamState>(new CheckedStreamState{}, [](CheckedStreamState* state) {
+        if (state->closed) {
+          delete state;
+        } else {
+          state->error = ECANCELED;
+          state->fd = -1;
+        }
+      });
+      plot.stream->fd = plot.file->fd();
+      stream = openCheckedStream(*plot.stream);
+      if (stream == nullptr) check.problem = OutputProblem::CannotCreate;
+    }
+    // A device that only records its calls writes nothing to replace.
+    if (!device.writesFiles()) plot.file.reset();
     if (!check.written()) {
+      plot.file.reset();
       console.menuLine(outputProblemText(plot.fileName, check, kPlotNotSaved));
       deviceName = kScreenDeviceName;
       return std::nullopt;
     }
+    if (stream != nullptr) {
+      setSavedPlotNames(plot.file->temporaryPath().filename().string(), plot.fileName);
+      device.plsdev(plot.driver.c_str());
+      device.plsfile(stream);
+    } else {
+      device.plsdev(plot.driver.c_str());
+      device.plsfnam(plot.fileName.c_str());
+    }
+  } else {
+    device.plsdev(plot.driver.c_str());
   }
-
-  device.plsdev(plot.driver.c_str());
-  if (writesFile) device.plsfnam(plot.file ? plot.file->temporaryPath().c_str() : plot.fileName.c_str());
   setColourMap(device, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
                settings.backgroundBlue);
   if (plot.blackOnWhite) setBlackOnWhite(device);
@@ -175,12 +208,21 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
 void closePlot(Console& console, PlotDevice& device, std::string& deviceName, PlotInProgress& plot) {
   device.plend();
   deviceName = kScreenDeviceName;
+  setSavedPlotNames("", "");
   if (!plot.file) return;
-  // PLplot has closed its file; it replaces the named one only when whole.
-  const bool complete = plotFileComplete(plot.file->temporaryPath(), plot.driver) && plot.file->commit();
+  // PLplot has closed its stream; the file replaces the named one only when
+  // every byte reached it, it ends as its format ends, and it reached the
+  // disk.
+  const bool streamed = plot.stream && plot.stream->closed && plot.stream->error == 0;
+  OutputProblem problem = OutputProblem::CannotWrite;
+  bool complete = streamed && plotFileComplete(plot.file->temporaryPath(), plot.driver);
+  if (complete && !plot.file->commit()) {
+    complete = false;
+    problem = plot.file->problem();
+  }
   if (!complete) {
     plot.file->discard();
-    console.menuLine(outputProblemText(plot.fileName, {OutputProblem::CannotWrite, {}}, kPlotNotSaved));
+    console.menuLine(outputProblemText(plot.fileName, {problem, {}}, kPlotNotSaved));
   }
 }
 

@@ -12,6 +12,7 @@
 //     ... upper panel ...; device.pladv(0); ... lower panel ...
 //     closePlot(console, device, state.deviceName, *plot);
 //   }
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ struct PlotInProgress {
   bool blackOnWhite = false;            // a [77] plot on a device that draws in colour
   std::string fileName;                 // empty on the screen
   std::optional<ReplacementFile> file;  // renamed over fileName's file by closePlot when complete
+  // The stream PLplot writes the file through, which keeps its first failed
+  // write (PLplot's drivers do not check theirs).
+  std::shared_ptr<CheckedStreamState> stream;
 };
 
 // Opens a plot sequence on `device` and draws the upper panel's frame:

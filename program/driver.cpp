@@ -64,14 +64,16 @@ void showBanner(Console& c) {
   c.line(" " + kUnderscores70);
 }
 
+// The name as typed, at most 40 characters (longer ones are refused), padded
+// to 40.
 std::string askInputFile(Console& c) {
-  return askUntilValid(
+  return padRight(askUntilValid(
       c,
       [](Console& console) {
         console.blank();
         console.write(" Enter raw ring width file  name : ");
       },
-      [](Console& console) { return console.text(40); }, inputFileRefusal);
+      [](Console& console) { return console.readLine(); }, inputFileRefusal), kMaxInputNameColumns);
 }
 
 AnalysisVariable askVariable(Console& c) {
@@ -109,8 +111,15 @@ void openReport(ProgramState& s) {
       throw FatalStop{{"", " The report file " + name + " is " + describe(*opened.clash) + ";",
                        " it would be overwritten. Rename the pith-offset file.", " Program Terminating..."}};
     case OutputProblem::NotRegular:
-      throw FatalStop{{"", " The report file " + name + " is not a regular file.",
+    case OutputProblem::IsFolder:
+    case OutputProblem::LinkLoop:
+      throw FatalStop{{"", " The report file " + name + " " + describeProblem(opened) + ".",
                        " Remove it or rename the ring-width file. Program Terminating..."}};
+    case OutputProblem::Locked:
+      throw FatalStop{{"", " The report file " + name + " is held by another run of tamber in this folder.",
+                       " Wait for that run to end, or start this one in another folder. Program Terminating..."}};
+    case OutputProblem::AppendOnly:
+    case OutputProblem::MountPoint:
     case OutputProblem::CannotCreate:
     case OutputProblem::CannotWrite:
       throw FatalStop{{"", " The report file " + name + " cannot be created.",
@@ -137,6 +146,18 @@ std::string lineRanges(const std::vector<long>& lines) {
 
 // Notices about ids that come back, one line each up to this many.
 constexpr std::size_t kReturningIdsShown = 10;
+
+// The plot log (TAMBER_PLOT_LOG) follows the rules of every output: it is
+// never an input or the report. It is checked once the inputs and the report
+// are known, before anything is plotted.
+void checkPlotLog(const ProgramState& s) {
+  const std::optional<FileIdentity> log = s.device->logFile();
+  if (!log) return;
+  if (const ProtectedFile* clash = s.protectedFiles.find(*log)) {
+    throw FatalStop{{"", " The plot log named by TAMBER_PLOT_LOG is " + describe(*clash) + ";",
+                     " nothing is written to it. Program Terminating..."}};
+  }
+}
 
 // What the loader noticed beyond the decadal layout, shown right after the
 // load: lines that are not series (skipped header and comment lines, a file
@@ -212,14 +233,18 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
     s.protectedFiles.protect(FileRole::RingWidth, s.inputPath(), *identity);
   }
   openReport(s);
+  checkPlotLog(s);
   SeriesSpliner spliner = seriesSpliner(c, s.jdt);
-  loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset);
+  whileDoing("loading the ring-width file " + s.inputPath(),
+             [&] { loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset); });
   showReadNotes(c, s.dataset);
   // Every write of the report is checked as it is made (ReportFile).
   writeSummary(s.report, s.inputFileName, s.dataset);
   if (s.variable == AnalysisVariable::RcsIndex) {
-    regionalCurveStandardisation(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt,
-                                 s.bandwidth, s.inputFileName);
+    whileDoing("standardising the series by the regional curve", [&] {
+      regionalCurveStandardisation(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt,
+                                   s.bandwidth, s.inputFileName);
+    });
   }
 }
 
@@ -276,11 +301,15 @@ void runProgram(Console& c) {
     switch (option) {
       case 1:
       case 2:
-        plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve,
-                   s.inputFileName, option);
+        whileDoing("showing the series", [&] {
+          plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve,
+                     s.inputFileName, option);
+        });
         break;
       case 3:
-        dotcloud(c, *s.device, s.protectedFiles, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
+        whileDoing("working with the age-class clouds", [&] {
+          dotcloud(c, *s.device, s.protectedFiles, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
+        });
         break;
       case 4:
         chooseVariableAndLoad(c, s);

@@ -3,6 +3,7 @@
 // and the exit status.
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ground/console.h"
 #include "program/driver.h"
 #include "ground/program_exit.h"
+#include "ground/temporary_files.h"
 
 namespace {
 
@@ -39,6 +41,14 @@ int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
   return tamber::kExitFatalStop;
 }
 
+// The end of a run that ran out of memory while doing `activity`.
+tamber::FatalStop outOfMemory(const std::string& activity) {
+  return tamber::FatalStop{{"", " Tamber ran out of memory while " + activity + ".", " Program Terminating..."},
+                           tamber::FatalStop::Wait::None,
+                           "",
+                           "out of memory while " + activity};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -56,24 +66,39 @@ int main(int argc, char* argv[]) {
 
   // PLplot finds its fonts through PLPLOT_LIB; any earlier value is replaced.
   setenv("PLPLOT_LIB", TAMBER_PLPLOT_LIB, 1);
+  // A fatal signal removes the temporary file of a save in progress; a file
+  // growing past the size limit fails its write instead of killing the run.
+  tamber::installTemporaryFileCleanup();
 
   tamber::Console console(std::cin, std::cout);
+  int status = tamber::kExitNormal;
   try {
     tamber::runProgram(console);
   } catch (const tamber::FatalStop& stop) {
-    return finishFatalStop(console, stop);
+    status = finishFatalStop(console, stop);
   } catch (const tamber::InputConversionError& error) {
     std::cout.flush();
     std::cerr << "\ntamber: input conversion error: " << error.message << "\n"
               << "tamber: the run ends here; the files written so far are closed.\n";
-    return tamber::kExitInputConversion;
+    status = tamber::kExitInputConversion;
   } catch (const tamber::EndOfInput& end) {
     std::cout.flush();
     std::cerr << "\ntamber: end of input";
     if (!end.prompt.empty()) std::cerr << " at the prompt \"" << end.prompt << "\"";
     std::cerr << "; the run ends here, the files written so far are closed.\n";
-    return tamber::kExitEndOfInput;
+    status = tamber::kExitEndOfInput;
+  } catch (const tamber::OutOfMemory& out) {
+    status = finishFatalStop(console, outOfMemory(out.activity));
+  } catch (const std::bad_alloc&) {
+    status = finishFatalStop(console, outOfMemory("working"));
   }
+  // The console's lines must have reached it: a run whose transcript was
+  // lost (standard output closed, or a full disk) did not end normally.
   std::cout.flush();
-  return tamber::kExitNormal;
+  if (!std::cout) {
+    std::cerr << "tamber: the console output (standard output) could not be written; the run's transcript is "
+                 "incomplete.\n";
+    if (status == tamber::kExitNormal) status = tamber::kExitFatalStop;
+  }
+  return status;
 }

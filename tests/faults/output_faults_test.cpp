@@ -66,18 +66,27 @@ void block(const ScratchDir& dir, const std::string& name, Blocker how) {
 // Catches a report file that cannot be opened crashing the program or letting
 // the run go on without its report.
 TEST(UnwritableReport, UncreatableEndsTheRunBeforeLoading) {
-  for (Blocker how : {Blocker::Folder, Blocker::LinkIntoMissingFolder}) {
-    SCOPED_TRACE(static_cast<int>(how));
+  struct Row {
+    Blocker how;
+    std::vector<std::string> lines;  // the last two
+  };
+  const Row rows[] = {
+      {Blocker::Folder,
+       {" The report file oak_Tamber is a folder.", " Remove it or rename the ring-width file. Program Terminating..."}},
+      {Blocker::LinkIntoMissingFolder,
+       {" The report file oak_Tamber cannot be created.",
+        " Check that the folder exists and may be written to. Program Terminating..."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.how));
     ScratchDir dir;
     copyExampleData(dir);
-    block(dir, "oak_Tamber", how);
+    block(dir, "oak_Tamber", row.how);
     auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(run.out.ends_with(testing::lines(
-        {" Processing file oak.rwl                                 ", "",
-         " The report file oak_Tamber cannot be created.",
-         " Check that the folder exists and may be written to. Program Terminating..."})))
+        {" Processing file oak.rwl                                 ", "", row.lines[0], row.lines[1]})))
         << run.out;
   }
 }
@@ -192,7 +201,7 @@ TEST(UnwritableExports, SeriesFilesThatCannotBeCreatedOrWritten) {
                                       say("3"), say("-1"), say("5")});
   EXPECT_FALSE(run.waitedInVain);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\n             The file AgeAligned.raw.DEC cannot be created; nothing is saved.\n"
+  EXPECT_NE(run.out.find("\n             The file AgeAligned.raw.DEC is a folder; nothing is saved.\n"
                          "\n             Hit RETURN to continue : "),
             std::string::npos)
       << run.out;
@@ -216,7 +225,7 @@ TEST(UnwritableRcsOutput, FolderLinkOrDevice) {
     Blocker how;
     const char* problem;
   };
-  for (const Row& row : {Row{Blocker::Folder, "cannot be created"}, Row{Blocker::LinkIntoMissingFolder, "cannot be created"},
+  for (const Row& row : {Row{Blocker::Folder, "is a folder"}, Row{Blocker::LinkIntoMissingFolder, "cannot be created"},
                          Row{Blocker::Device, "is not a regular file"}}) {
     SCOPED_TRACE(row.problem);
     ScratchDir dir;
@@ -257,7 +266,7 @@ TEST(UnwritableCloudExport, FolderDeviceOrFullDisk) {
     std::string name;
     std::string message;
   };
-  for (const Row& row : {Row{(dir.path() / "folder").string(), " cannot be created; nothing is saved."},
+  for (const Row& row : {Row{(dir.path() / "folder").string(), " is a folder; nothing is saved."},
                          Row{"/dev/full", " is not a regular file; nothing is saved."},
                          Row{(disk.path() / "splines.dat").string(), " could not be written completely; nothing is saved."}}) {
     std::istringstream in(row.name + "\n");

@@ -1,0 +1,81 @@
+#include "ground/temporary_files.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace tamber {
+
+namespace {
+
+// A fixed table, so that the signal handler reads no memory that is being
+// allocated or freed: a slot's name is written while it is Filling and read
+// only once it is Ready.
+constexpr std::size_t kSlots = 8;
+constexpr std::size_t kNameSize = 4096;  // PATH_MAX
+
+enum SlotState : int { Free = 0, Filling = 1, Ready = 2 };
+
+struct Slot {
+  std::atomic<int> state{Free};
+  char name[kNameSize];
+};
+
+std::array<Slot, kSlots> slots;
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+extern "C" void onFatalSignal(int signalNumber) {
+  removeTemporaryFiles();
+  // The usual course of the signal: its default action, now that the
+  // handler is gone (SA_RESETHAND), ends the process with its status.
+  ::raise(signalNumber);
+}
+
+}  // namespace
+
+void registerTemporaryFile(const std::string& path) {
+  if (path.empty() || path.size() >= kNameSize) return;
+  for (Slot& slot : slots) {
+    int expected = Free;
+    if (!slot.state.compare_exchange_strong(expected, Filling)) continue;
+    std::memcpy(slot.name, path.c_str(), path.size() + 1);
+    slot.state.store(Ready);
+    return;
+  }
+}
+
+void unregisterTemporaryFile(const std::string& path) {
+  for (Slot& slot : slots) {
+    if (slot.state.load() == Ready && path == slot.name) {
+      slot.state.store(Free);
+      return;
+    }
+  }
+}
+
+void removeTemporaryFiles() noexcept {
+  for (Slot& slot : slots) {
+    if (slot.state.load() == Ready) (void)::unlink(slot.name);
+  }
+}
+
+void installTemporaryFileCleanup() {
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : kFatalSignals) {
+    // A signal ignored when the program started (nohup, a shell's
+    // background job) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace tamber
