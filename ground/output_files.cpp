@@ -27,23 +27,24 @@ FileIdentity identityOf(const struct stat& st) {
 // The kernel's own limit of symbolic links followed in one name.
 constexpr int kMaxLinks = 40;
 
-// Follows the symbolic links of `path` itself (not of its folders, which the
-// kernel follows anyway) to the name of the file they lead to. A loop, or a
-// chain longer than the kernel follows, still ends in a link: the caller
-// refuses it (replacing it would turn the link into a file).
-fs::path followLinks(fs::path path) {
-  std::error_code error;
-  for (int hop = 0; hop <= kMaxLinks && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
-    fs::path next = fs::read_symlink(path, error);
-    if (error) break;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
-}
-
 bool isSymlink(const fs::path& path) {
   std::error_code error;
   return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+// Follows the symbolic links of `path` itself (not of its folders, which the
+// kernel follows anyway) to the name of the file they lead to; nullopt for a
+// loop, or a chain longer than the kernel follows (40 links), which the
+// caller refuses (replacing it would turn the link into a file).
+std::optional<fs::path> followLinks(fs::path path) {
+  for (int hops = 0; isSymlink(path); ++hops) {
+    if (hops == kMaxLinks) return std::nullopt;
+    std::error_code error;
+    fs::path next = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
 }
 
 // An append-only or immutable file (chattr +a, +i) may not be renamed over.
@@ -165,8 +166,9 @@ std::string outputNameProblem(std::string_view name, bool cut, std::size_t maxCo
 }
 
 OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::string& name) {
-  OutputTarget target{followLinks(fs::path(name)), {}};
-  if (isSymlink(target.path)) {
+  const std::optional<fs::path> followed = followLinks(fs::path(name));
+  OutputTarget target{followed.value_or(fs::path(name)), {}};
+  if (!followed) {
     target.check.problem = OutputProblem::LinkLoop;
     return target;
   }

@@ -26,7 +26,9 @@ struct Slot {
 
 std::array<Slot, kSlots> slots;
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals that end a run from outside, and those of a crash (in a
+// library, say): the temporary files go before the signal takes its course.
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void onFatalSignal(int signalNumber) {
   removeTemporaryFiles();

@@ -18,7 +18,8 @@ void unregisterTemporaryFile(const std::string& path);
 // calls unlink(2) only.
 void removeTemporaryFiles() noexcept;
 
-// On SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE the registered temporary
+// On SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE, and on the signals of a
+// crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), the registered temporary
 // files are removed, then the signal takes its usual course (the run ends
 // with its usual status). SIGXFSZ is ignored: a write past the file-size
 // limit then fails with EFBIG, which the checked writes report, instead of

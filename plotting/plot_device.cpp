@@ -140,6 +140,18 @@ extern "C" int onPlplotExit(const char* message) {
   std::_Exit(kExitFatalStop);
 }
 
+// True while PLplot starts a plot (plinit): an operation it aborts there
+// (its driver table, its fonts, its colour map, for want of a file
+// descriptor, say) leaves it without a device, and the next call would crash.
+bool startingPlot = false;
+
+// PLplot's handler of an aborted operation (plabort): during plinit the run
+// cannot go on and ends as at PLplot's own exit; elsewhere PLplot goes on and
+// says itself what it left out.
+extern "C" void onPlplotAbort(const char* message) {
+  if (startingPlot) onPlplotExit(message);
+}
+
 }  // namespace
 
 void setSavedPlotNames(const std::string& temporaryName, const std::string& userName) {
@@ -149,13 +161,18 @@ void setSavedPlotNames(const std::string& temporaryName, const std::string& user
 
 void PlplotDevice::plsdev(const char* devname) {
   ::plsexit(onPlplotExit);
+  ::plsabort(onPlplotAbort);
   c_plsdev(devname);
 }
 void PlplotDevice::plsfnam(const char* fnam) { c_plsfnam(fnam); }
 void PlplotDevice::plsfile(std::FILE* file) { ::plsfile(file); }
 void PlplotDevice::plscol0(int icol0, int r, int g, int b) { c_plscol0(icol0, r, g, b); }
 void PlplotDevice::plscolbg(int r, int g, int b) { c_plscolbg(r, g, b); }
-void PlplotDevice::plinit() { c_plinit(); }
+void PlplotDevice::plinit() {
+  startingPlot = true;
+  c_plinit();
+  startingPlot = false;
+}
 void PlplotDevice::plssub(int nx, int ny) { c_plssub(nx, ny); }
 void PlplotDevice::pladv(int page) { c_pladv(page); }
 void PlplotDevice::plvpor(double xmin, double xmax, double ymin, double ymax) { c_plvpor(xmin, xmax, ymin, ymax); }

@@ -63,9 +63,14 @@ inline int countOf(const std::string& text, const std::string& part) {
 // Runs tamber in `workDir` (DISPLAY removed, the screen device off) with the
 // steps' answers on standard input; standard input is closed after the last
 // one. The run is killed after `timeoutSeconds`.
+// `setup` adds to that (limits, an ordinary user, ...); `pid`, when given,
+// receives the program's process id as soon as it has started, for the
+// actions of the steps (to send it a signal, say).
 inline DialogueResult runDialogue(const std::filesystem::path& workDir, const std::vector<DialogueStep>& steps,
-                                  int timeoutSeconds = 120) {
-  TamberProcess child = startTamber(workDir, {{"TAMBER_SCREEN_DEVICE", "null"}});
+                                  int timeoutSeconds = 120, ProcessSetup setup = {}, pid_t* pid = nullptr) {
+  setup.env.emplace("TAMBER_SCREEN_DEVICE", "null");
+  TamberProcess child = startTamber(workDir, setup);
+  if (pid != nullptr) *pid = child.pid;
   DialogueResult result;
   std::size_t next = 0;  // the step to send next
   auto feed = [&](const RunResult& soFar, std::string& input) {

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +87,15 @@ fs::path sharedDataPath(const std::string& name) {
 
 TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& arguments, bool asOrdinaryUser) {
+  ProcessSetup setup;
+  setup.env = env;
+  setup.asOrdinaryUser = asOrdinaryUser;
+  return startTamber(workDir, setup, arguments);
+}
+
+TamberProcess startTamber(const fs::path& workDir, const ProcessSetup& setup, const std::vector<std::string>& arguments) {
+  const std::map<std::string, std::string>& env = setup.env;
+  const bool asOrdinaryUser = setup.asOrdinaryUser;
   // Close-on-exec, so that a program started at the same time from another
   // thread (runTamberJobs) does not inherit these ends and keep this
   // program's standard input open.
@@ -125,6 +136,19 @@ TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, s
       if (fd > 2) close(fd);
     }
     for (int fd : {0, 1, 2}) fcntl(fd, F_SETFD, 0);
+    if (!setup.stdoutPath.empty()) {
+      int fd = open(setup.stdoutPath.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(124);
+      if (fd > 2) close(fd);
+    }
+    for (const auto& [resource, value] : setup.limits) {
+      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (setrlimit(resource, &limit) != 0) _exit(124);
+    }
+    if (setup.umask >= 0) umask(static_cast<mode_t>(setup.umask));
+    if (setup.defaultSignals) {
+      for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+    }
     // The user and group "nobody" (65534 on Debian): the group first, while
     // the process may still change it.
     if (asOrdinaryUser && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -243,7 +267,7 @@ std::vector<RunResult> runTamberJobs(const std::vector<TamberJob>& jobs, unsigne
 
 RunResult runTamberWithArguments(const fs::path& workDir, const std::vector<std::string>& arguments,
                                  const std::string& answers, int timeoutSeconds) {
-  return exchangeWithTamber(startTamber(workDir, {}, arguments), answers, {}, timeoutSeconds);
+  return exchangeWithTamber(startTamber(workDir, ProcessSetup{}, arguments), answers, {}, timeoutSeconds);
 }
 
 }  // namespace tamber::testing

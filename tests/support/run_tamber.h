@@ -44,6 +44,25 @@ struct TamberProcess {
   int err = -1;  // read end of its standard error
 };
 
+// How a started tamber is set up beyond its folder, for the fault tests.
+struct ProcessSetup {
+  std::map<std::string, std::string> env;  // added or replaced variables (see startTamber)
+  // Resource limits (RLIMIT_FSIZE, RLIMIT_NOFILE, ...), soft and hard, set
+  // before the program starts.
+  std::vector<std::pair<int, unsigned long long>> limits;
+  int umask = -1;              // the file-creation mask, when 0 or more
+  bool asOrdinaryUser = false; // as in startTamber
+  std::string stdoutPath;      // when set, standard output goes to this file (/dev/full, say), not to the test
+  // Every signal the test process ignores (SIGPIPE) back to its default
+  // action, as in a shell.
+  bool defaultSignals = false;
+};
+
+// Starts tamber in `workDir` as `setup` says, with `arguments` after the
+// program's name.
+TamberProcess startTamber(const std::filesystem::path& workDir, const ProcessSetup& setup,
+                          const std::vector<std::string>& arguments = {});
+
 // Starts tamber in `workDir`, with `arguments` after the program's name. The
 // inherited environment loses DISPLAY, WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE
 // and TAMBER_PLOT_LOG, so that runs do not depend on the developer's
