@@ -30,10 +30,16 @@ std::array<Slot, kSlots> slots;
 // library, say): the temporary files go before the signal takes its course.
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// What each signal did before: its usual course, restored once the
+// temporary files are gone (the default action, or a handler installed
+// before, such as a sanitizer's crash report).
+struct sigaction previous[NSIG];
+
 extern "C" void onFatalSignal(int signalNumber) {
   removeTemporaryFiles();
-  // The usual course of the signal: its default action, now that the
-  // handler is gone (SA_RESETHAND), ends the process with its status.
+  ::sigaction(signalNumber, &previous[signalNumber], nullptr);
+  // Blocked while this handler runs, the signal is taken its usual course as
+  // soon as the handler returns (a fault's instruction faults again).
   ::raise(signalNumber);
 }
 
@@ -68,13 +74,13 @@ void removeTemporaryFiles() noexcept {
 void installTemporaryFileCleanup() {
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signalNumber : kFatalSignals) {
     // A signal ignored when the program started (nohup, a shell's
     // background job) stays ignored.
-    struct sigaction before {};
-    if (::sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signalNumber, nullptr, &previous[signalNumber]) != 0) continue;
+    if ((previous[signalNumber].sa_flags & SA_SIGINFO) == 0 && previous[signalNumber].sa_handler == SIG_IGN) continue;
     ::sigaction(signalNumber, &action, nullptr);
   }
   ::signal(SIGXFSZ, SIG_IGN);

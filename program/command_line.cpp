@@ -46,10 +46,13 @@ constexpr const char* kUsage[] = {
     "  0  normal termination (and --help, --version)",
     "  1  a fatal stop: a capacity exceeded, an unreadable value in a data file,",
     "     a ring-width file that holds no series, an input file that cannot be",
-    "     read, a report that cannot be written",
+    "     read, a report that cannot be written or that another run holds,",
+    "     memory run out, PLplot unable to go on; or the console output lost",
     "  2  an answer or field that must be a number cannot be read; an unknown",
     "     command-line argument",
     "  3  the answers ended while the program waited for one",
+    "  A signal (Ctrl-C, kill) ends the run with its usual status, after removing",
+    "  the temporary file of a save in progress.",
 };
 
 constexpr const char* kHelp = "--help";

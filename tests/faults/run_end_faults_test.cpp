@@ -347,6 +347,9 @@ TEST(Limits, FileSizeLimitIsReported) {
 // address space is limited once the program has started, to a little above
 // what it uses then.
 TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space a limit would count";
+#endif
   ScratchDir dir;
   {
     std::ofstream file(dir.path() / "big.rwl");
