@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dialogue_run.h"
+#include "support/small_disk.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -118,8 +119,13 @@ class Strace {
   bool attached_ = false;
 };
 
-#define SKIP_WITHOUT_STRACE(strace) \
-  if (!(strace).attached()) GTEST_SKIP() << "strace cannot attach to the program here"
+// The environment of a program strace attaches to: LeakSanitizer cannot work
+// under ptrace and would end a sanitizer build's run with its own error.
+ProcessSetup tracedSetup() {
+  ProcessSetup setup;
+  setup.env = {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+  return setup;
+}
 
 // --- names ---
 
@@ -193,7 +199,7 @@ TEST(SavedPlots, ALostWriteIsNotCommitted) {
     auto run = runDialogue(dir.path(),
                            {say("oak.rwl"), say("f"), say("1"), say("1"), say("77"), at(kPlotFilePrompt, 1, attach, name),
                             say("-1"), say("5")},
-                           60, {}, &pid);
+                           60, tracedSetup(), &pid);
     strace.reset();
     if (!attached) GTEST_SKIP() << "strace cannot attach to the program here";
     EXPECT_EQ(run.status, 0) << run.err;
@@ -202,6 +208,55 @@ TEST(SavedPlots, ALostWriteIsNotCommitted) {
         << run.out;
     EXPECT_EQ(dir.read(name), "older plot\n");
     EXPECT_TRUE(leftovers(dir.path()).empty());
+  }
+}
+
+// The disk fills up during a plot save and is freed again before the save
+// ends (another program's file removed): a real full disk on a tmpfs, the
+// first write of the plot failing with ENOSPC and held by strace while the
+// space is given back, so that every later write succeeds and the file ends
+// with its trailer. It was committed, a part missing; now the plot is not
+// saved, the older file stays, and nothing is left on the disk.
+TEST(SavedPlots, DiskFullThenFreedDuringTheSave) {
+  for (const std::string name : {"p.ps", "p.svg"}) {
+    SCOPED_TRACE(name);
+    testing::SmallDisk disk(64);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why();
+    ScratchDir dir;
+    copyExampleData(dir);
+    const fs::path target = disk.path() / name;
+    std::ofstream(target) << "older plot\n";
+    disk.fill();
+    pid_t pid = -1;
+    std::unique_ptr<Strace> strace;
+    std::thread freer;
+    bool attached = true;
+    auto attach = [&] {
+      const fs::path temporary = temporaryFileOf(disk.path(), name, pid);
+      strace = std::make_unique<Strace>(pid, temporary, "delay_exit=1000000:when=1");
+      attached = strace->attached();
+      // Once the first write has met the full disk (it is held on its way
+      // back), the space is given back.
+      freer = std::thread([&disk, temporary] {
+        if (waitFor([&] { return fs::exists(temporary); }, 10000)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          fs::remove(disk.path() / "filler");
+        }
+      });
+    };
+    auto run = runDialogue(dir.path(),
+                           {say("oak.rwl"), say("f"), say("1"), say("1"), say("88"),
+                            at(kPlotFilePrompt, 1, attach, target.string()), say("-1"), say("5")},
+                           60, tracedSetup(), &pid);
+    if (freer.joinable()) freer.join();
+    strace.reset();
+    if (!attached) GTEST_SKIP() << "strace cannot attach to the program here";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("The file " + target.string() + " could not be written completely; the plot is not saved.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(testing::readFile(target), "older plot\n");
+    EXPECT_TRUE(leftovers(disk.path()).empty());
   }
 }
 
@@ -293,7 +348,7 @@ TEST(Signals, RemoveTheTemporaryFileOfASave) {
         }
       });
     };
-    ProcessSetup setup;
+    ProcessSetup setup = tracedSetup();
     setup.defaultSignals = true;
     setup.limits = {{RLIMIT_CORE, 0}};
     std::vector<DialogueStep> steps;
@@ -390,6 +445,9 @@ TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
 // naming the hidden temporary file, which stays. Now the temporary file goes
 // and the message is Tamber's, naming the user's file.
 TEST(Limits, PlplotEndingTheRunRemovesTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs file descriptors of its own";
+#endif
   ScratchDir dir;
   copyExampleData(dir);
   dir.write("p.ps", "older\n");
