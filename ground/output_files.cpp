@@ -91,6 +91,21 @@ std::optional<FileIdentity> fileIdentity(int fd) {
   return identityOf(st);
 }
 
+RegularFile openRegularFile(const std::string& path, int flags, unsigned mode) {
+  RegularFile out;
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) return out;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    out.notRegular = true;
+    return out;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  out.fd = fd;
+  return out;
+}
+
 InputKind inputKind(const std::string& path) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return InputKind::Missing;
@@ -440,16 +455,13 @@ OutputOutcome ReportFile::open(const ProtectedFiles& protectedFiles, const std::
       target.check.problem != OutputProblem::MountPoint) {
     return target.check;
   }
-  // O_NONBLOCK: a pipe put in the report's place since the check must not
-  // block the open; the file is checked again once it is open. Not emptied
-  // yet: another run may hold it.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return {errno == EISDIR ? OutputProblem::IsFolder : OutputProblem::CannotCreate, {}};
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {OutputProblem::NotRegular, {}};
-  }
+  // A pipe put in the report's place since the check must not block the
+  // open; the file is checked again once it is open. Not emptied yet: another
+  // run may hold it.
+  const RegularFile opened = openRegularFile(name, O_WRONLY | O_CREAT);
+  if (opened.notRegular) return {OutputProblem::NotRegular, {}};
+  if (opened.fd < 0) return {errno == EISDIR ? OutputProblem::IsFolder : OutputProblem::CannotCreate, {}};
+  const int fd = opened.fd;
   // One run per report: the lock goes with this open file (and with the
   // process), and a second run in the same folder is refused before it
   // empties the first run's records.
@@ -462,7 +474,6 @@ OutputOutcome ReportFile::open(const ProtectedFiles& protectedFiles, const std::
     ::close(fd);
     return {OutputProblem::CannotWrite, {}};
   }
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fd_ = fd;
   name_ = name;
   buffer_.attach(fd_);

@@ -46,6 +46,16 @@ std::optional<FileIdentity> fileIdentity(const std::string& path);
 // The identity of an open file.
 std::optional<FileIdentity> fileIdentity(int fd);
 
+// Opens `path` with `flags` (and `mode` for a new file) without waiting on a
+// pipe (O_NONBLOCK, cleared once open), and only when it is a regular file: a
+// pipe, a device or a socket found there is closed again. fd -1 when the open
+// failed (errno says why) or the file is not regular (notRegular).
+struct RegularFile {
+  int fd = -1;
+  bool notRegular = false;
+};
+RegularFile openRegularFile(const std::string& path, int flags, unsigned mode = 0666);
+
 // What an input file is, as seen before it is opened.
 enum class InputKind {
   Missing,     // nothing there, or a folder (asked again as "not found")

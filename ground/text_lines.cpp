@@ -23,18 +23,10 @@ constexpr std::size_t kReadChunk = 1 << 16;
 }  // namespace
 
 TextLines::TextLines(const std::string& path) : path_(path) {
-  // O_NONBLOCK: a pipe put in the file's place after it was named must not
-  // block the open; it is refused just after.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
-  buffer_.resize(kReadChunk);
+  // A pipe put in the file's place after it was named must not block the
+  // open; it is refused.
+  fd_ = openRegularFile(path, O_RDONLY).fd;
+  if (fd_ >= 0) buffer_.resize(kReadChunk);
 }
 
 TextLines::TextLines(const std::string& path, LineSource source) : path_(path), source_(std::move(source)) {}

@@ -222,17 +222,10 @@ ScreenDevice PlplotDevice::screenDevice() {
 // ---------------------------------------------------------------- recording
 
 RecordingDevice::RecordingDevice(const std::string& path) : path_(path) {
-  // O_NONBLOCK: a pipe in the log's place must not hold the run before its
-  // first prompt (an open for writing waits for a reader); it is refused.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
+  // A pipe in the log's place must not hold the run before its first prompt
+  // (an open for writing waits for a reader); it is refused.
+  fd_ = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT).fd;
+  if (fd_ < 0) return;
   // Unbuffered: every line reaches the file as it is made, and a write that
   // fails ends the run with a message naming the log.
   buffer_ = std::make_unique<FileWriteBuffer>(fd_, 0);
