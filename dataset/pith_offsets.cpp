@@ -281,14 +281,20 @@ OffsetFormat askOffsetFormat(Console& console) {
   console.line(" Enter format to read just the ");
   console.line(" offset values (within parentheses)");
   console.write(padRight(" [e.g.,(2x,i3)]", 33) + ": ");
-  const std::string text = console.text(40);
-  std::string error;
-  std::optional<OffsetFormat> parsed = parseOffsetFormat(text, error);
-  if (!parsed) {
-    throw InputConversionError{"cannot interpret the offset format \"" + std::string(trimRight(text)) +
-                               "\": " + error};
+  for (;;) {
+    const std::string text = console.text(40);
+    std::string error;
+    std::optional<OffsetFormat> parsed = parseOffsetFormat(text, error);
+    if (parsed) return *parsed;
+    if (!console.terminal()) {
+      throw InputConversionError{"cannot interpret the offset format \"" + std::string(trimRight(text)) +
+                                 "\": " + error};
+    }
+    // At a terminal the format is asked again.
+    console.blank();
+    console.line(" The format \"" + std::string(trimRight(text)) + "\" cannot be used: " + error + ".");
+    console.write(padRight(" [e.g.,(2x,i3)]", 33) + ": ");
   }
-  return *parsed;
 }
 
 }  // namespace

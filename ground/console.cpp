@@ -1,5 +1,11 @@
 #include "ground/console.h"
 
+#include <stdio_ext.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <iostream>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -85,12 +91,12 @@ std::optional<int> Console::fixedInt(int width) {
 }
 
 int Console::fixedIntOrStop(int width) {
-  std::string answer = readLine();
-  std::optional<int> value = readIntField(answer, 1, static_cast<std::size_t>(width));
-  if (!value) {
-    conversionError("an integer in columns 1-" + std::to_string(width), answer);
+  for (;;) {
+    std::string answer = readLine();
+    std::optional<int> value = readIntField(answer, 1, static_cast<std::size_t>(width));
+    if (value) return *value;
+    refuseOrStop("an integer in columns 1-" + std::to_string(width), "a whole number", answer);
   }
-  return *value;
 }
 
 std::optional<std::string> Console::nextWord(std::string& lineOut) {
@@ -112,11 +118,13 @@ std::optional<int> Console::freeInt() {
 }
 
 int Console::freeIntOrStop() {
-  std::string answer;
-  std::optional<std::string> word = nextWord(answer);
-  std::optional<int> value = word ? parseFreeInt(*word) : std::nullopt;
-  if (!value) conversionError("an integer", answer);
-  return *value;
+  for (;;) {
+    std::string answer;
+    std::optional<std::string> word = nextWord(answer);
+    std::optional<int> value = word ? parseFreeInt(*word) : std::nullopt;
+    if (value) return *value;
+    refuseOrStop("an integer", "a whole number", answer);
+  }
 }
 
 std::optional<double> Console::freeReal() {
@@ -126,18 +134,22 @@ std::optional<double> Console::freeReal() {
 }
 
 double Console::freeRealOrStop() {
-  std::string answer;
-  std::optional<std::string> word = nextWord(answer);
-  std::optional<double> value = word ? parseFreeReal(*word) : std::nullopt;
-  if (!value) conversionError("a number", answer);
-  return *value;
+  for (;;) {
+    std::string answer;
+    std::optional<std::string> word = nextWord(answer);
+    std::optional<double> value = word ? parseFreeReal(*word) : std::nullopt;
+    if (value) return *value;
+    refuseOrStop("a number", "a number", answer);
+  }
 }
 
 float Console::fixedRealOrStop(int width, int decimals) {
-  std::string answer = readLine();
-  std::optional<float> value = readRealField(answer, static_cast<std::size_t>(width), decimals);
-  if (!value) conversionError("a real in columns 1-" + std::to_string(width), answer);
-  return *value;
+  for (;;) {
+    std::string answer = readLine();
+    std::optional<float> value = readRealField(answer, static_cast<std::size_t>(width), decimals);
+    if (value) return *value;
+    refuseOrStop("a real in columns 1-" + std::to_string(width), "a number", answer);
+  }
 }
 
 bool Console::trueFalse() { return parseTrueFalse(readLine()); }
@@ -177,6 +189,20 @@ void showNotice(Console& console, const Notice& notice) {
       console.noticeWait(notice.waitText);
       break;
   }
+}
+
+void Console::refuseOrStop(std::string_view stopWhat, std::string_view askWhat, const std::string& answer) {
+  if (!terminal_) conversionError(stopWhat, answer);
+  const std::string prompt = promptShown_;
+  line();
+  line(" " + quoted(answer) + " is not " + std::string(askWhat) + ". Please type it again.");
+  write(prompt);
+}
+
+void Console::dropTypedAhead() {
+  if (!terminal_) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  if (&in_ == &std::cin) ::__fpurge(stdin);
 }
 
 void Console::conversionError(std::string_view what, const std::string& answer) {

@@ -93,6 +93,24 @@ class Console {
   // Notice-and-wait: shows `text` on a line of its own and waits for one line.
   void noticeWait(std::string_view text);
 
+  // --- a person at a terminal ---
+  // Set when standard input is a terminal (main). Then an answer that cannot
+  // be read where the dialogue has no recovery gets a notice and its prompt
+  // again, instead of ending the run: a typo must not throw away a session.
+  // From a file or a pipe such an answer still ends the run, as replayed
+  // sessions rely on.
+  void setTerminal(bool terminal) { terminal_ = terminal; }
+  bool terminal() const { return terminal_; }
+  // At a terminal, drops the answers typed ahead: Returns pressed while a
+  // plot window was open would otherwise answer the menus that follow (and
+  // replot). Nothing happens for input from a file or a pipe.
+  void dropTypedAhead();
+  // At a terminal: shows the notice that `answer` is not `askWhat` ("a whole
+  // number") and the prompt again, and returns (the caller reads again).
+  // Elsewhere: ends the run with the input-conversion error "cannot read
+  // <stopWhat> from answer line ...".
+  void refuseOrStop(std::string_view stopWhat, std::string_view askWhat, const std::string& answer);
+
   // Number of answer lines read so far (for messages naming an answer).
   long answerCount() const { return answers_; }
   // The text written since the last line end: the prompt now waiting.
@@ -108,6 +126,7 @@ class Console {
   std::ostream& out_;
   long answers_ = 0;
   bool lastAnswerCut_ = false;
+  bool terminal_ = false;
   std::string lastPrompt_;   // text after the last line end written
   std::string promptShown_;  // the prompt the last answer was read at
 };

@@ -209,6 +209,9 @@ void closePlot(Console& console, PlotDevice& device, std::string& deviceName, Pl
   device.plend();
   deviceName = kScreenDeviceName;
   setSavedPlotNames("", "");
+  // Returns pressed in the terminal while a window was open would answer
+  // the menu that follows (and replot): they are dropped.
+  if (plot.fileName.empty()) console.dropTypedAhead();
   if (!plot.file) return;
   // PLplot has closed its stream; the file replaces the named one only when
   // every byte reached it, it ends as its format ends, and it reached the

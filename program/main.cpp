@@ -1,6 +1,8 @@
 // Entry point of tamber: answers --help and --version, sets PLPLOT_LIB, runs
 // the program, and turns the ways a run can end into the console's last lines
 // and the exit status.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -71,6 +73,9 @@ int main(int argc, char* argv[]) {
   tamber::installTemporaryFileCleanup();
 
   tamber::Console console(std::cin, std::cout);
+  // A person at a terminal gets a typo asked again; a replayed answers file
+  // keeps its strict reading.
+  console.setTerminal(::isatty(STDIN_FILENO) == 1);
   int status = tamber::kExitNormal;
   try {
     tamber::runProgram(console);
