@@ -112,18 +112,23 @@ enum class ExportOutcome {
   Written,
 };
 
+struct ExportResult {
+  ExportOutcome outcome = ExportOutcome::Cancelled;
+  std::string name;  // the file's name, as given
+};
+
 // Asks for the name and writes the file whole (writeWholeFile).
-ExportOutcome writeExportFile(Console& console, const ProtectedFiles& protectedFiles,
-                              const std::function<void(std::ostream&)>& write) {
+ExportResult writeExportFile(Console& console, const ProtectedFiles& protectedFiles,
+                             const std::function<void(std::ostream&)>& write) {
   std::optional<std::string> name = askExportFileName(console);
-  if (!name) return ExportOutcome::Cancelled;
+  if (!name) return {};
   OutputOutcome outcome = writeWholeFile(protectedFiles, *name, write);
   if (!outcome.written()) {
     console.blank();
     console.menuLine(outputProblemText(*name, outcome, "nothing is saved."));
-    return ExportOutcome::Failed;
+    return {ExportOutcome::Failed, *name};
   }
-  return ExportOutcome::Written;
+  return {ExportOutcome::Written, *name};
 }
 
 void showMenu(Console& console, int normalisedFlag) {
@@ -311,9 +316,12 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
 
 bool savespline(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
                 const std::vector<CloudSpline>& splines, int maxNs) {
-  return writeExportFile(console, protectedFiles, [&](std::ostream& file) {
-           writeSplinesWithErrors(file, classes, splines, maxNs);
-         }) == ExportOutcome::Written;
+  const ExportResult result = writeExportFile(
+      console, protectedFiles, [&](std::ostream& file) { writeSplinesWithErrors(file, classes, splines, maxNs); });
+  if (result.outcome != ExportOutcome::Written) return false;
+  console.blank();
+  console.menuLine("Splines with standard errors saved to file " + result.name + ".");
+  return true;
 }
 
 void savecloud(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
@@ -344,37 +352,38 @@ void savecloud(Console& console, const ProtectedFiles& protectedFiles, const Age
       continue;
     }
 
-    ExportOutcome outcome = ExportOutcome::Cancelled;
+    ExportResult result;
     const char* confirmation = "";
     switch (choice) {
       case 1:
-        outcome = writeExportFile(
+        result = writeExportFile(
             console, protectedFiles, [&](std::ostream& f) { writeCloudColumns(f, classes, clouds, summary.maxDotCount); });
         confirmation = "Raw Age Class Clouds saved to file.";
         break;
       case 2:
       case 5:
-        outcome = writeExportFile(
+        result = writeExportFile(
             console, protectedFiles, [&](std::ostream& f) { writeSplineColumns(f, classes, splines, summary.maxNs, choice == 5); });
         confirmation = choice == 2 ? "Compressed Age Class Splines <COL. FORMAT> saved to file."
                                    : "Normailzed Age Class Splines <COL.FORMAT> saved to file.";
         break;
       case 3:
       case 6:
-        outcome = writeExportFile(
+        result = writeExportFile(
             console, protectedFiles, [&](std::ostream& f) { writeSplineIndex(console, f, splines, classCount, choice == 6); });
         confirmation = choice == 3 ? "Compressed Age Class Splines <INDX FORMAT> saved to file."
                                    : "Normailzed Age Class Splines <INDEX FORMAT> saved to file.";
         break;
       case 4:
-        outcome = writeExportFile(console, protectedFiles, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
+        result = writeExportFile(console, protectedFiles, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
         confirmation = "Spline Statistics saved to file.";
         break;
     }
-    if (outcome == ExportOutcome::Cancelled) continue;  // the console has said so
-    if (outcome == ExportOutcome::Written) {
+    if (result.outcome == ExportOutcome::Cancelled) continue;  // the console has said so
+    if (result.outcome == ExportOutcome::Written) {
       if (choice != 5) console.blank();
       console.menuLine(confirmation);
+      console.menuLine("The file is " + result.name + ".");
     }
     // A refused or failed export pauses like a written one, so that a
     // replayed session stays in step with its answers.

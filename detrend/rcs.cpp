@@ -26,9 +26,11 @@ void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalC
                const std::string& inputFileName) {
   OutputOutcome outcome =
       writeWholeFile(protectedFiles, kRcsFileName, [&](std::ostream& out) { writeRcsOutput(out, inputFileName, rc); });
+  c.blank();
   if (!outcome.written()) {
-    c.blank();
     c.menuLine(outputProblemText(kRcsFileName, outcome, "the RCS mean and curve are not saved."));
+  } else {
+    c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
   }
 }
 

@@ -226,7 +226,9 @@ void closePlot(Console& console, PlotDevice& device, std::string& deviceName, Pl
   if (!complete) {
     plot.file->discard();
     console.menuLine(outputProblemText(plot.fileName, {problem, {}}, kPlotNotSaved));
+    return;
   }
+  console.menuLine("Plot saved to file " + plot.fileName + ".");
 }
 
 }  // namespace tamber

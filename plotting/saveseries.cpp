@@ -159,9 +159,11 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
         writeColumnFile(dataset, alignment, file);
       }
     });
+    console.blank();
     if (!outcome.written()) {
-      console.blank();
       console.menuLine(outputProblemText(name, outcome, "nothing is saved."));
+    } else {
+      console.menuLine(std::string("Series saved to file ") + name + ".");
     }
     console.blank();
     console.returnPause(kPauseText);

@@ -266,7 +266,8 @@ TEST(Savespline, ThirtyClassesWrapAfterTwentyFive) {
   }
   Dialogue d(dir.path().string() + "/errors.dat\n");
   EXPECT_TRUE(savespline(d.console, ProtectedFiles{}, classes, splines, 3));
-  EXPECT_EQ(withoutDir(d.out.str(), dir), "\n             Enter the name of the file to write : ");
+  EXPECT_EQ(withoutDir(d.out.str(), dir), "\n             Enter the name of the file to write : \n"
+                                          "             Splines with standard errors saved to file <dir>/errors.dat.\n");
   std::string text = dir.read("errors.dat");
   EXPECT_MATCHES_FIXTURE(text, fixturePath("clouds/export/errors30.dat"));
 

@@ -113,7 +113,13 @@ TEST(Tamberplt4, SelectionRefusalsAndTwoClassesViewed) {
   ScratchDir dir;
   const std::string splineFile = (dir.path() / "splines.dat").string();
   ViewRun run = runView(s, "0\n\n\n\n4\n\n-1\n\nx\n\n2\n22\n\n7x\n\n66\n" + splineFile + "\n55\n3\n-1\n");
-  EXPECT_MATCHES_FIXTURE(run.screen, fixturePath("clouds/view/two_classes.screen"));
+  // The scratch folder's name differs from run to run.
+  std::string screen = run.screen;
+  const std::string folder = dir.path().string();
+  for (std::size_t at = screen.find(folder); at != std::string::npos; at = screen.find(folder, at)) {
+    screen.replace(at, folder.size(), "<dir>");
+  }
+  EXPECT_MATCHES_FIXTURE(screen, fixturePath("clouds/view/two_classes.screen"));
   EXPECT_MATCHES_FIXTURE(run.report, fixturePath("clouds/view/two_classes.report"));
 
   // Class 2's table line: 21, 40, length 20, bandwidth 32.
