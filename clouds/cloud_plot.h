@@ -41,7 +41,8 @@ const char* cloudYLabel(AnalysisVariable variable);
 //   (1903..1987 gives 1900..1990, 1900..1990 gives 1900..2000; a year
 //   before the common era also goes down, -1903 to -1910, so that the
 //   window still holds the first year),
-//   yHigh = NINT(yHigh) + 0.5, yLow = NINT(yLow) (halves away from zero).
+//   yHigh = NINT(yHigh) + 0.5 (halves away from zero), yLow the whole
+//   number at or below yLow, so that every dot stays in the window.
 void roundCloudLimits(PlotSettings& settings);
 
 // The range step, run once after every build: copies the build's raw

@@ -143,20 +143,28 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
   }
 }
 
+// The height of the band under the view's panel (a fraction of the page):
+// three rows.
+constexpr double kStatisticsBand = kLowerBandBottom + 3 * 0.033;
+
 void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SingleClassViewState& state,
               const PlotSettings& session, AnalysisVariable variable) {
   // The session's appearance with this view's own background flag.
   PlotSettings s = session;
   s.blackBackground = state.blackBackground;
-  const PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
+  PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
+  frame.lowerBand = kStatisticsBand;
   std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
   if (!plot) return;
 
   device.plcol0(s.symbolColour[1]);
   device.plpoin(static_cast<int>(state.dotYears.size()), state.dotYears.data(), state.dotValues.data(),
-                s.symbolStyle[1]);
+           s.symbolStyle[1]);
   const int ns = static_cast<int>(state.years.size());
-  device.pllsty(s.lineStyle[2]);
+  // The error bounds in another line style than the spline's (dashes beside
+  // a continuous spline by default), so that they differ in black and white.
+  const int boundsStyle = s.lineStyle[2] != s.lineStyle[1] ? s.lineStyle[2] : (s.lineStyle[1] % 8) + 1;
+  device.pllsty(boundsStyle);
   device.plcol0(s.lineColour[2]);
   device.plline(ns, state.years.data(), state.upper.data());
   device.plcol0(s.lineColour[2]);
@@ -165,14 +173,37 @@ void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protec
   device.plcol0(s.lineColour[1]);
   device.plline(ns, state.years.data(), state.spline.data());
 
-  // Lower panel: the statistics, no box. The texts stand inside the panel,
-  // 3 character heights from its left edge, at 28 % and 21 % of its height.
-  device.pladv(0);
-  device.plvpor(0.1, 0.9, 0.1, 0.9);
-  device.plwind(1.0, 100.0, -1.5, 15.0);
+  // Under the panel, no box: a key to the dots and lines, then the
+  // statistics header and line, one row each.
+  device.plvpor(0.1, 0.9, kLowerBandBottom, kStatisticsBand);
+  device.plwind(0.0, 100.0, 0.0, 3.0);
   device.plcol0(s.textColour);
-  device.plmtex("lv", -3.0, 0.28, 0.0, plotText(state.statisticsHeader).c_str());
-  device.plmtex("lv", -3.0, 0.21, 0.0, plotText(state.statisticsLine).c_str());
+  device.plptex(1.0, 1.5, 1.0, 0.0, 0.0, plotText(state.statisticsHeader).c_str());
+  device.plptex(1.0, 0.5, 1.0, 0.0, 0.0, plotText(state.statisticsLine).c_str());
+  const double keyY = 2.5;
+  const double dotX = 2.0;
+  device.plcol0(s.symbolColour[1]);
+  device.plpoin(1, &dotX, &keyY, s.symbolStyle[1]);
+  device.plcol0(s.textColour);
+  device.plptex(4.0, keyY, 1.0, 0.0, 0.0, "dots");
+  struct KeyLine {
+    double x;
+    int style;
+    int colour;
+    const char* text;
+  };
+  const KeyLine keyLines[2] = {{14.0, s.lineStyle[1], s.lineColour[1], "spline"},
+                               {34.0, boundsStyle, s.lineColour[2], "spline +/- one standard error"}};
+  for (const KeyLine& key : keyLines) {
+    const double lineX[2] = {key.x, key.x + 8.0};
+    const double lineY[2] = {keyY, keyY};
+    device.pllsty(key.style);
+    device.plcol0(key.colour);
+    device.plline(2, lineX, lineY);
+    device.plcol0(s.textColour);
+    device.plptex(key.x + 10.0, keyY, 1.0, 0.0, 0.0, key.text);
+  }
+  device.pllsty(1);
 
   closePlot(console, device, state.deviceName, *plot);
 }
@@ -236,8 +267,8 @@ void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
     s.yHigh = std::max(s.yHigh, value);
   }
   // Whole decades on x (1803 gives 1800; 1990 and 1994 give 2000); on y the
-  // nearest whole numbers, the top raised by a half. The lowest dots can lie
-  // up to half a unit below yLow. The ticks follow the rounded spans.
+  // whole number at or below the lowest value and the nearest whole number
+  // to the highest raised by a half. The ticks follow the rounded spans.
   roundCloudLimits(s);
 }
 

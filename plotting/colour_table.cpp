@@ -1,5 +1,7 @@
 #include "plotting/colour_table.h"
 
+#include <cmath>
+
 namespace tamber {
 
 namespace {
@@ -23,6 +25,64 @@ constexpr ColourTable::Entry kDefaultEntries[ColourTable::kSize] = {
     {"White or Black", 0, 0, 0},  // the contrast; filled in by colourTable()
 };
 
+// The colours 1 to 14 as drawn on a light page: where PLplot's own colour is
+// too pale to read on white (under the usual 3:1 contrast), a darker shade of
+// the same hue; the others as they are. Names and indices stay.
+constexpr ColourTable::Entry kLightPageEntries[ColourTable::kSize] = {
+    {"", 0, 0, 0},
+    {"Red", 255, 0, 0},
+    {"Yellow", 150, 110, 0},
+    {"Green", 0, 128, 0},
+    {"Aquamarine", 0, 130, 100},
+    {"Pink", 200, 40, 110},
+    {"Wheat", 140, 100, 40},
+    {"Grey", 105, 105, 105},
+    {"Browm", 165, 42, 42},
+    {"Blue", 0, 0, 255},
+    {"BlueViolet", 138, 43, 226},
+    {"Cyan", 0, 120, 160},
+    {"Turquoise", 0, 135, 110},
+    {"Magenta", 190, 0, 190},
+    {"Salmon", 200, 70, 50},
+    {"", 0, 0, 0},
+};
+
+// The same on a dark page: lighter shades of the colours too dark to read on
+// black.
+constexpr ColourTable::Entry kDarkPageEntries[ColourTable::kSize] = {
+    {"", 0, 0, 0},
+    {"Red", 255, 0, 0},
+    {"Yellow", 255, 255, 0},
+    {"Green", 0, 255, 0},
+    {"Aquamarine", 127, 255, 212},
+    {"Pink", 255, 192, 203},
+    {"Wheat", 245, 222, 179},
+    {"Grey", 190, 190, 190},
+    {"Browm", 215, 110, 90},
+    {"Blue", 90, 130, 255},
+    {"BlueViolet", 170, 110, 255},
+    {"Cyan", 0, 255, 255},
+    {"Turquoise", 64, 224, 208},
+    {"Magenta", 255, 0, 255},
+    {"Salmon", 250, 128, 114},
+    {"", 0, 0, 0},
+};
+
+// Relative luminance of an sRGB colour (WCAG 2).
+double luminance(int red, int green, int blue) {
+  auto linear = [](int c) {
+    const double v = static_cast<double>(c) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+// A page is light when black reads better on it than white.
+bool lightPage(int red, int green, int blue) {
+  const double l = luminance(red, green, blue);
+  return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05);
+}
+
 void printTable(Console& console, std::string_view firstRow, std::string_view lastRow) {
   console.blank();
   console.menuLine("COLOR TABLE ______________________________________________");
@@ -35,9 +95,24 @@ void printTable(Console& console, std::string_view firstRow, std::string_view la
 
 }  // namespace
 
+double contrastRatio(const ColourTable::Entry& a, const ColourTable::Entry& b) {
+  const double la = luminance(a.red, a.green, a.blue) + 0.05;
+  const double lb = luminance(b.red, b.green, b.blue) + 0.05;
+  return la > lb ? la / lb : lb / la;
+}
+
 ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGreen, int backgroundBlue) {
   ColourTable table;
-  for (int i = 0; i < ColourTable::kSize; ++i) table.entries[i] = kDefaultEntries[i];
+  const bool light = lightPage(backgroundRed, backgroundGreen, backgroundBlue);
+  for (int i = 0; i < ColourTable::kSize; ++i) {
+    table.entries[i] = kDefaultEntries[i];
+    if (i >= 1 && i <= 14) {
+      const ColourTable::Entry& shade = light ? kLightPageEntries[i] : kDarkPageEntries[i];
+      table.entries[i].red = shade.red;
+      table.entries[i].green = shade.green;
+      table.entries[i].blue = shade.blue;
+    }
+  }
   table.entries[0].red = backgroundRed;
   table.entries[0].green = backgroundGreen;
   table.entries[0].blue = backgroundBlue;
@@ -55,6 +130,16 @@ void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, in
     device.plscol0(0, 255, 255, 255);
     device.plscol0(15, 0, 0, 0);
   }
+  // The colours 1 to 14 in the shades that read on this page (only those
+  // that differ from PLplot's own are set).
+  const ColourTable table = colourTable(blackBackground, backgroundRed, backgroundGreen, backgroundBlue);
+  for (int i = 1; i <= 14; ++i) {
+    const ColourTable::Entry& entry = table.entries[i];
+    const ColourTable::Entry& plplot = kDefaultEntries[i];
+    if (entry.red != plplot.red || entry.green != plplot.green || entry.blue != plplot.blue) {
+      device.plscol0(i, entry.red, entry.green, entry.blue);
+    }
+  }
   device.plscolbg(backgroundRed, backgroundGreen, backgroundBlue);
 }
 
@@ -66,6 +151,14 @@ void setBlackOnWhite(PlotDevice& device) {
 void printColourTableWhiteFirst(Console& console) {
   printTable(console, "White(0) Red(1)  Yellow(2)  Green(3)  Aquamarine(4) Pink(5) ",
              "Cyan(11)  Turquoise(12)  Magenta(13)  Salmon(14)  Black(15)");
+}
+
+void printColourTableForPage(Console& console, int blackBackground) {
+  if (blackBackground == 1) {
+    printColourTableBlackFirst(console);
+  } else {
+    printColourTableWhiteFirst(console);
+  }
 }
 
 void printColourTableBlackFirst(Console& console) {

@@ -21,12 +21,21 @@ struct ColourTable {
 };
 
 // The table in effect for a background: entry 0 is the background colour,
-// entry 15 white when blackBackground is 1 and black otherwise.
+// entry 15 white when blackBackground is 1 and black otherwise, and entries 1
+// to 14 in the shades that read on the page: on a light page PLplot's pale
+// colours (yellow, green, aquamarine, pink, wheat, grey, cyan, turquoise,
+// salmon) become darker shades of their hue, on a dark page its dark ones
+// (brown, blue, blue-violet) lighter ones, so that every colour reaches 3:1
+// contrast against the page (the WCAG ratio of relative luminances).
 ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGreen, int backgroundBlue);
 
+// The contrast ratio of two colours (1 to 21).
+double contrastRatio(const ColourTable::Entry& a, const ColourTable::Entry& b);
+
 // The colour map of a plot sequence, before plinit: entries 15 and 0 by the
-// background choice, then the background itself (plscolbg overrides whatever
-// plscol0 put into entry 0).
+// background choice, the shades of entries 1 to 14 for the page (those that
+// differ from PLplot's), then the background itself (plscolbg overrides
+// whatever plscol0 put into entry 0).
 void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, int backgroundGreen,
                   int backgroundBlue);
 
@@ -40,6 +49,9 @@ void setBlackOnWhite(PlotDevice& device);
 // line, blank line; every line after 13 blanks). They are fixed texts that do
 // not follow the current background.
 void printColourTableWhiteFirst(Console& console);  // the appearance dialogues
-void printColourTableBlackFirst(Console& console);  // the RCS fit colour dialogue
+void printColourTableBlackFirst(Console& console);
+// The form whose names are the colours drawn: entry 0 is the page, 15 its
+// contrast (the RCS fit colour dialogue).
+void printColourTableForPage(Console& console, int blackBackground);
 
 }  // namespace tamber

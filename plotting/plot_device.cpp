@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,21 @@ void setSavedPlotNames(const std::string& temporaryName, const std::string& user
 void PlplotDevice::plsdev(const char* devname) {
   ::plsexit(onPlplotExit);
   ::plsabort(onPlplotAbort);
+  const std::string name = devname;
+  rasterDevice_ = name == "pngcairo";
+  rasterScale_ = 1.0;
+  // The PostScript drivers' default character height is 2.37 mm on a page
+  // of 192 mm, the cairo drivers' 3.14 mm on 190 mm.
+  textScale_ = name == "ps" || name == "psc" ? 4.0 / 3.0 : 1.0;
+  charScale_ = 1.0;
+  symbolScale_ = 1.0;
   c_plsdev(devname);
+}
+void PlplotDevice::applyScales() {
+  c_plwidth(rasterScale_);
+  pllsty(1);
+  c_plschr(0.0, textScale_ * charScale_);
+  c_plssym(0.0, textScale_ * symbolScale_);
 }
 void PlplotDevice::plsfnam(const char* fnam) { c_plsfnam(fnam); }
 void PlplotDevice::plsfile(std::FILE* file) { ::plsfile(file); }
@@ -172,8 +187,16 @@ void PlplotDevice::plinit() {
   startingPlot = true;
   c_plinit();
   startingPlot = false;
+  applyScales();
 }
-void PlplotDevice::plssub(int nx, int ny) { c_plssub(nx, ny); }
+void PlplotDevice::plssub(int nx, int ny) {
+  // A new subpage layout sets PLplot's character and symbol heights back to
+  // their defaults.
+  c_plssub(nx, ny);
+  charScale_ = 1.0;
+  symbolScale_ = 1.0;
+  applyScales();
+}
 void PlplotDevice::pladv(int page) { c_pladv(page); }
 void PlplotDevice::plvpor(double xmin, double xmax, double ymin, double ymax) { c_plvpor(xmin, xmax, ymin, ymax); }
 void PlplotDevice::plwind(double xmin, double xmax, double ymin, double ymax) { c_plwind(xmin, xmax, ymin, ymax); }
@@ -196,10 +219,58 @@ void PlplotDevice::pllab(const char* xlabel, const char* ylabel, const char* tla
 void PlplotDevice::plmtex(const char* side, double disp, double pos, double just, const char* text) {
   c_plmtex(side, disp, pos, just, text);
 }
-void PlplotDevice::pllsty(int lin) { c_pllsty(lin); }
+void PlplotDevice::plptex(double x, double y, double dx, double dy, double just, const char* text) {
+  c_plptex(x, y, dx, dy, just, text);
+}
+void PlplotDevice::pllsty(int lin) {
+  // PLplot's eight line styles, as marks and spaces in micrometres of its
+  // page. On a raster page PLplot's millimetre is a pixel at 72 dots per inch,
+  // so the same pattern is given again through plstyl, lengthened by the
+  // resolution; any other style number goes to PLplot as it is.
+  struct Pattern {
+    int count;
+    int mark[3];
+    int space[3];
+  };
+  static constexpr Pattern kPatterns[8] = {{0, {}, {}},
+                                           {1, {1000}, {1000}},
+                                           {1, {2000}, {2000}},
+                                           {1, {2000}, {1000}},
+                                           {2, {2500, 1000}, {1000, 1000}},
+                                           {2, {2000, 1000}, {2000, 1000}},
+                                           {3, {1000, 1500, 2000}, {1000, 1500, 2000}},
+                                           {3, {1000, 1500, 2000}, {1000, 1000, 1000}}};
+  if (rasterScale_ == 1.0 || lin < 1 || lin > 8) {
+    c_pllsty(lin);
+    return;
+  }
+  const Pattern& p = kPatterns[lin - 1];
+  PLINT mark[3], space[3];
+  for (int i = 0; i < p.count; ++i) {
+    mark[i] = static_cast<PLINT>(std::lround(p.mark[i] * rasterScale_));
+    space[i] = static_cast<PLINT>(std::lround(p.space[i] * rasterScale_));
+  }
+  c_plstyl(p.count, mark, space);
+}
+void PlplotDevice::plwidth(double width) { c_plwidth(width * rasterScale_); }
 void PlplotDevice::plline(int n, const double* x, const double* y) { c_plline(n, x, y); }
 void PlplotDevice::plline3(int n, const double* x, const double* y, const double* z) { c_plline3(n, x, y, z); }
 void PlplotDevice::plpoin(int n, const double* x, const double* y, int code) { c_plpoin(n, x, y, code); }
+void PlplotDevice::plssym(double def, double scale) {
+  symbolScale_ = scale;
+  c_plssym(def, scale * textScale_);
+}
+void PlplotDevice::plschr(double def, double scale) {
+  charScale_ = scale;
+  c_plschr(def, scale * textScale_);
+}
+void PlplotDevice::plsori(int ori) { c_plsori(ori); }
+void PlplotDevice::plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) {
+  // A picture of xp dots per inch: a pen unit becomes a point (1/72 inch)
+  // again, and a dash its length in millimetres.
+  if (rasterDevice_ && xp > 0.0) rasterScale_ = xp / 72.0;
+  c_plspage(xp, yp, xleng, yleng, xoff, yoff);
+}
 void PlplotDevice::plfont(int ifont) { c_plfont(ifont); }
 void PlplotDevice::plend() { c_plend(); }
 
@@ -289,12 +360,22 @@ void RecordingDevice::pllab(const char* xlabel, const char* ylabel, const char* 
 void RecordingDevice::plmtex(const char* side, double disp, double pos, double just, const char* textValue) {
   record(call("plmtex", {text(side), num(disp), num(pos), num(just), text(textValue)}));
 }
+void RecordingDevice::plptex(double x, double y, double dx, double dy, double just, const char* textValue) {
+  record(call("plptex", {num(x), num(y), num(dx), num(dy), num(just), text(textValue)}));
+}
 void RecordingDevice::pllsty(int lin) { record(call("pllsty", {num(lin)})); }
+void RecordingDevice::plwidth(double width) { record(call("plwidth", {num(width)})); }
 void RecordingDevice::plline(int n, const double* x, const double* y) {
   record(call("plline", {num(n), logArray(n, x), logArray(n, y)}));
 }
 void RecordingDevice::plline3(int n, const double* x, const double* y, const double* z) {
   record(call("plline3", {num(n), logArray(n, x), logArray(n, y), logArray(n, z)}));
+}
+void RecordingDevice::plssym(double def, double scale) { record(call("plssym", {num(def), num(scale)})); }
+void RecordingDevice::plschr(double def, double scale) { record(call("plschr", {num(def), num(scale)})); }
+void RecordingDevice::plsori(int ori) { record(call("plsori", {num(ori)})); }
+void RecordingDevice::plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) {
+  record(call("plspage", {num(xp), num(yp), num(xleng), num(yleng), num(xoff), num(yoff)}));
 }
 void RecordingDevice::plpoin(int n, const double* x, const double* y, int code) {
   record(call("plpoin", {num(n), logArray(n, x), logArray(n, y), num(code)}));

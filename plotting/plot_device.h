@@ -56,10 +56,23 @@ class PlotDevice {
                      double ymax, double zmin, double zmax, double alt, double az) = 0;
   virtual void pllab(const char* xlabel, const char* ylabel, const char* tlabel) = 0;
   virtual void plmtex(const char* side, double disp, double pos, double just, const char* text) = 0;
+  // Text at world coordinates (x, y), written along (dx, dy), `just` 0 left-aligned.
+  virtual void plptex(double x, double y, double dx, double dy, double just, const char* text) = 0;
   virtual void pllsty(int lin) = 0;
+  // Line width, in PLplot's pen units (1 the default).
+  virtual void plwidth(double width) = 0;
   virtual void plline(int n, const double* x, const double* y) = 0;
   virtual void plline3(int n, const double* x, const double* y, const double* z) = 0;
   virtual void plpoin(int n, const double* x, const double* y, int code) = 0;
+  // Symbol height: `def` mm (0 keeps the default) times `scale`.
+  virtual void plssym(double def, double scale) = 0;
+  // Character height: `def` mm (0 keeps the default) times `scale`.
+  virtual void plschr(double def, double scale) = 0;
+  // Orientation of the plot on its page: 1 turns a landscape plot upright on
+  // PLplot's portrait PostScript page.
+  virtual void plsori(int ori) = 0;
+  // Page: resolution (dots per inch) and size in pixels, before plinit.
+  virtual void plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) = 0;
   virtual void plfont(int ifont) = 0;
   virtual void plend() = 0;
 
@@ -94,10 +107,16 @@ class PlplotDevice final : public PlotDevice {
              double zmin, double zmax, double alt, double az) override;
   void pllab(const char* xlabel, const char* ylabel, const char* tlabel) override;
   void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
+  void plptex(double x, double y, double dx, double dy, double just, const char* text) override;
   void pllsty(int lin) override;
+  void plwidth(double width) override;
   void plline(int n, const double* x, const double* y) override;
   void plline3(int n, const double* x, const double* y, const double* z) override;
   void plpoin(int n, const double* x, const double* y, int code) override;
+  void plssym(double def, double scale) override;
+  void plschr(double def, double scale) override;
+  void plsori(int ori) override;
+  void plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) override;
   void plfont(int ifont) override;
   void plend() override;
 
@@ -107,8 +126,23 @@ class PlplotDevice final : public PlotDevice {
   bool writesFiles() const override { return true; }
 
  private:
+  // Puts the device's own scales (see DeviceScale) in force, times the
+  // caller's character and symbol scales.
+  void applyScales();
+
   bool screenKnown_ = false;
   ScreenDevice screen_;
+  // PLplot's devices do not agree on sizes relative to the page: the
+  // PostScript driver's characters and symbols are 3/4 of the other
+  // devices', and pngcairo draws a pen unit one pixel wide (a point in PDF
+  // and SVG) and a dash pattern in pixels at 72 dots per inch. These factors, chosen by plsdev, make a figure look the same
+  // in every format; the calls the program makes (and the log) do not see
+  // them.
+  bool rasterDevice_ = false;
+  double rasterScale_ = 1.0;
+  double textScale_ = 1.0;
+  double charScale_ = 1.0;    // the caller's plschr scale since the last plssub
+  double symbolScale_ = 1.0;  // the caller's plssym scale since the last plssub
 };
 
 // Logs every drawing call as one line, e.g. `plwind(0, 350, 0, 6)`.
@@ -157,10 +191,16 @@ class RecordingDevice final : public PlotDevice {
              double zmin, double zmax, double alt, double az) override;
   void pllab(const char* xlabel, const char* ylabel, const char* tlabel) override;
   void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
+  void plptex(double x, double y, double dx, double dy, double just, const char* text) override;
   void pllsty(int lin) override;
+  void plwidth(double width) override;
   void plline(int n, const double* x, const double* y) override;
   void plline3(int n, const double* x, const double* y, const double* z) override;
   void plpoin(int n, const double* x, const double* y, int code) override;
+  void plssym(double def, double scale) override;
+  void plschr(double def, double scale) override;
+  void plsori(int ori) override;
+  void plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) override;
   void plfont(int ifont) override;
   void plend() override;
 

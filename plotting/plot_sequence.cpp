@@ -1,11 +1,15 @@
 #include "plotting/plot_sequence.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 
 #include "ground/fortran_format.h"
 #include "plotting/colour_table.h"
@@ -56,6 +60,72 @@ bool plotFileComplete(const std::filesystem::path& path, std::string_view driver
   return end.ends_with(trailer);
 }
 
+// Text on a whole page at the size it has on one of two subpages, and the
+// room between a lower band and the upper panel (its tick labels and x
+// label).
+constexpr double kHalfPageTextScale = 0.7071;
+constexpr double kUpperPanelGap = 0.1;
+
+// PNG pictures at print resolution: 3000 x 2250 pixels, recorded as 300
+// dots per inch (10 x 7.5 inches, the page of the other formats).
+constexpr int kPngDotsPerInch = 300;
+constexpr int kPngWidth = 3000, kPngHeight = 2250;
+
+// CRC-32 of PNG chunks (ISO 3309, the polynomial 0xEDB88320 reflected).
+std::uint32_t crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// Records the resolution in a PNG file (a pHYs chunk after IHDR, which
+// cairo does not write), so that a figure placed in a document has its
+// intended size. The file is rewritten through `fd`, open for writing; false
+// when it is not a PNG or a write fails.
+bool recordPngResolution(const std::filesystem::path& path, int fd, int dotsPerInch) {
+  std::string data;
+  {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Signature (8 bytes), then IHDR: length 13, type, data, CRC: 33 bytes.
+  constexpr std::size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+  if (data.size() < kAfterHeader || data.compare(12, 4, "IHDR") != 0) return false;
+  const std::uint32_t perMetre = static_cast<std::uint32_t>(std::lround(dotsPerInch / 0.0254));
+  std::string chunk = "pHYs";
+  appendBigEndian(chunk, perMetre);
+  appendBigEndian(chunk, perMetre);
+  chunk += '\x01';  // the unit is the metre
+  std::string inserted;
+  appendBigEndian(inserted, 9);
+  inserted += chunk;
+  appendBigEndian(inserted, crc32(chunk));
+  data.insert(kAfterHeader, inserted);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  for (std::size_t done = 0; done < data.size();) {
+    const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+}
+
+// The page of a device, set before plinit: PostScript upright (PLplot puts a
+// landscape plot sideways on its portrait page unless turned), PNG at print
+// resolution.
+void setPage(PlotDevice& device, std::string_view driver) {
+  if (driver == kMonoPostScriptName || driver == kColourPostScriptName) device.plsori(1);
+  if (driver == "pngcairo") device.plspage(kPngDotsPerInch, kPngDotsPerInch, kPngWidth, kPngHeight, 0, 0);
+}
+
 }  // namespace
 
 std::string plotText(std::string_view text) {
@@ -96,7 +166,9 @@ std::string savedPlotDriver(std::string_view deviceName, std::string_view fileNa
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".pdf") return "pdfcairo";
   if (extension == ".png") return "pngcairo";
-  if (extension == ".svg") return "svg";
+  // Cairo's SVG: every glyph and symbol an outline (a dot of a cloud is a
+  // shape, whatever the viewer's fonts), drawn as in the PDF and PNG.
+  if (extension == ".svg") return "svgcairo";
   return std::string(deviceName);
 }
 
@@ -190,10 +262,21 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   setColourMap(device, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
                settings.backgroundBlue);
   if (plot.blackOnWhite) setBlackOnWhite(device);
+  setPage(device, plot.driver);
   device.plinit();
-  device.plssub(1, 2);
-  device.pladv(0);
-  device.plvpor(0.1, 0.9, 0.2, 0.9);
+  if (frame.lowerBand > 0.0) {
+    // PLplot scales text by the size of the subpage: 1/sqrt(2) keeps it as
+    // on the half page of two subpages. The upper panel leaves room below
+    // it for its tick labels and x label.
+    device.plssub(1, 1);
+    device.pladv(0);
+    device.plschr(0.0, kHalfPageTextScale);
+    device.plvpor(0.1, 0.9, frame.lowerBand + kUpperPanelGap, 0.93);
+  } else {
+    device.plssub(1, 2);
+    device.pladv(0);
+    device.plvpor(0.1, 0.9, 0.2, 0.9);
+  }
   device.plwind(settings.xLow, settings.xHigh, settings.yLow, settings.yHigh);
   device.plcol0(settings.frameColour);
   AxisTicks x = drawableTicks(settings.xLow, settings.xHigh, settings.xMajorTick, settings.xMinorTicks);
@@ -219,6 +302,9 @@ void closePlot(Console& console, PlotDevice& device, std::string& deviceName, Pl
   const bool streamed = plot.stream && plot.stream->closed && plot.stream->error == 0;
   OutputProblem problem = OutputProblem::CannotWrite;
   bool complete = streamed && plotFileComplete(plot.file->temporaryPath(), plot.driver);
+  if (complete && plot.driver == "pngcairo") {
+    complete = recordPngResolution(plot.file->temporaryPath(), plot.file->fd(), kPngDotsPerInch);
+  }
   if (complete && !plot.file->commit()) {
     complete = false;
     problem = plot.file->problem();

@@ -45,13 +45,24 @@ inline constexpr const char* kPlotNotSaved = "the plot is not saved.";
 // What the upper panel shows besides the settings: the plbox option strings
 // ("ABCINTSN"/"ABCINTS" in the series plots, "abcintsn"/"abcints" elsewhere)
 // and the three labels.
+//
+// lowerBand 0 divides the page into two subpages of equal height, the upper
+// and the lower panel (pladv(0) reaches the lower). A lower band of height
+// h (a fraction of the page) keeps the page whole instead: the upper panel
+// takes what the band leaves, and the owner draws the band in
+// plvpor(0.1, 0.9, kLowerBandBottom, h) without pladv. Text keeps the size
+// it has on a half page.
 struct PlotFrame {
   std::string xOptions;
   std::string yOptions;
   std::string xLabel;
   std::string yLabel;
   std::string title;
+  double lowerBand = 0.0;
 };
+
+// The bottom of a lower band, a fraction of the page.
+inline constexpr double kLowerBandBottom = 0.03;
 
 // A plot sequence in progress: the library device it draws on and, for a
 // saved plot, the name typed and the temporary file PLplot writes instead.
@@ -67,7 +78,9 @@ struct PlotInProgress {
 
 // Opens a plot sequence on `device` and draws the upper panel's frame:
 // plsdev, the colour map (from settings.blackBackground and the background
-// colour), plinit, plssub(1, 2), pladv(0), plvpor(0.1, 0.9, 0.2, 0.9),
+// colour), the page of a saved figure (setPage), plinit, plssub(1, 2),
+// pladv(0), plvpor(0.1, 0.9, 0.2, 0.9) (with a lower band: plssub(1, 1),
+// pladv(0), plschr(0, 0.7071), plvpor(0.1, 0.9, band + 0.1, 0.93)),
 // plwind with the settings' x and y limits, the frame colour, plbox with the
 // settings' x and y ticks, the text colour and pllab.
 //
@@ -116,5 +129,6 @@ struct AxisTicks {
   int minorTicks = 0;
 };
 AxisTicks drawableTicks(double low, double high, double majorTick, int minorTicks);
+
 
 }  // namespace tamber

@@ -1,6 +1,7 @@
 #include "plotting/plotappear.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <string>
 
@@ -18,6 +19,12 @@ float toSetting(double value) {
   return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
+// The colours of the classes of a cloud plot, class 1 first: blue, red,
+// cyan, yellow, magenta, green, blue-violet, brown, grey, salmon, turquoise,
+// pink, aquamarine, wheat, black. Neighbours differ in hue and lightness,
+// and the nine first are nine different hues.
+constexpr std::array<int, 15> kClassColourOrder = {9, 1, 11, 2, 13, 3, 10, 8, 7, 14, 12, 5, 4, 6, 15};
+
 void reset(PlotSettings& s) {
   s.backgroundRed = s.backgroundGreen = s.backgroundBlue = 255;
   s.blackBackground = 0;
@@ -29,8 +36,10 @@ void reset(PlotSettings& s) {
       for (int k = 1; k <= capacity; ++k) {
         s.lineStyle[k] = 1;
         s.symbolStyle[k] = 18;
-        // Classes take the colours 1 to 15 in turn, never the background 0.
-        s.lineColour[k] = s.symbolColour[k] = ((k - 1) % 15) + 1;
+        // Classes take the fifteen drawing colours in turn, never the
+        // background 0, in an order that keeps neighbouring classes apart
+        // (no red beside green).
+        s.lineColour[k] = s.symbolColour[k] = kClassColourOrder[static_cast<std::size_t>((k - 1) % 15)];
       }
       break;
     }
@@ -39,7 +48,10 @@ void reset(PlotSettings& s) {
       s.lineStyle[1] = s.lineStyle[2] = 1;
       s.symbolColour[1] = 15;
       s.symbolStyle[1] = 18;
-      s.lineColour[1] = s.lineColour[2] = s.lineColour[3] = 15;
+      // The series and their sample depth in blue (black in a [77] plot),
+      // the regional curve over them in red.
+      s.lineColour[1] = s.lineColour[2] = 9;
+      s.lineColour[3] = 1;
       break;
     default:  // kind 4 keeps its per-class entries (they are the cloud plot's)
       break;

@@ -24,6 +24,11 @@ inline constexpr int kPlotSingleClass = 4;   // one age class with its spline an
 // The choice number that resets the appearance.
 inline constexpr int kAppearanceReset = 99;
 
+// The default symbol (a small star) and line style (continuous) of every
+// class and series.
+inline constexpr int kDefaultSymbolStyle = 18;
+inline constexpr int kDefaultLineStyle = 1;
+
 struct PlotSettings {
   int choice = 0;  // the number picked in the owner's menu; 99 resets
   int backgroundRed = 255, backgroundGreen = 255, backgroundBlue = 255;

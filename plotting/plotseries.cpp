@@ -76,7 +76,7 @@ void refuseOption(Console& console, const std::string& text) {
 
 // The colour of the regional curve, checked against the 16 colours.
 void rcsFitColour(Console& console, PlotSettings& settings) {
-  printColourTableBlackFirst(console);
+  printColourTableForPage(console, settings.blackBackground);
   settings.lineColour[3] = askUntilValid(
       console, Question{0, {}, "Select new RCS LINE color: [0-15] : "},
       [](Console& c) { return c.fixedIntOrStop(4); }, [](int colour) -> std::optional<Notice> {
@@ -230,9 +230,21 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
                     [&device](const PlotLine& run) { device.plline(run.count(), run.x.data(), run.y.data()); });
   }
   if (code == AnalysisVariable::RcsCurve) {
+    // The regional curve stands out from the series it is drawn over: its
+    // own colour, three times as wide, always a continuous line, on a band of
+    // the background colour twice as wide again, which sets it off also in
+    // black and white.
     line = regionalCurveLine(dataset, regionalCurve);
-    device.plcol0(s.lineColour[3]);
-    if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
+    device.pllsty(1);
+    if (line.count() > 0) {
+      device.plcol0(0);
+      device.plwidth(7.0);
+      device.plline(line.count(), line.x.data(), line.y.data());
+      device.plcol0(s.lineColour[3]);
+      device.plwidth(3.0);
+      device.plline(line.count(), line.x.data(), line.y.data());
+    }
+    device.plwidth(1.0);
   }
 
   // Lower panel: sample depth by age or by year.
@@ -243,12 +255,16 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
   device.pllsty(s.lineStyle[1]);
   device.plcol0(s.frameColour);
   AxisTicks xTicks = drawableTicks(s.xLow, s.xHigh, s.xMajorTick, s.xMinorTicks);
-  device.plbox("ABCINTSN", xTicks.majorTick, xTicks.minorTicks, "ABCINTS", state.depthTick, state.depthMinorTicks);
+  // The depth labels are written across the axis: along it, two-digit
+  // depths every 2 ("10 12 14") would touch.
+  device.plbox("ABCINTSN", xTicks.majorTick, xTicks.minorTicks, "ABCINTSV", state.depthTick,
+               state.depthMinorTicks);
   device.plcol0(s.textColour);
   device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
   device.plcol0(s.lineColour[1]);
   if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
   if (code == AnalysisVariable::RcsIndex || code == AnalysisVariable::RcsCurve) {
+    device.plcol0(s.textColour);
     device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
   }
   closePlot(console, device, state.deviceName, *plot);

@@ -13,11 +13,13 @@
 #include "ground/fortran_format.h"
 #include "support/drawing_dialogue.h"
 #include "support/recorded_calls.h"
+#include "support/run_tamber.h"
 
 namespace tamber {
 namespace {
 
 using ::tamber::testing::Calls;
+using ::tamber::testing::countCalls;
 using ::tamber::testing::matching;
 
 struct RangeCase {
@@ -30,8 +32,9 @@ struct RangeCase {
 };
 
 // The range step: x to multiples of 10 (a multiple of 10 gains 10 at the top),
-// y to NINT (+0.5 at the top), ticks from the spans, then the y range widened
-// to hold the splines with the ticks kept.
+// y down to the whole number at or below the lowest dot and to NINT + 0.5 at
+// the top, ticks from the spans, then the y range widened to hold the splines
+// with the ticks kept.
 TEST(CloudRanges, LimitsAndTicks) {
   const RangeCase cases[] = {
       // 1903..1987: 1900..1990, span 90.
@@ -42,6 +45,9 @@ TEST(CloudRanges, LimitsAndTicks) {
       {1903, 1987, 0.12f, 3.47f, 0.5f, 3.9f, {1900, 1990, 0.0f, 3.9f}, 10, 10, 1.0f, 10},
       // A spline below the dots widens the bottom.
       {1903, 1987, 0.62f, 3.47f, -0.25f, 3.0f, {1900, 1990, -0.25f, 3.5f}, 10, 10, 1.0f, 10},
+      // The lowest dot at 0.62 gives 0, not the nearest 1 that hid the dots
+      // under it.
+      {1903, 1987, 0.62f, 3.47f, 0.9f, 3.0f, {1900, 1990, 0.0f, 3.5f}, 10, 10, 1.0f, 10},
       // Spans 101..300, 301..500, 501..1000, above 1000.
       {1801, 1990, 0.4f, 0.4f, 0.4f, 0.4f, {1800, 2000, 0.0f, 0.5f}, 20, 10, 0.5f, 5},
       {1601, 1990, 0.4f, 4.4f, 0.4f, 0.4f, {1600, 2000, 0.0f, 4.5f}, 50, 5, 2.0f, 10},
@@ -144,7 +150,8 @@ struct Picture {
   }
 };
 
-// The calls after the lower panel's pladv(0), without the final plend.
+// The calls after the lower panel's pladv(0) (the 3-D view's subpage),
+// without the final plend.
 Calls lowerPanel(const Calls& calls) {
   auto second = std::find(std::find(calls.begin(), calls.end(), "pladv(0)") + 1, calls.end(), "pladv(0)");
   EXPECT_NE(second, calls.end());
@@ -152,80 +159,141 @@ Calls lowerPanel(const Calls& calls) {
   return Calls(second + 1, calls.end() - 1);
 }
 
-// The whole sequence for two classes: frame, dots and spline of each class,
-// and the one-column legend from the last class up.
+// Where the legend starts: its viewport, the band at the bottom of the page.
+Calls::const_iterator legendStart(const Calls& calls) {
+  auto at = std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& c) { return c.starts_with("plvpor(0.1, 0.9, 0.03, "); });
+  EXPECT_NE(at, calls.end());
+  return at;
+}
+
+// The calls of the legend, from its viewport on, without the final plend.
+Calls legend(const Calls& calls) {
+  EXPECT_EQ(calls.back(), "plend()");
+  return Calls(legendStart(calls), calls.end() - 1);
+}
+
+// The calls before the legend: the opening, the frame and the upper panel.
+Calls upperPanel(const Calls& calls) { return Calls(calls.begin(), legendStart(calls)); }
+
+// One legend entry of a class with the default symbol (18) and line style
+// (1): a line sample from x to x + 8 two units wide, the symbol in its
+// middle, then the text from x + 10, all in the class's colour.
+Calls legendEntry(int colour, int x, const std::string& y, const std::string& text) {
+  const std::string c = "plcol0(" + std::to_string(colour) + ")";
+  auto at = [x](int offset) { return std::to_string(x + offset); };
+  return {c,
+          "pllsty(1)",
+          "plwidth(2)",
+          "plline(2, {" + at(0) + ", " + at(8) + "}, {" + y + ", " + y + "})",
+          "plwidth(1)",
+          "pllsty(1)",
+          c,
+          "plpoin(1, {" + at(4) + "}, {" + y + "}, 18)",
+          c,
+          "plptex(" + at(10) + ", " + y + ", 1, 0, 0, \"" + text + "\")"};
+}
+
+// The whole sequence for two classes: the page with a two-row legend band,
+// the frame, the dots of both classes (smaller than PLplot's default), then
+// both splines twice as wide over them, and the one-column legend with class
+// 1 (blue after a reset) in the top row and class 2 (red) under it.
 TEST(DrawClouds, TwoClassesWithLegend) {
   Picture p(2);
-  EXPECT_EQ(p.draw(CloudView{}),
-            testing::openingThen("win3", {
+  Calls expected = testing::bandOpeningThen("win3", "0.196", {
                    "plwind(1900, 1990, 0, 3.5)",
                    "plcol0(15)",
                    "plbox(\"abcintsn\", 10, 10, \"abcints\", 1, 10)",
                    "plcol0(15)",
                    "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"gp.rwl\")",
-                   "plcol0(1)",
+                   "plssym(0, 0.7)",
+                   "plcol0(9)",
                    "plpoin(2, {1901, 1902}, {0.5, 0.25}, 18)",
-                   "pllsty(1)",
                    "plcol0(1)",
-                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})",
-                   "plcol0(2)",
                    "plpoin(2, {1902, 1903}, {1, 0.25}, 18)",
+                   "plwidth(2)",
                    "pllsty(1)",
-                   "plcol0(2)",
-                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 2})",
-                   "pladv(0)",
-                   "plvpor(0.1, 0.9, 0.1, 0.9)",
-                   "plwind(1, 100, -1.5, 15)",
-                   "plfont(1)",
-                   "plcol0(2)",
-                   "plmtex(\"lv\", -3, 0.14, 0, \"age class:  11-  20   Spline>    2 fixed years cutoff and so\")",
+                   "plcol0(9)",
+                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})",
+                   "pllsty(1)",
                    "plcol0(1)",
-                   "plmtex(\"lv\", -3, 0.07, 0, \"age class:   1-  10   Spline>    1 fixed years cutoff and so\")",
-                   "plend()"}));
+                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 2})",
+                   "plwidth(1)",
+                   "pllsty(1)",
+                   "plvpor(0.1, 0.9, 0.03, 0.096)",
+                   "plwind(0, 100, 0, 2)",
+                   "plfont(1)",
+                   "plssym(0, 0.7)"});
+  for (const Calls& entry :
+       {legendEntry(9, 1, "1.5", "age class:   1-  10   Spline>    1 fixed years cutoff and so"),
+        legendEntry(1, 1, "0.5", "age class:  11-  20   Spline>    2 fixed years cutoff and so")}) {
+    expected.insert(expected.end(), entry.begin(), entry.end());
+  }
+  expected.push_back("plend()");
+  EXPECT_EQ(p.draw(CloudView{}), expected);
 }
 
-// The legend forms: 15 classes one column with labels; 16 four full rows of
-// "age:" entries; 17 a fifth row with class 17 alone; 18 one with 17 and 18.
+// The legend forms, class 1 in the top row and the band as high as its rows:
+// 15 classes one column with labels; 16 four columns of "age:" entries in four
+// rows; 17 a fifth row with class 17 alone; 18 one with 17 and 18. Catches
+// rows or columns out of order, a band that does not grow with the rows, and
+// an entry without its line sample or symbol.
 TEST(DrawClouds, LegendForms) {
-  Calls fifteen = lowerPanel(Picture(15).draw(CloudView{}));
-  ASSERT_EQ(fifteen.size(), 3u + 2u * 15u);
-  EXPECT_EQ(fifteen[3], "plcol0(15)");
-  EXPECT_EQ(fifteen[4], "plmtex(\"lv\", -3, 1.05, 0, \"age class: 141- 150   Spline>   15 fixed years cutoff and so\")");
-  EXPECT_EQ(fifteen.back(), "plmtex(\"lv\", -3, 0.07, 0, \"age class:   1-  10   Spline>    1 fixed years cutoff and so\")");
+  const Calls fifteenAll = Picture(15).draw(CloudView{});
+  const Calls fifteen = legend(fifteenAll);
+  ASSERT_EQ(fifteen.size(), 4u + 10u * 15u);
+  EXPECT_EQ(Calls(fifteen.begin(), fifteen.begin() + 4),
+            (Calls{"plvpor(0.1, 0.9, 0.03, 0.525)", "plwind(0, 100, 0, 15)", "plfont(1)", "plssym(0, 0.7)"}));
+  EXPECT_EQ(countCalls(fifteenAll, "plvpor(0.1, 0.9, 0.625, 0.93)"), 1);  // the upper panel above the band
+  EXPECT_EQ(Calls(fifteen.begin() + 4, fifteen.begin() + 14),
+            legendEntry(9, 1, "14.5",
+                        "age class:   1-  10   Spline>    1 fixed years cutoff and so"));
+  EXPECT_EQ(Calls(fifteen.end() - 10, fifteen.end()),
+            legendEntry(15, 1, "0.5",
+                        "age class: 141- 150   Spline>   15 fixed years cutoff and so"));
 
-  auto entries = [](const Calls& calls) {
-    Calls out;
-    for (const std::string& c : calls) {
-      if (c.rfind("plmtex", 0) == 0) out.push_back(c);
-    }
-    return out;
-  };
-  Calls sixteen = entries(lowerPanel(Picture(16).draw(CloudView{})));
-  ASSERT_EQ(sixteen.size(), 16u);
-  EXPECT_EQ(sixteen[0], "plmtex(\"lv\", 2, 0.07, 0, \"age:   1-  10\")");
-  EXPECT_EQ(sixteen[1], "plmtex(\"lv\", -14, 0.07, 0, \"age:  11-  20\")");
-  EXPECT_EQ(sixteen[2], "plmtex(\"rv\", -27, 0.07, 0, \"age:  21-  30\")");
-  EXPECT_EQ(sixteen[3], "plmtex(\"rv\", -11, 0.07, 0, \"age:  31-  40\")");
-  EXPECT_EQ(sixteen[15], "plmtex(\"rv\", -11, 0.28, 0, \"age: 151- 160\")");
+  const Calls sixteenAll = Picture(16).draw(CloudView{});
+  const Calls sixteen = legend(sixteenAll);
+  EXPECT_EQ(sixteen[0], "plvpor(0.1, 0.9, 0.03, 0.162)");
+  EXPECT_EQ(sixteen[1], "plwind(0, 100, 0, 4)");
+  EXPECT_EQ(countCalls(sixteenAll, "plvpor(0.1, 0.9, 0.262, 0.93)"), 1);
+  const Calls texts = matching(sixteen, "plptex(");
+  ASSERT_EQ(texts.size(), 16u);
+  EXPECT_EQ(texts[0], "plptex(11, 3.5, 1, 0, 0, \"age:   1-  10\")");
+  EXPECT_EQ(texts[1], "plptex(36, 3.5, 1, 0, 0, \"age:  11-  20\")");
+  EXPECT_EQ(texts[2], "plptex(61, 3.5, 1, 0, 0, \"age:  21-  30\")");
+  EXPECT_EQ(texts[3], "plptex(86, 3.5, 1, 0, 0, \"age:  31-  40\")");
+  EXPECT_EQ(texts[4], "plptex(11, 2.5, 1, 0, 0, \"age:  41-  50\")");
+  EXPECT_EQ(texts[15], "plptex(86, 0.5, 1, 0, 0, \"age: 151- 160\")");
+  EXPECT_EQ(matching(sixteen, "plline(").size(), 16u);
+  EXPECT_EQ(matching(sixteen, "plpoin(").size(), 16u);
 
-  Calls seventeen = entries(lowerPanel(Picture(17).draw(CloudView{})));
-  ASSERT_EQ(seventeen.size(), 17u);
-  EXPECT_EQ(seventeen[16], "plmtex(\"lv\", 2, 0.35, 0, \"age: 161- 170\")");
+  const Calls seventeen = legend(Picture(17).draw(CloudView{}));
+  EXPECT_EQ(seventeen[1], "plwind(0, 100, 0, 5)");
+  const Calls seventeenTexts = matching(seventeen, "plptex(");
+  ASSERT_EQ(seventeenTexts.size(), 17u);
+  EXPECT_EQ(seventeenTexts[16], "plptex(11, 0.5, 1, 0, 0, \"age: 161- 170\")");
 
-  Calls eighteen = lowerPanel(Picture(18).draw(CloudView{}));
-  Calls lastRow(eighteen.end() - 4, eighteen.end());
-  // Class 17 takes colour 2 and class 18 colour 3 after the reset (1..15 in turn).
-  EXPECT_EQ(lastRow, (Calls{"plcol0(2)", "plmtex(\"lv\", 2, 0.35, 0, \"age: 161- 170\")", "plcol0(3)",
-                            "plmtex(\"lv\", -14, 0.35, 0, \"age: 171- 180\")"}));
+  // Classes 17 and 18 take the colours of classes 2 and 3 (red, cyan): the
+  // fifteen colours start again.
+  const Calls eighteen = legend(Picture(18).draw(CloudView{}));
+  Calls lastRow = legendEntry(1, 1, "0.5", "age: 161- 170");
+  const Calls second = legendEntry(11, 26, "0.5", "age: 171- 180");
+  lastRow.insert(lastRow.end(), second.begin(), second.end());
+  EXPECT_EQ(Calls(eighteen.end() - 20, eighteen.end()), lastRow);
 }
 
 // The 3-D view: the age-class axis from 0 to classCount + 1, the angles, the
-// box, and class k's spline in the plane y = k; no dots. PLplot-safe z ticks.
+// box, and class k's spline in the plane y = k, twice as wide; no dots.
+// PLplot-safe z ticks.
 TEST(DrawClouds, ThreeDimensionalView) {
   Picture p(3);
   p.settings.zMajorTick = 0.5f;
   p.settings.zMinorTicks = 2;
-  Calls lower = lowerPanel(p.draw(CloudView{1, 30.0f, 45.5f}));
+  const Calls all = p.draw(CloudView{1, 30.0f, 45.5f});
+  // The page keeps its two subpages.
+  EXPECT_EQ(Calls(all.begin(), all.begin() + 18), testing::plotOpening("win3"));
+  Calls lower = lowerPanel(all);
   EXPECT_EQ(lower, (Calls{"plvpor(0.1, 0.9, 0.1, 1)",
                           "plwind(-0.9, 0.9, -0.7, 1.2)",
                           "plw3d(0.8, 0.9, 1.9, 1900, 1990, 0, 4, 0.25, 3.25, 30, 45.5)",
@@ -233,20 +301,38 @@ TEST(DrawClouds, ThreeDimensionalView) {
                           "plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, \"bcdmnstuv\", \"MM(z)\", "
                           "0.5, 2)",
                           "plcol0(15)",
+                          "plwidth(2)",
                           "pllsty(1)",
-                          "plcol0(1)",
+                          "plcol0(9)",
                           "plline3(3, {1900, 1901, 1902}, {1, 1, 1}, {1, 1.5, 1})",
                           "pllsty(1)",
-                          "plcol0(2)",
+                          "plcol0(1)",
                           "plline3(3, {1900, 1901, 1902}, {2, 2, 2}, {1, 1.5, 2})",
                           "pllsty(1)",
-                          "plcol0(3)",
-                          "plline3(3, {1900, 1901, 1902}, {3, 3, 3}, {1, 1.5, 3})"}));
+                          "plcol0(11)",
+                          "plline3(3, {1900, 1901, 1902}, {3, 3, 3}, {1, 1.5, 3})",
+                          "plwidth(1)",
+                          "pllsty(1)"}));
 
   // A z interval that would give PLplot millions of ticks is left to PLplot.
   p.settings.zMajorTick = 1e-7f;
   Calls tiny = lowerPanel(p.draw(CloudView{1, 80.0f, 125.0f}));
   EXPECT_EQ(tiny[4], "plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, \"bcdmnstuv\", \"MM(z)\", 0, 2)");
+
+  // No z interval set: one of 1, 2, 2.5 and 5 times a power of ten that
+  // keeps the labels of the z range (3) apart on an axis shortened by the
+  // altitude, without minor ticks; nearly overhead, one interval for all.
+  struct AutoCase {
+    float altitude;
+    const char* tick;
+  };
+  p.settings.zMajorTick = 0.0f;
+  for (const AutoCase& c : {AutoCase{10.0f, "0.25"}, AutoCase{80.0f, "2"}, AutoCase{89.0f, "3"}}) {
+    Calls automatic = lowerPanel(p.draw(CloudView{1, c.altitude, 125.0f}));
+    EXPECT_EQ(automatic[4], std::string("plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, "
+                                        "\"bcdmnstuv\", \"MM(z)\", ") + c.tick + ", 0)")
+        << c.altitude;
+  }
 }
 
 // The 3-D view asked for with one class: the lower subpage stays empty.
@@ -259,25 +345,73 @@ TEST(DrawClouds, ThreeDimensionalViewNeedsTwoClasses) {
 
 // While normalised: a class left out is not drawn at all (neither in 3-D), a
 // class whose cloud was left out keeps its spline without dots. Without the
-// flag the marks are ignored.
+// flag the marks are ignored. The legend names every class either way.
 TEST(DrawClouds, NormalisedThinning) {
   Picture p(3);
   const std::vector<NormStatus> marks = {NormStatus::ClassLeftOut, NormStatus::CloudLeftOut, NormStatus::Normalised};
   auto count = [](const Calls& calls, const std::string& prefix) { return matching(calls, prefix).size(); };
   Calls thinned = p.draw(CloudView{0, 80.0f, 125.0f, true, marks});
-  EXPECT_EQ(count(thinned, "plpoin("), 1);
-  EXPECT_EQ(count(thinned, "plpoin(2, {1903, 1904}"), 1);
-  EXPECT_EQ(count(thinned, "plline("), 2);
-  EXPECT_EQ(count(thinned, "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})"), 0);
-  EXPECT_EQ(count(thinned, "plmtex("), 3);  // the legend names every class
+  Calls thinnedUpper = upperPanel(thinned);
+  EXPECT_EQ(count(thinnedUpper, "plpoin("), 1);
+  EXPECT_EQ(count(thinnedUpper, "plpoin(2, {1903, 1904}"), 1);
+  EXPECT_EQ(count(thinnedUpper, "plline("), 2);
+  EXPECT_EQ(count(thinnedUpper, "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})"), 0);
+  EXPECT_EQ(count(legend(thinned), "plptex("), 3);
 
   Calls thinned3d = p.draw(CloudView{1, 80.0f, 125.0f, true, marks});
   EXPECT_EQ(count(thinned3d, "plline3("), 2);
   EXPECT_EQ(count(thinned3d, "plline3(3, {1900, 1901, 1902}, {1, 1, 1}"), 0);
 
-  Calls all = p.draw(CloudView{0, 80.0f, 125.0f, false, marks});
+  Calls all = upperPanel(p.draw(CloudView{0, 80.0f, 125.0f, false, marks}));
   EXPECT_EQ(count(all, "plpoin("), 3);
   EXPECT_EQ(count(all, "plline("), 3);
+}
+
+// The black-and-white PostScript device ([77]) tells the classes apart by
+// symbol and line style alone: classes with the default styles take a cycle
+// of ten pairs (class 11 starts it again), in the clouds and the legend
+// alike; a class given its own symbol keeps its styles. Colour PostScript
+// keeps the styles as set. Catches the cycle on a colour device, a class's
+// own style overridden, and a legend that differs from the drawing.
+TEST(DrawClouds, BlackAndWhiteClassStyles) {
+  testing::ScratchDir dir;
+  Picture p(11);
+  p.settings.symbolStyle[2] = 5;
+  // The last number of a call: a plpoin's symbol, a pllsty's style.
+  auto lastNumbers = [](const Calls& calls) {
+    std::vector<int> out;
+    for (const std::string& c : calls) {
+      const std::size_t open = c.find_last_of("(, ");
+      out.push_back(std::stoi(c.substr(open + 1)));
+    }
+    return out;
+  };
+  struct Case {
+    std::string deviceName;
+    std::vector<int> symbols, lines;
+  };
+  const Case cases[] = {
+      {"ps", {17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}, {1, 1, 3, 4, 5, 6, 7, 8, 2, 3, 1}},
+      {"psc", {18, 5, 18, 18, 18, 18, 18, 18, 18, 18, 18}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const Calls calls = p.draw(CloudView{}, c.deviceName, (dir.path() / "classes.ps").string() + "\n");
+    const Calls upper = upperPanel(calls);
+    EXPECT_EQ(lastNumbers(matching(upper, "plpoin(")), c.symbols) << c.deviceName;
+    std::vector<int> lines = lastNumbers(matching(upper, "pllsty("));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), 1) << c.deviceName;  // back to continuous after the splines
+    lines.pop_back();
+    EXPECT_EQ(lines, c.lines) << c.deviceName;
+    // Each legend entry sets its line style, then continuous again.
+    const Calls key = legend(calls);
+    std::vector<int> keyLines;
+    for (auto at = key.begin(); at != key.end(); ++at) {
+      if (at->starts_with("plline(")) keyLines.push_back(lastNumbers({*(at - 2)}).front());
+    }
+    EXPECT_EQ(lastNumbers(matching(key, "plpoin(")), c.symbols) << c.deviceName;
+    EXPECT_EQ(keyLines, c.lines) << c.deviceName;
+  }
 }
 
 // A PostScript device draws once to the file named at the prompt and gives the
@@ -292,7 +426,8 @@ TEST(DrawClouds, PostScriptAndEmptyPictures) {
 
   Picture none(0);
   Calls empty = none.draw(CloudView{});
-  EXPECT_EQ(lowerPanel(empty), (Calls{"plvpor(0.1, 0.9, 0.1, 0.9)", "plwind(1, 100, -1.5, 15)", "plfont(1)"}));
+  EXPECT_EQ(countCalls(empty, "plbox(\"abcintsn\", 10, 10, \"abcints\", 1, 10)"), 1);
+  for (const char* drawing : {"plpoin(", "plline(", "plptex("}) EXPECT_EQ(matching(empty, drawing).size(), 0u);
 
   Picture hollow(2);
   hollow.set.clouds[0] = DotCloud{};

@@ -104,7 +104,9 @@ TEST(Dotcloud, OptionsMenuAnswers) {
   EXPECT_TRUE(angles[1].ends_with(", 0.3, 125)")) << angles[1];
   EXPECT_TRUE(angles[2].ends_with(", 30, 125)")) << angles[2];
   EXPECT_TRUE(angles[3].ends_with(", 30, 45)")) << angles[3];
-  EXPECT_EQ(matching(run.calls, "plpoin(").size(), 9u * 2u);
+  // Both clouds in each of the nine drawings, and the symbols of the first
+  // drawing's legend (the others are in 3-D).
+  EXPECT_EQ(matching(run.calls, "plpoin(").size(), 9u * 2u + 2u);
   // The symbol colour reaches the drawings after the change, not before.
   const Calls dots = matching(run.calls, "plcol0(4)");
   EXPECT_EQ(dots.size(), 4u * 2u);  // REPLOT, ps, screen, psc

@@ -158,15 +158,15 @@ TEST(Tamberplt4, LimitsAndTicks) {
   const std::vector<Row> rows = {
       {"R 200, S 3.5", {1803, 1994}, {0.4f, 1.0f}, {3.2f, 2.0f}, {1803, 1994}, {1, 2},
        1800, 2000, 0, 3.5f, 20, 10, 1, 10},
-      {"a last year on a decade still adds one", {1950, 1990}, {0.6f, 0.6f}, {0.9f, 0.9f}, {1950}, {0.7f},
-       1950, 2000, 1, 1.5f, 10, 10, 0.5f, 5},
+      {"a last year on a decade still adds one; a lowest value of 0.6 gives 0", {1950, 1990}, {0.6f, 0.6f},
+       {0.9f, 0.9f}, {1950}, {0.7f}, 1950, 2000, 0, 1.5f, 10, 10, 1, 10},
       {"dots beyond the spline years and bounds", {1600, 1700}, {2, 2}, {3, 3}, {1512, 1899}, {0.4f, 7.2f},
        1510, 1900, 0, 7.5f, 50, 5, 2, 10},
-      {"R 900 and halves rounded away from zero", {1000, 1899}, {2.5f, 2.5f}, {8.5f, 8.5f}, {1000}, {3},
-       1000, 1900, 3, 9.5f, 100, 10, 2, 10},
+      {"R 900, a half rounded away from zero at the top and down at the bottom", {1000, 1899}, {2.5f, 2.5f},
+       {8.5f, 8.5f}, {1000}, {3}, 1000, 1900, 2, 9.5f, 100, 10, 2, 10},
       {"R above 1000, S above 10", {500, 1994}, {2, 2}, {14.6f, 3}, {700}, {3}, 500, 2000, 2, 15.5f, 250, 5, 2, 5},
-      {"years before the common era keep the first year inside", {-1803, -1700}, {-0.4f, 0}, {0.2f, 0}, {-1750},
-       {0}, -1810, -1690, 0, 0.5f, 20, 10, 0.5f, 5},
+      {"years before the common era keep the first year inside; -0.4 gives -1", {-1803, -1700}, {-0.4f, 0},
+       {0.2f, 0}, {-1750}, {0}, -1810, -1690, -1, 0.5f, 20, 10, 1, 10},
   };
   for (const Row& row : rows) {
     SingleClassViewState state;
@@ -189,9 +189,11 @@ TEST(Tamberplt4, LimitsAndTicks) {
 }
 
 // The drawing of class 2: the upper panel with dots (symbol [1]), both error
-// bounds ([2]) and the spline ([1]), the lower panel with the two statistics
-// texts and no box. A tick the user set (choice 8) is drawn and kept by RESET;
-// after the two PostScript files the device is the screen again. On return
+// bounds ([2]) and the spline ([1]), over a band of three rows without a box:
+// a key to the dots and the two lines in their own symbol, colours and
+// styles, then the two statistics texts. A tick the user set (choice 8) is
+// drawn and kept by RESET; after the two PostScript files the device is the
+// screen again. On return
 // the cloud plot's own window (limits and ticks) is back in the session's
 // settings: leaving class 2's window there clipped the next cloud plot.
 TEST(Tamberplt4, DrawingSequenceAndDevices) {
@@ -220,7 +222,7 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
     dots.push_back(1.0f + 0.4f * (y % 5));
   }
   const std::string yearsLog = logArray(192, years.data());
-  EXPECT_EQ(d[0], testing::openingThen("win3", {
+  EXPECT_EQ(d[0], testing::bandOpeningThen("win3", "0.229", {
                       "plwind(1800, 2000, 0, 3.5)",
                       "plcol0(15)",
                       "plbox(\"abcintsn\", 20, 10, \"abcints\", 1, 10)",
@@ -236,21 +238,35 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
                       "pllsty(1)",
                       "plcol0(1)",
                       "plline(192, " + yearsLog + ", " + logArray(192, spline.data()) + ")",
-                      "pladv(0)",
-                      "plvpor(0.1, 0.9, 0.1, 0.9)",
-                      "plwind(1, 100, -1.5, 15)",
+                      "plvpor(0.1, 0.9, 0.03, 0.129)",
+                      "plwind(0, 100, 0, 3)",
                       "plcol0(15)",
-                      "plmtex(\"lv\", -3, 0.28, 0, \"       bw      df      gcv     msr     mse     EV      msw     nps\")",
-                      "plmtex(\"lv\", -3, 0.21, 0, \"       32       7   0.123   0.456    0.789   1.234   2.345      12\")",
+                      "plptex(1, 1.5, 1, 0, 0, \"       bw      df      gcv     msr     mse     EV      msw     nps\")",
+                      "plptex(1, 0.5, 1, 0, 0, \"       32       7   0.123   0.456    0.789   1.234   2.345      12\")",
+                      "plcol0(3)",
+                      "plpoin(1, {2}, {2.5}, 5)",
+                      "plcol0(15)",
+                      "plptex(4, 2.5, 1, 0, 0, \"dots\")",
+                      "pllsty(1)",
+                      "plcol0(1)",
+                      "plline(2, {14, 22}, {2.5, 2.5})",
+                      "plcol0(15)",
+                      "plptex(24, 2.5, 1, 0, 0, \"spline\")",
+                      "pllsty(2)",
+                      "plcol0(9)",
+                      "plline(2, {34, 42}, {2.5, 2.5})",
+                      "plcol0(15)",
+                      "plptex(44, 2.5, 1, 0, 0, \"spline +/- one standard error\")",
+                      "pllsty(1)",
                       "plend()",
                   }));
-  EXPECT_EQ(d[1][10], "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
+  EXPECT_EQ(testing::matching(d[1], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
   EXPECT_EQ(d[2][0], "plsdev(\"ps\")");
   EXPECT_EQ(d[2][1], "plsfnam(\"" + ps + "\")");
   EXPECT_EQ(d[3][0], "plsdev(\"psc\")");
   EXPECT_EQ(d[3][1], "plsfnam(\"" + psc + "\")");
   EXPECT_EQ(d[4][0], "plsdev(\"win3\")");
-  EXPECT_EQ(d[4][10], "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
+  EXPECT_EQ(testing::matching(d[4], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
   EXPECT_EQ(s.state.deviceName, "win3");
   // The class's window was drawn from the session's settings and is gone.
   const auto window = [](const PlotSettings& p) {
@@ -261,7 +277,8 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
 }
 
 // The spline colour chosen here (choice 3, answer 1) is the cloud plot's
-// colour of class 1; the error-bound colour [2] stays.
+// colour of class 1, in the panel and in the key; the error-bound colour [2]
+// stays.
 TEST(Tamberplt4, SplineColourIsTheSessionsClassOneColour) {
   Session s = threeClasses();
   s.settings.lineColour[2] = 2;
@@ -270,9 +287,45 @@ TEST(Tamberplt4, SplineColourIsTheSessionsClassOneColour) {
   EXPECT_EQ(s.settings.lineColour[2], 2);
   const std::vector<Calls> d = drawings(run.calls);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0][21], "plcol0(15)");
-  EXPECT_EQ(d[1][21], "plcol0(4)");
-  EXPECT_EQ(d[1][22].rfind("plline(192, ", 0), 0u);
+  // The colour set for each line drawn: the two bounds and the spline (192
+  // years), then the key's spline and bounds samples.
+  auto lineColours = [](const Calls& calls) {
+    Calls out;
+    for (auto at = calls.begin() + 1; at != calls.end(); ++at) {
+      if (at->starts_with("plline(")) out.push_back(*(at - 1));
+    }
+    return out;
+  };
+  EXPECT_EQ(lineColours(d[0]), (Calls{"plcol0(2)", "plcol0(2)", "plcol0(15)", "plcol0(15)", "plcol0(2)"}));
+  EXPECT_EQ(lineColours(d[1]), (Calls{"plcol0(2)", "plcol0(2)", "plcol0(4)", "plcol0(4)", "plcol0(2)"}));
+  EXPECT_EQ(testing::matching(d[1], "plline(192, ").size(), 3u);
+}
+
+// The error bounds keep a line style of their own, or, when it is the
+// spline's, take the next one, so that they differ from the spline in black
+// and white too; the key shows the styles drawn. Catches bounds drawn in the
+// spline's style.
+TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
+  struct Case {
+    int splineStyle, boundsStyle, drawn;
+  };
+  for (const Case& c : {Case{1, 1, 2}, Case{1, 3, 3}, Case{8, 8, 1}}) {
+    Session s = threeClasses();
+    s.settings.lineStyle[1] = c.splineStyle;
+    s.settings.lineStyle[2] = c.boundsStyle;
+    ViewRun run = runView(s, "2\n-1\n");
+    // The style in force for each line drawn: the two bounds, the spline,
+    // then the key's spline and bounds samples.
+    std::vector<std::string> styles;
+    std::string style;
+    for (const std::string& call : run.calls) {
+      if (call.starts_with("pllsty(")) style = call;
+      if (call.starts_with("plline(")) styles.push_back(style);
+    }
+    const std::string bounds = "pllsty(" + std::to_string(c.drawn) + ")";
+    const std::string spline = "pllsty(" + std::to_string(c.splineStyle) + ")";
+    EXPECT_EQ(styles, (std::vector<std::string>{bounds, bounds, spline, spline, bounds})) << c.boundsStyle;
+  }
 }
 
 // Entry resets the background, text and frame of the session's settings and
@@ -303,7 +356,7 @@ TEST(Tamberplt4, BackgroundOfTheSession) {
   const std::vector<Calls> d = drawings(run.calls);
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[1][1], "plscol0(15, 255, 255, 255)");
-  EXPECT_EQ(d[1][3], "plscolbg(0, 0, 0)");
+  EXPECT_EQ(testing::matching(d[1], "plscolbg("), Calls{"plscolbg(0, 0, 0)"});
   EXPECT_EQ(s.state.blackBackground, 1);
   EXPECT_EQ(s.settings.blackBackground, 1);
   EXPECT_EQ(s.settings.choice, 33);

@@ -41,30 +41,42 @@ Calls frameCalls(const std::string& device) {
 }
 
 // Catches the colours 0 and 15 set in the wrong order or not by the
-// background choice (plscolbg must come last: it owns entry 0).
+// background choice (plscolbg must come last: it owns entry 0), and the
+// shades of colours 1 to 14 chosen by the background choice instead of by
+// how light the page really is.
 TEST(ColourMap, BackgroundRule) {
   struct Case {
     int black, red, green, blue;
-    Calls expected;
+    Calls contrast;  // entries 0 and 15
+    Calls shades;
   };
   const Case cases[] = {
-      {1, 0, 0, 0, {"plscol0(15, 255, 255, 255)", "plscol0(0, 0, 0, 0)", "plscolbg(0, 0, 0)"}},
-      {0, 255, 255, 255, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)", "plscolbg(255, 255, 255)"}},
-      // A dark user-defined background keeps colour 15 black.
-      {0, 30, 60, 90, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)", "plscolbg(30, 60, 90)"}},
+      {1, 0, 0, 0, {"plscol0(15, 255, 255, 255)", "plscol0(0, 0, 0, 0)"}, testing::darkPageShades()},
+      {0, 255, 255, 255, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)"}, testing::lightPageShades()},
+      // A dark user-defined background keeps colour 15 black; its shades
+      // are those of a dark page.
+      {0, 30, 60, 90, {"plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)"}, testing::darkPageShades()},
   };
   for (const Case& c : cases) {
     RecordingDevice device;
     setColourMap(device, c.black, c.red, c.green, c.blue);
-    EXPECT_EQ(device.calls(), c.expected) << c.black << " " << c.red;
+    Calls expected = c.contrast;
+    expected.insert(expected.end(), c.shades.begin(), c.shades.end());
+    expected.push_back("plscolbg(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
+                       std::to_string(c.blue) + ")");
+    EXPECT_EQ(device.calls(), expected) << c.black << " " << c.red;
     ColourTable table = colourTable(c.black, c.red, c.green, c.blue);
     EXPECT_EQ(table.entries[0].red, c.red);
     EXPECT_EQ(table.entries[0].blue, c.blue);
     EXPECT_EQ(table.entries[15].green, c.black == 1 ? 255 : 0);
   }
+  // The table holds the colours drawn, under their own names.
   ColourTable table = colourTable(0, 255, 255, 255);
   EXPECT_EQ(table.entries[8].name, "Browm");
   EXPECT_EQ(table.entries[10].red, 138);
+  EXPECT_EQ(table.entries[11].name, "Cyan");
+  EXPECT_EQ(table.entries[11].green, 120);
+  EXPECT_EQ(colourTable(1, 0, 0, 0).entries[9].red, 90);
 }
 
 TEST(OpenPlot, ScreenFrameThenEnd) {
@@ -100,11 +112,53 @@ TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
     closePlot(console, device, deviceName, *plot);
     Calls expected = frameCalls(name);
     expected.insert(expected.begin() + 1, "plsfnam(\"" + file + "\")");
+    // The PostScript page turned upright before plinit.
+    expected.insert(std::find(expected.begin(), expected.end(), "plinit()"), "plsori(1)");
     expected.push_back("plend()");
     EXPECT_EQ(device.calls(), expected);
     EXPECT_EQ(out.str(), kPlotFilePrompt);
     EXPECT_EQ(deviceName, "win3");
     EXPECT_FALSE(dir.exists("plot 1.ps"));  // the check for the file leaves nothing behind
+  }
+}
+
+// The page of a saved figure, set between the colour map and plinit.
+// Catches a PostScript plot left sideways on its portrait page, a PNG at
+// screen resolution, and a page call reaching a device it is not meant for.
+TEST(OpenPlot, PageOfSavedFigures) {
+  testing::ScratchDir dir;
+  struct Case {
+    const char* deviceName;
+    const char* file;
+    const char* driver;
+    Calls page;
+  };
+  const Case cases[] = {
+      {kMonoPostScriptName, "f.ps", "ps", {"plsori(1)"}},
+      {kColourPostScriptName, "f.ps", "psc", {"plsori(1)"}},
+      {kColourPostScriptName, "f.png", "pngcairo", {"plspage(300, 300, 3000, 2250, 0, 0)"}},
+      {kMonoPostScriptName, "f.pdf", "pdfcairo", {}},
+      {kColourPostScriptName, "f.svg", "svgcairo", {}},
+  };
+  for (const Case& c : cases) {
+    RecordingDevice device;
+    std::istringstream in((dir.path() / c.file).string() + "\n");
+    std::ostringstream out;
+    Console console(in, out);
+    std::string deviceName = c.deviceName;
+    std::optional<PlotInProgress> plot =
+        openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+    ASSERT_TRUE(plot) << c.file;
+    closePlot(console, device, deviceName, *plot);
+    const Calls& calls = device.calls();
+    EXPECT_EQ(calls.front(), std::string("plsdev(\"") + c.driver + "\")") << c.file;
+    // From the last background (a black-and-white map sets its own) to plinit.
+    auto init = std::find(calls.begin(), calls.end(), "plinit()");
+    auto background = std::find_if(std::make_reverse_iterator(init), calls.rend(), [](const std::string& call) {
+                        return call.starts_with("plscolbg(");
+                      }).base();
+    ASSERT_TRUE(background != calls.begin() && init != calls.end()) << c.file;
+    EXPECT_EQ(Calls(background, init), c.page) << c.file;
   }
 }
 

@@ -38,6 +38,14 @@ std::string runSteps(PlotSettings& settings, const AgeClassSet& classes, const s
   return out.str();
 }
 
+// The colours a reset gives the cloud classes 1 to 15 (class 16 starts
+// again with class 1's): blue, red, cyan, yellow, magenta, green,
+// blue-violet, brown, grey, salmon, turquoise, pink, aquamarine, wheat,
+// black.
+constexpr int kClassColours[15] = {9, 1, 11, 2, 13, 3, 10, 8, 7, 14, 12, 5, 4, 6, 15};
+
+int resetClassColour(int k) { return kClassColours[(k - 1) % 15]; }
+
 AgeClassSet fiveClasses() {
   AgeClassSet set;
   set.classCount = 5;
@@ -142,12 +150,12 @@ TEST(Plotappear, CloudClassDialogues) {
   EXPECT_MATCHES_FIXTURE(transcript, testing::fixturePath("plotting/appear_clouds.txt"));
   for (int k = 1; k <= 5; ++k) {
     EXPECT_EQ(s.lineColour[k], k == 2 ? 9 : 4) << k;
-    EXPECT_EQ(s.symbolColour[k], k == 3 ? 11 : k) << k;
+    EXPECT_EQ(s.symbolColour[k], k == 3 ? 11 : resetClassColour(k)) << k;
     EXPECT_EQ(s.lineStyle[k], 2) << k;
-    EXPECT_EQ(s.symbolStyle[k], k == 5 ? 32 : 18) << k;
+    EXPECT_EQ(s.symbolStyle[k], k == 5 ? 32 : kDefaultSymbolStyle) << k;
   }
   // Classes beyond those offered keep their reset values.
-  EXPECT_EQ(s.lineColour[6], 6);
+  EXPECT_EQ(s.lineColour[6], resetClassColour(6));
   EXPECT_EQ(s.lineStyle[6], 1);
   EXPECT_EQ(s.classCount, 5);
 }
@@ -176,9 +184,11 @@ TEST(Plotappear, SingleClassDialogues) {
   EXPECT_EQ(s.classCount, 7);
 }
 
-// Reset by kind. Catches class 16 not wrapping to colour 1, colour 0 handed
-// to a class, and a reset touching ticks, limits, the choice or (kind 4) the
-// per-class entries that belong to the cloud plot.
+// Reset by kind. Catches the class colours out of their order (kClassColours
+// holds no 0, the background), class 16 not starting the order again, the
+// series' regional curve not set apart from the series, and a reset touching
+// ticks, limits, the choice or (kind 4) the per-class entries that belong to
+// the cloud plot.
 TEST(Plotappear, ResetByKind) {
   auto changed = [] {
     PlotSettings s;
@@ -209,13 +219,14 @@ TEST(Plotappear, ResetByKind) {
   plotappear(console, clouds);
   commonReset(clouds);
   for (int k = 1; k <= kMaxClasses; ++k) {
-    EXPECT_EQ(clouds.lineColour[k], (k - 1) % 15 + 1) << k;
-    EXPECT_EQ(clouds.symbolColour[k], (k - 1) % 15 + 1) << k;
-    EXPECT_EQ(clouds.lineStyle[k], 1) << k;
-    EXPECT_EQ(clouds.symbolStyle[k], 18) << k;
+    EXPECT_EQ(clouds.lineColour[k], resetClassColour(k)) << k;
+    EXPECT_EQ(clouds.symbolColour[k], resetClassColour(k)) << k;
+    EXPECT_EQ(clouds.lineStyle[k], kDefaultLineStyle) << k;
+    EXPECT_EQ(clouds.symbolStyle[k], kDefaultSymbolStyle) << k;
   }
+  EXPECT_EQ(clouds.lineColour[1], 9);
   EXPECT_EQ(clouds.lineColour[15], 15);
-  EXPECT_EQ(clouds.lineColour[16], 1);
+  EXPECT_EQ(clouds.lineColour[16], 9);
 
   PlotSettings series = changed();
   series.plotKind = kPlotSeriesByYear;
@@ -224,9 +235,9 @@ TEST(Plotappear, ResetByKind) {
   EXPECT_EQ(series.lineStyle[1], 1);
   EXPECT_EQ(series.lineStyle[2], 1);
   EXPECT_EQ(series.lineStyle[3], 7);
-  EXPECT_EQ(series.lineColour[1], 15);
-  EXPECT_EQ(series.lineColour[2], 15);
-  EXPECT_EQ(series.lineColour[3], 15);
+  EXPECT_EQ(series.lineColour[1], 9);   // the series, blue
+  EXPECT_EQ(series.lineColour[2], 9);   // their sample depth, blue
+  EXPECT_EQ(series.lineColour[3], 1);   // the regional curve, red
   EXPECT_EQ(series.lineColour[4], 7);
   EXPECT_EQ(series.symbolColour[1], 15);
   EXPECT_EQ(series.symbolStyle[1], 18);

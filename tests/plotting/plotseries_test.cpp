@@ -45,7 +45,9 @@ PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, co
 }
 
 // The whole sequence of the regional-curve plot: device, colour map, two
-// panels, the curve in lineColour[3], the sample depth, the RCS note, plend.
+// panels, the series in blue, the curve over them in lineColour[3] (red),
+// continuous and three times as wide, the sample depth with its labels
+// across the axis, the RCS note in the text colour, plend.
 TEST(SeriesPlot, RegionalCurveSequence) {
   PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
   EXPECT_EQ(run.calls, testing::openingThen("win3", {
@@ -55,38 +57,46 @@ TEST(SeriesPlot, RegionalCurveSequence) {
                            "plcol0(15)",
                            "pllab(\"Cambial Growth Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
                            "pllsty(1)",
-                           "plcol0(15)",
+                           "plcol0(9)",
                            "plline(3, {1, 2, 3}, {1, 1.5, 2})",
                            "plline(2, {3, 4}, {0.5, 1.5})",
-                           "plcol0(15)",
+                           "pllsty(1)",
+                           "plcol0(0)",
+                           "plwidth(7)",
                            "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
+                           "plcol0(1)",
+                           "plwidth(3)",
+                           "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
+                           "plwidth(1)",
                            "pladv(0)",
                            "plvpor(0.1, 0.9, 0.4, 0.9)",
                            "plwind(0, 10, 0, 3)",
                            "pllsty(1)",
                            "plcol0(15)",
-                           "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)",
+                           "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)",
                            "plcol0(15)",
                            "pllab(\"Cambial Growth Years\", \"Number of Observations\", \"Sample Depth\")",
-                           "plcol0(15)",
+                           "plcol0(9)",
                            "plline(4, {1, 2, 3, 4}, {1, 1, 2, 1})",
+                           "plcol0(15)",
                            "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")",
                            "plend()",
                        }));
 }
 
-// By calendar year, with changed colours, line style and a black background.
-// Catches x values taken from the ages, the wrong depth array, the colour map
-// not following the background, and settings not reaching both panels.
+// By calendar year, with changed colours (the line magenta, not its default
+// blue), line style and a black background. Catches x values taken from the
+// ages, the wrong depth array, the colour map not following the background,
+// and settings not reaching both panels.
 TEST(SeriesPlot, ByYearWithChangedAppearance) {
   PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByYearOption,
-                    "1\n0\n2\n4\n3\n9\n4\n11\n6\n3\n0\n-1\n");
+                    "1\n0\n2\n4\n3\n13\n4\n11\n6\n3\n0\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 2u);
-  EXPECT_EQ(draws[1], (Calls{
-                          "plsdev(\"win3\")",
-                          "plscol0(15, 255, 255, 255)",
-                          "plscol0(0, 0, 0, 0)",
+  Calls expected = {"plsdev(\"win3\")", "plscol0(15, 255, 255, 255)", "plscol0(0, 0, 0, 0)"};
+  const Calls shades = testing::darkPageShades();
+  expected.insert(expected.end(), shades.begin(), shades.end());
+  expected.insert(expected.end(), {
                           "plscolbg(0, 0, 0)",
                           "plinit()",
                           "plssub(1, 2)",
@@ -98,7 +108,7 @@ TEST(SeriesPlot, ByYearWithChangedAppearance) {
                           "plcol0(11)",
                           "pllab(\"X-Dated Calendar Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
                           "pllsty(3)",
-                          "plcol0(9)",
+                          "plcol0(13)",
                           "plline(3, {1901, 1902, 1903}, {1, 1.5, 2})",
                           "plline(2, {1903, 1904}, {0.5, 1.5})",
                           "pladv(0)",
@@ -106,13 +116,14 @@ TEST(SeriesPlot, ByYearWithChangedAppearance) {
                           "plwind(1892, 1910, 0, 3)",
                           "pllsty(3)",
                           "plcol0(4)",
-                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)",
+                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)",
                           "plcol0(11)",
                           "pllab(\"X-Dated Calendar Years\", \"Number of Observations\", \"Sample Depth\")",
-                          "plcol0(9)",
+                          "plcol0(13)",
                           "plline(4, {1901, 1902, 1903, 1904}, {1, 1, 2, 1})",
                           "plend()",
-                      }));
+                      });
+  EXPECT_EQ(draws[1], expected);
 }
 
 // The automatic set-up. Catches the x limits not reaching the next multiple
@@ -203,16 +214,23 @@ TEST(SeriesMenu, RefusedAnswersTranscript) {
   EXPECT_EQ(drawings(run.calls).size(), 2u);
 }
 
-// The RCS fit colour dialogue: 16 refused, 3 accepted and used for the
+// The RCS fit colour dialogue: the colour table named as drawn on the white
+// page (White(0) ... Black(15)), 16 refused, 3 accepted and used for the
 // curve at the next drawing.
 TEST(SeriesMenu, RcsFitColourTranscript) {
   PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "5\n16\n-1\n3\n0\n-1\n", kCurve);
   EXPECT_MATCHES_FIXTURE(run.transcript, testing::fixturePath("plotting/series_menu_rcs.txt"));
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 2u);
-  auto curve = std::find(draws[1].begin(), draws[1].end(), "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})");
-  ASSERT_NE(curve, draws[1].end());
-  EXPECT_EQ(*(curve - 1), "plcol0(3)");
+  // The curve is drawn twice: on its band of the background colour, then
+  // in its own colour.
+  auto last = std::find(draws[1].rbegin(), draws[1].rend(), "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})");
+  ASSERT_NE(last, draws[1].rend());
+  auto curve = last.base() - 1;
+  auto colour = std::find_if(std::make_reverse_iterator(curve), draws[1].rend(),
+                             [](const std::string& call) { return call.starts_with("plcol0("); });
+  ASSERT_NE(colour, draws[1].rend());
+  EXPECT_EQ(*colour, "plcol0(3)");
 }
 
 // Max. X then REPLOT: both panels use the new limit and the user's ticks
@@ -224,9 +242,9 @@ TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
   ASSERT_EQ(draws.size(), 3u);
   EXPECT_EQ(countCalls(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
   EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 1, 10)"), 1);
-  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 2, 2)"), 1);
+  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTSV\", 2, 2)"), 1);
   EXPECT_EQ(countCalls(draws[2], "plwind(0, 10, 0, 3)"), 2);
-  EXPECT_EQ(countCalls(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 2, 2)"), 1);
+  EXPECT_EQ(countCalls(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)"), 1);
 }
 
 // [77] and [88]: the file is asked for, the plot goes to PostScript once
@@ -240,8 +258,9 @@ TEST(SeriesMenu, SavePlotThenScreen) {
   ASSERT_EQ(draws.size(), 3u);  // entry, [77], [0]; the [88] was cancelled
   EXPECT_EQ(draws[1][0], "plsdev(\"ps\")");
   EXPECT_EQ(draws[1][1], "plsfnam(\"" + file + "\")");
-  EXPECT_EQ(draws[1][9], "plwind(0, 10, 0, 3)");
-  EXPECT_EQ(draws[1][13], "pllab(\"Cambial Growth Years\", \"Spline Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(testing::matching(draws[1], "plwind(").front(), "plwind(0, 10, 0, 3)");
+  EXPECT_EQ(testing::matching(draws[1], "pllab(").front(),
+            "pllab(\"Cambial Growth Years\", \"Spline Values(mm.)\", \"oak.rwl\")");
   EXPECT_EQ(draws[1].back(), "plend()");
   EXPECT_EQ(draws[2][0], "plsdev(\"win3\")");
   EXPECT_NE(run.transcript.find(" Enter option number > Enter graphics output file name: "), std::string::npos);
@@ -250,12 +269,16 @@ TEST(SeriesMenu, SavePlotThenScreen) {
 }
 
 // RCS index values: the y axis starts at yMin - 0.1 and the note is written
-// under the lower panel; raw values have neither.
+// under the lower panel in the text colour (not the depth line's blue); raw
+// values have neither.
 TEST(SeriesPlot, RcsIndexAxisAndNote) {
   RingWidthDataset d = twoSeries();
   PlotRun index = runPlot(d, AnalysisVariable::RcsIndex, kSeriesByAgeOption, "-1\n");
-  EXPECT_EQ(index.calls[8], "plwind(0, 10, " + logNumber(0.5f - 0.1f) + ", 3)");
-  EXPECT_EQ(index.calls[12], "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(testing::matching(index.calls, "plwind(").front(), "plwind(0, 10, " + logNumber(0.5f - 0.1f) + ", 3)");
+  EXPECT_EQ(testing::matching(index.calls, "pllab(").front(),
+            "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
+  ASSERT_GE(index.calls.size(), 3u);
+  EXPECT_EQ(index.calls[index.calls.size() - 3], "plcol0(15)");
   EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
   PlotRun raw = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex("), 0);

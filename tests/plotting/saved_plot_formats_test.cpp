@@ -1,5 +1,5 @@
 // Saved plots in the format their file name asks for: .pdf, .png and .svg go
-// to PLplot's pdfcairo, pngcairo and svg devices, any other name to
+// to PLplot's pdfcairo, pngcairo and svgcairo devices, any other name to
 // PostScript as always; a black-and-white plot ([77]) stays black on white
 // on the colour devices.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "plotting/plot_device.h"
 #include "plotting/plot_sequence.h"
 #include "support/run_tamber.h"
+#include "support/svg_colours.h"
 
 namespace tamber {
 namespace {
@@ -29,7 +30,7 @@ TEST(SavedPlotDriver, ExtensionChoosesTheDevice) {
   };
   for (const Case& c : {Case{"ps", "fig.pdf", "pdfcairo"}, Case{"psc", "fig.PDF", "pdfcairo"},
                         Case{"ps", "out/fig.png", "pngcairo"}, Case{"psc", "Fig.Png", "pngcairo"},
-                        Case{"ps", "fig.svg", "svg"}, Case{"psc", "fig.SVG", "svg"}, Case{"ps", "fig.ps", "ps"},
+                        Case{"ps", "fig.svg", "svgcairo"}, Case{"psc", "fig.SVG", "svgcairo"}, Case{"ps", "fig.ps", "ps"},
                         Case{"psc", "fig.ps", "psc"}, Case{"psc", "fig", "psc"}, Case{"ps", "fig.pdf.bak", "ps"},
                         Case{"psc", ".pdf", "psc"}, Case{"ps", "fig.eps", "ps"}}) {
     EXPECT_EQ(savedPlotDriver(c.deviceName, c.fileName), c.driver) << c.deviceName << " " << c.fileName;
@@ -63,9 +64,12 @@ TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
   ASSERT_EQ(blackOnWhite.calls().size(), 16u);
   EXPECT_EQ(blackOnWhite.calls().back(), "plscolbg(255, 255, 255)");
 
-  // plsdev, plsfnam, the colour map, then plinit.
+  // plsdev, plsfnam, the colour map, then the page (plsori, plspage) or plinit.
   auto mapOf = [](const std::vector<std::string>& all) {
-    return std::vector<std::string>(all.begin() + 2, std::find(all.begin(), all.end(), "plinit()"));
+    auto end = std::find_if(all.begin() + 2, all.end(), [](const std::string& call) {
+      return call == "plinit()" || call.starts_with("plsori(") || call.starts_with("plspage(");
+    });
+    return std::vector<std::string>(all.begin() + 2, end);
   };
   for (const char* file : {"bw.png", "bw.pdf", "bw.svg"}) {
     std::vector<std::string> all = calls("ps", file);
@@ -79,17 +83,6 @@ TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
 }
 
 // The colours an SVG file draws with (its fill and stroke attributes).
-std::set<std::string> svgColours(const std::string& svg) {
-  std::set<std::string> colours;
-  for (const char* attribute : {"fill=\"#", "stroke=\"#"}) {
-    const std::string key = attribute;
-    for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
-      colours.insert(svg.substr(at + key.size(), 6));
-    }
-  }
-  return colours;
-}
-
 // Real PLplot runs through the program: the cloud plot of the example data
 // (one colour per class) saved by [88] and [77] under every extension. Each
 // file has its format's magic bytes and closing bytes; the [77] SVG draws in
@@ -125,8 +118,8 @@ TEST(PlplotRun, SavedPlotsInEveryFormat) {
       EXPECT_TRUE(file.ends_with(f.end)) << name;
     }
   }
-  EXPECT_EQ(svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "FFFFFF"}));
-  EXPECT_GT(svgColours(dir.read("c.svg")).size(), 5u);
+  EXPECT_EQ(testing::svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "FFFFFF"}));
+  EXPECT_GT(testing::svgColours(dir.read("c.svg")).size(), 5u);
 }
 
 // Catches a plot name holding "%n" lost: PLplot reads "%n" in the name it is

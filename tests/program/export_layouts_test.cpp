@@ -295,24 +295,24 @@ std::vector<Dot> dotsOf(const std::vector<Series>& data, const AgeRange& ages) {
 
 // ---------------------------------------------------------------- the session
 
-// examples/full-session.txt, which writes the cloud files, the splines with
-// standard errors, TamberRCS_out and Xdated.raw.INC, extended so that the
-// series plots also write the other three series files: the decadal and
-// column files of the raw ring widths by cambial age at the first series
-// plot, and the decadal file of the RCS index values by calendar year next to
-// their column file at the last.
-std::string extendedSession() {
+// examples/full-session.txt, which writes the series files of the raw ring
+// widths by cambial age (decadal and column) at its first series plot, the
+// cloud files, the splines with standard errors, TamberRCS_out and
+// Xdated.raw.INC, extended so that its last series plot also writes the
+// decadal file of the RCS index values by calendar year next to their column
+// file. Empty, with `problem` set, when the session no longer has that shape
+// (a failure while setting up the suite would only skip its tests).
+std::string extendedSession(std::string& problem) {
   std::vector<std::string> answers = linesOf(readFile(examplePath("full-session.txt")));
-  // Answer 7 leaves the first series plot (by cambial age).
-  if (answers.size() < 7 || answers[5] != "1" || answers[6] != "-1") {
-    ADD_FAILURE() << "examples/full-session.txt no longer opens with the series plot by cambial age";
+  const std::vector<std::string> firstPlot = {"1", "66", "1", "", "2", "", "3", "-1"};
+  if (answers.size() < 13 || !std::equal(firstPlot.begin(), firstPlot.end(), answers.begin() + 5)) {
+    problem = "examples/full-session.txt no longer saves both series files at its first series plot (by cambial age)";
     return {};
   }
-  answers.insert(answers.begin() + 6, {"66", "1", "", "2", "", "3"});
   // The last series plot saves its column file: 66, 2, RETURN, 3.
   auto last = std::find(answers.rbegin(), answers.rend(), "66");
   if (last == answers.rend() || last == answers.rbegin() || *(last - 1) != "2") {
-    ADD_FAILURE() << "examples/full-session.txt no longer ends with the column file of the series";
+    problem = "examples/full-session.txt no longer ends with the column file of the series";
     return {};
   }
   answers.insert(last.base(), {"1", ""});
@@ -326,7 +326,9 @@ class ExportLayouts : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = std::make_unique<ScratchDir>();
     copyExampleData(*dir_);
-    testing::RunResult run = runTamber(dir_->path(), extendedSession());
+    const std::string session = extendedSession(errors_);
+    if (session.empty()) return;
+    testing::RunResult run = runTamber(dir_->path(), session);
     status_ = run.status;
     errors_ = run.err;
     data_ = exampleSeries();
