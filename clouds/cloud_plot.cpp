@@ -148,7 +148,7 @@ void drawLegend(PlotDevice& device, const PlotSettings& s, const AgeClassSet& cl
 // labels two character heights apart.
 double automaticZTick(double range, double altitude) {
   // The 3-D box fills the lower half of the page (viewport 0.1 to 1.0 of
-  // it, window -0.7 to 1.2, box height 1.9); its z axis is shortened by the
+  // it, window 1.9 high, box height 1.9); its z axis is shortened by the
   // cosine of the altitude. A character is 0.0165 of the page high there.
   constexpr double kPi = 3.14159265358979323846;
   const double axis = 0.5 * 0.9 * std::cos(altitude * kPi / 180.0);
@@ -165,12 +165,17 @@ double automaticZTick(double range, double altitude) {
 }
 
 // The splines in 3-D: class k's spline in the plane y = k of an age-class
-// axis running from 0 to count + 1.
+// axis running from 0 to count + 2. The axis ends two classes after the last
+// one: at the corner where it meets the year axis, the label of the first
+// year (1600) and that of the last class (10) would otherwise run into each
+// other.
 void threeDView(PlotDevice& device, const PlotSettings& s, const CloudSet& set, const CloudView& view, int count,
                 bool mono) {
+  // The box sits higher in its window than PLplot's usual -0.7 to 1.2, so
+  // that the labels at its front corner stay on the page.
   device.plvpor(0.1, 0.9, 0.1, 1.0);
-  device.plwind(-0.9, 0.9, -0.7, 1.2);
-  device.plw3d(0.8, 0.9, 1.9, s.xLow, s.xHigh, 0.0, count + 1, s.zLow, s.zHigh, view.altitude, view.azimuth);
+  device.plwind(-0.9, 0.9, -0.85, 1.05);
+  device.plw3d(0.8, 0.9, 1.9, s.xLow, s.xHigh, 0.0, count + 2, s.zLow, s.zHigh, view.altitude, view.azimuth);
   device.plcol0(s.frameColour);
   AxisTicks z = drawableTicks(s.zLow, s.zHigh, s.zMajorTick, s.zMinorTicks);
   if (s.zMajorTick == 0.0f) z = {automaticZTick(s.zHigh - s.zLow, view.altitude), 0};

@@ -283,8 +283,9 @@ TEST(DrawClouds, LegendForms) {
   EXPECT_EQ(Calls(eighteen.end() - 20, eighteen.end()), lastRow);
 }
 
-// The 3-D view: the age-class axis from 0 to classCount + 1, the angles, the
-// box, and class k's spline in the plane y = k, twice as wide; no dots.
+// The 3-D view: the age-class axis from 0 to classCount + 2 (room at the
+// front corner for the labels there), the box raised in its window, the
+// angles, and class k's spline in the plane y = k, twice as wide; no dots.
 // PLplot-safe z ticks.
 TEST(DrawClouds, ThreeDimensionalView) {
   Picture p(3);
@@ -295,8 +296,8 @@ TEST(DrawClouds, ThreeDimensionalView) {
   EXPECT_EQ(Calls(all.begin(), all.begin() + 18), testing::plotOpening("win3"));
   Calls lower = lowerPanel(all);
   EXPECT_EQ(lower, (Calls{"plvpor(0.1, 0.9, 0.1, 1)",
-                          "plwind(-0.9, 0.9, -0.7, 1.2)",
-                          "plw3d(0.8, 0.9, 1.9, 1900, 1990, 0, 4, 0.25, 3.25, 30, 45.5)",
+                          "plwind(-0.9, 0.9, -0.85, 1.05)",
+                          "plw3d(0.8, 0.9, 1.9, 1900, 1990, 0, 5, 0.25, 3.25, 30, 45.5)",
                           "plcol0(15)",
                           "plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, \"bcdmnstuv\", \"MM(z)\", "
                           "0.5, 2)",
