@@ -240,7 +240,7 @@ void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, An
   if (s.zHigh > s.yHigh) s.yHigh = s.zHigh;
 }
 
-void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::string& deviceName,
+void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, PlotDestination destination,
                 const PlotSettings& s,
                 const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
                 const std::string& title, const CloudView& view) {
@@ -250,8 +250,8 @@ void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& prot
   const bool threeD = view.view3d == 1;
   PlotFrame frame{"abcintsn", "abcints", labels.x, labels.y, title};
   if (!threeD) frame.lowerBand = legendBand(count);
-  const bool mono = deviceName == kMonoPostScriptName;
-  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, deviceName, s, frame);
+  const bool mono = destination == PlotDestination::BlackAndWhiteFile;
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
   if (!plot) return;
 
   // Upper panel: the dots of every class, then every spline over them, so
@@ -289,7 +289,7 @@ void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& prot
   } else if (count > 0) {
     drawLegend(device, s, classes, set, count, mono);
   }
-  closePlot(console, device, deviceName, *plot);
+  closePlot(console, device, *plot);
 }
 
 }  // namespace tamber

@@ -16,6 +16,7 @@
 #include "ground/output_files.h"
 #include "dataset/dataset.h"
 #include "plotting/plot_device.h"
+#include "plotting/plot_sequence.h"
 #include "plotting/plotappear.h"
 
 namespace tamber {
@@ -62,12 +63,13 @@ struct CloudView {
   std::span<const NormStatus> normStatus;  // per class, index k - 1; classes beyond it are drawn
 };
 
-// One drawing on `deviceName` through openPlot/closePlot (the device name is
-// "win3" again afterwards). Classes 1..classCount are drawn, as far as `set`
+// One drawing, on the screen or into a file the user names, through
+// openPlot/closePlot; a black-and-white file gives each class with the
+// default symbol and line style a pair of its own. Classes 1..classCount are drawn, as far as `set`
 // holds them. While normalised, a class marked ClassLeftOut is not drawn at
 // all (neither in the 3-D view) and one marked CloudLeftOut keeps its spline
 // but loses its dots. Changes no data.
-void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::string& deviceName,
+void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, PlotDestination destination,
                 const PlotSettings& settings,
                 const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
                 const std::string& title, const CloudView& view);

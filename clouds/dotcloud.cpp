@@ -29,6 +29,8 @@ struct Visit {
 // Where the session goes after an answer of the options menu.
 enum class Next {
   Plot,        // the plot loop: notice, drawing, then the menu
+  SaveMono,    // the same with the drawing saved in black and white ([77])
+  SaveColour,  // and in colour ([88])
   Menu,        // the menu again without a drawing
   StartAgain,  // the opening lines and a new definition
   Return,      // back to the main menu
@@ -67,10 +69,11 @@ bool buildAndPrepare(const Visit& v) {
   return true;
 }
 
-void draw(const Visit& v) {
+void draw(const Visit& v, PlotDestination destination) {
   DotCloudSession& s = v.session;
   CloudView view{s.view3d, s.altitude, s.azimuth, s.normalisedFlag == 1, s.normStatus};
-  drawClouds(v.console, v.device, v.protectedFiles, s.deviceName, s.settings, s.classes, s.clouds, s.labels, v.title, view);
+  drawClouds(v.console, v.device, v.protectedFiles, destination, s.settings, s.classes, s.clouds, s.labels, v.title,
+             view);
 }
 
 void printOptionsMenu(Console& c, int classCount, int view3d) {
@@ -162,7 +165,6 @@ Next reset(const Visit& v) {
 Next optionsMenu(const Visit& v) {
   DotCloudSession& s = v.session;
   Console& c = v.console;
-  s.deviceName = kScreenDeviceName;
   printOptionsMenu(c, builtClassCount(s.classes, s.clouds), s.view3d);
   std::optional<int> answer = c.fixedInt(2);
   const int n = answer ? *answer : 0;
@@ -192,11 +194,9 @@ Next optionsMenu(const Visit& v) {
       savecloud(c, v.protectedFiles, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
       return Next::Menu;
     case 77:
-      s.deviceName = kMonoPostScriptName;
-      return Next::Plot;
+      return Next::SaveMono;
     case 88:
-      s.deviceName = kColourPostScriptName;
-      return Next::Plot;
+      return Next::SaveColour;
     case 99:
       return reset(v);
     default:
@@ -212,9 +212,11 @@ Next optionsMenu(const Visit& v) {
 Next plotLoop(const Visit& v) {
   Next next = Next::Plot;
   for (;;) {
-    if (next == Next::Plot) {
+    if (next == Next::Plot || next == Next::SaveMono || next == Next::SaveColour) {
       v.console.noticeWait(kDisplayNotice);
-      draw(v);
+      draw(v, next == Next::SaveMono     ? PlotDestination::BlackAndWhiteFile
+              : next == Next::SaveColour ? PlotDestination::ColourFile
+                                         : PlotDestination::Screen);
     }
     next = optionsMenu(v);
     if (next == Next::StartAgain || next == Next::Return) return next;
@@ -235,7 +237,6 @@ void dotcloud(Console& console, PlotDevice& device, const ProtectedFiles& protec
 
   session.altitude = kDefaultAltitude;
   session.azimuth = kDefaultAzimuth;
-  session.deviceName = kScreenDeviceName;
   session.view3d = 0;
 
   for (;;) {

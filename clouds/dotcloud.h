@@ -28,7 +28,7 @@ inline constexpr float kDefaultAltitude = 80.0f;
 inline constexpr float kDefaultAzimuth = 125.0f;
 
 // Everything the session keeps for the run; owned by the program driver.
-// Entering the session sets only altitude, azimuth, deviceName and view3d;
+// Entering the session sets only altitude, azimuth and view3d;
 // the rest stays as the last visit left it until a definition and a build
 // replace it.
 struct DotCloudSession {
@@ -38,7 +38,6 @@ struct DotCloudSession {
   PlotSettings settings;       // the cloud plot's appearance, limits and ticks
   float altitude = kDefaultAltitude;
   float azimuth = kDefaultAzimuth;
-  std::string deviceName = "win3";  // "ps"/"psc" for the one drawing after [77]/[88]
   int view3d = 0;                   // 1: the lower panel shows the 3-D view
   int normalisedFlag = 0;           // 1 after a successful normalisation
   int fitViewedFlag = 0;            // 1 after the single age-class view was shown; cleared by RESET only

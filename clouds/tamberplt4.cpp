@@ -148,13 +148,13 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
 constexpr double kStatisticsBand = kLowerBandBottom + 3 * 0.033;
 
 void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SingleClassViewState& state,
-              const PlotSettings& session, AnalysisVariable variable) {
+              const PlotSettings& session, AnalysisVariable variable, PlotDestination destination) {
   // The session's appearance with this view's own background flag.
   PlotSettings s = session;
   s.blackBackground = state.blackBackground;
   PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
   frame.lowerBand = kStatisticsBand;
-  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
   if (!plot) return;
 
   device.plcol0(s.symbolColour[1]);
@@ -205,7 +205,7 @@ void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protec
   }
   device.pllsty(1);
 
-  closePlot(console, device, state.deviceName, *plot);
+  closePlot(console, device, *plot);
 }
 
 void printPlotMenu(Console& console) {
@@ -294,17 +294,15 @@ enum class Next {
   Return,       // back to the dot-cloud session
 };
 
-void draw(const View& v) {
-  drawView(v.console, v.device, v.protectedFiles, v.state, v.sessionSettings, v.variable);
+void draw(const View& v, PlotDestination destination = PlotDestination::Screen) {
+  drawView(v.console, v.device, v.protectedFiles, v.state, v.sessionSettings, v.variable, destination);
 }
 
-// The reset at entry, the report's entry line, the statistics header and the
-// screen device.
+// The reset at entry, the report's entry line and the statistics header.
 void enter(const View& v) {
   appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);
   v.report << "\n from Tamberplt4 *****\n";
   v.state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
-  v.state.deviceName = kScreenDeviceName;
 }
 
 bool anyClassToShow(const View& v) {
@@ -350,8 +348,7 @@ Next plotMenu(const View& v) {
       return Next::Menu;
     case kSaveMono:
     case kSaveColour:
-      v.state.deviceName = n == kSaveMono ? kMonoPostScriptName : kColourPostScriptName;
-      draw(v);
+      draw(v, n == kSaveMono ? PlotDestination::BlackAndWhiteFile : PlotDestination::ColourFile);
       return Next::Menu;
     case kAppearanceReset:
       appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);

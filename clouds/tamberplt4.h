@@ -32,7 +32,6 @@ struct SingleClassViewState {
   int choice = 99;                     // the last plot-menu answer
   int plotKind = kPlotSingleClass;     // always 4
   int blackBackground = 0;             // this view's own background flag
-  std::string deviceName = "win3";     // "win3", or "ps"/"psc" for one drawing
   int selectedClass = 0;               // class number 1..classCount, 0 before the first selection
   std::string heading, statisticsHeader, statisticsLine;  // 256-character texts
 

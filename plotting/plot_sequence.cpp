@@ -66,6 +66,10 @@ bool plotFileComplete(const std::filesystem::path& path, std::string_view driver
 constexpr double kHalfPageTextScale = 0.7071;
 constexpr double kUpperPanelGap = 0.1;
 
+// PLplot's PostScript devices: black and white, and colour.
+constexpr const char* kMonoPostScriptDriver = "ps";
+constexpr const char* kColourPostScriptDriver = "psc";
+
 // PNG pictures at print resolution: 3000 x 2250 pixels, recorded as 300
 // dots per inch (10 x 7.5 inches, the page of the other formats).
 constexpr int kPngDotsPerInch = 300;
@@ -122,7 +126,7 @@ bool recordPngResolution(const std::filesystem::path& path, int fd, int dotsPerI
 // landscape plot sideways on its portrait page unless turned), PNG at print
 // resolution.
 void setPage(PlotDevice& device, std::string_view driver) {
-  if (driver == kMonoPostScriptName || driver == kColourPostScriptName) device.plsori(1);
+  if (driver == kMonoPostScriptDriver || driver == kColourPostScriptDriver) device.plsori(1);
   if (driver == "pngcairo") device.plspage(kPngDotsPerInch, kPngDotsPerInch, kPngWidth, kPngHeight, 0, 0);
 }
 
@@ -161,7 +165,7 @@ AxisTicks drawableTicks(double low, double high, double majorTick, int minorTick
   return ticks;
 }
 
-std::string savedPlotDriver(std::string_view deviceName, std::string_view fileName) {
+std::string savedPlotDriver(PlotDestination destination, std::string_view fileName) {
   std::string extension = std::filesystem::path(fileName).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".pdf") return "pdfcairo";
@@ -169,23 +173,22 @@ std::string savedPlotDriver(std::string_view deviceName, std::string_view fileNa
   // Cairo's SVG: every glyph and symbol an outline (a dot of a cloud is a
   // shape, whatever the viewer's fonts), drawn as in the PDF and PNG.
   if (extension == ".svg") return "svgcairo";
-  return std::string(deviceName);
+  return destination == PlotDestination::BlackAndWhiteFile ? kMonoPostScriptDriver : kColourPostScriptDriver;
 }
 
 std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
-                                       std::string& deviceName, const PlotSettings& settings, const PlotFrame& frame) {
+                                       PlotDestination destination, const PlotSettings& settings,
+                                       const PlotFrame& frame) {
   PlotInProgress plot;
-  bool writesFile = false;
-  if (deviceName == kMonoPostScriptName || deviceName == kColourPostScriptName) {
-    plot.driver = deviceName;
-    writesFile = true;
-  } else {
+  plot.destination = destination;
+  const bool toFile = destination != PlotDestination::Screen;
+  bool writesFile = toFile;
+  if (!toFile) {
     ScreenDevice screen = device.screenDevice();
     if (screen.driver.empty()) {
       console.blank();
       console.menuLine("No screen for plots (" + screen.reason +
                        "): plot not shown; the save-plot options write PostScript files.");
-      deviceName = kScreenDeviceName;
       return std::nullopt;
     }
     plot.driver = screen.driver;
@@ -199,23 +202,21 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
     plot.fileName = trimmed(console.readLine());
     if (plot.fileName.empty()) {
       console.menuLine(kPlotFileCancelled);
-      deviceName = kScreenDeviceName;
       return std::nullopt;
     }
     // A name cut short, or holding a NUL byte, would name another file.
     const std::string why = outputNameProblem(plot.fileName, console.lastAnswerCut(), Console::kMaxAnswerColumns);
     if (!why.empty()) {
       console.menuLine("The name given " + why + "; " + kPlotNotSaved);
-      deviceName = kScreenDeviceName;
       return std::nullopt;
     }
     // PLplot ends the whole process when it cannot open its file, and does
     // not report a failed write: the file is checked and created here, and
     // PLplot writes into a temporary file through a stream Tamber checks;
     // it replaces the named one only when it is complete (closePlot).
-    if (deviceName == kMonoPostScriptName || deviceName == kColourPostScriptName) {
-      plot.driver = savedPlotDriver(deviceName, plot.fileName);
-      plot.blackOnWhite = deviceName == kMonoPostScriptName && plot.driver != kMonoPostScriptName;
+    if (toFile) {
+      plot.driver = savedPlotDriver(destination, plot.fileName);
+      plot.blackOnWhite = destination == PlotDestination::BlackAndWhiteFile && plot.driver != kMonoPostScriptDriver;
     }
     OutputTarget target = resolveOutput(protectedFiles, plot.fileName);
     OutputOutcome check = target.check;
@@ -245,7 +246,6 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
     if (!check.written()) {
       plot.file.reset();
       console.menuLine(outputProblemText(plot.fileName, check, kPlotNotSaved));
-      deviceName = kScreenDeviceName;
       return std::nullopt;
     }
     if (stream != nullptr) {
@@ -288,9 +288,8 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   return plot;
 }
 
-void closePlot(Console& console, PlotDevice& device, std::string& deviceName, PlotInProgress& plot) {
+void closePlot(Console& console, PlotDevice& device, PlotInProgress& plot) {
   device.plend();
-  deviceName = kScreenDeviceName;
   setSavedPlotNames("", "");
   // Returns pressed in the terminal while a window was open would answer
   // the menu that follows (and replot): they are dropped.

@@ -8,9 +8,9 @@
 // view) call openPlot, draw their upper panel, advance to the lower panel and
 // draw it, and call closePlot.
 //
-//   if (std::optional<PlotInProgress> plot = openPlot(console, device, files, state.deviceName, settings, frame)) {
+//   if (std::optional<PlotInProgress> plot = openPlot(console, device, files, destination, settings, frame)) {
 //     ... upper panel ...; device.pladv(0); ... lower panel ...
-//     closePlot(console, device, state.deviceName, *plot);
+//     closePlot(console, device, *plot);
 //   }
 #include <memory>
 #include <optional>
@@ -24,16 +24,18 @@
 
 namespace tamber {
 
-// The owner's device name: the screen, or one PostScript file.
-inline constexpr const char* kScreenDeviceName = "win3";       // the screen device
-inline constexpr const char* kMonoPostScriptName = "ps";       // save-plot (b/w) [77]
-inline constexpr const char* kColourPostScriptName = "psc";    // save-plot (color) [88]
+// Where one drawing goes: the screen, or a file the user names when the
+// drawing starts, in black and white (save-plot [77]) or in colour ([88]).
+// Every drawing is given its own; the next one goes to the screen unless it
+// is given another.
+enum class PlotDestination { Screen, BlackAndWhiteFile, ColourFile };
 
-// The library device of a saved plot ([77] "ps", [88] "psc"), chosen by the
-// file name's extension, letter case aside: ".pdf" pdfcairo, ".png" pngcairo,
-// ".svg" svg, any other name PostScript ("ps" or "psc" itself). A [77] plot
-// on one of the colour devices is drawn black on white (setBlackOnWhite).
-std::string savedPlotDriver(std::string_view deviceName, std::string_view fileName);
+// The library device of a saved plot, chosen by the file name's extension,
+// letter case aside: ".pdf" pdfcairo, ".png" pngcairo, ".svg" svgcairo, any
+// other name PostScript ("ps" in black and white, "psc" in colour). A black
+// and white plot on one of the colour devices is drawn black on white
+// (setBlackOnWhite).
+std::string savedPlotDriver(PlotDestination destination, std::string_view fileName);
 
 // The prompt for the file a saved plot goes to, and the notice when the
 // answer is empty.
@@ -67,6 +69,7 @@ inline constexpr double kLowerBandBottom = 0.03;
 // A plot sequence in progress: the library device it draws on and, for a
 // saved plot, the name typed and the temporary file PLplot writes instead.
 struct PlotInProgress {
+  PlotDestination destination = PlotDestination::Screen;
   std::string driver;
   bool blackOnWhite = false;            // a [77] plot on a device that draws in colour
   std::string fileName;                 // empty on the screen
@@ -84,29 +87,31 @@ struct PlotInProgress {
 // plwind with the settings' x and y limits, the frame colour, plbox with the
 // settings' x and y ticks, the text colour and pllab.
 //
-// deviceName "ps" or "psc" writes one PostScript file whose name is asked at
-// the console first (kPlotFilePrompt; PLplot never reads standard input).
-// Any other name means the screen (see PlotDevice::screenDevice); a screen
-// device that writes files asks for its file the same way. The name must not
+// A file destination writes one file whose name is asked at the console
+// first (kPlotFilePrompt; PLplot never reads standard input), in the format
+// the name asks for (savedPlotDriver). The screen is the device
+// PlotDevice::screenDevice names; a screen device that writes files asks for
+// its file the same way. The name must not
 // lead to one of `protectedFiles` or to anything but a regular file; on a
 // device that draws files PLplot writes a temporary file beside it. A plot
 // going to a window is preceded by one line saying how to close the window
 // (screenCloseHint).
 //
-// Returns nullopt, with nothing called on the device and deviceName back to
-// "win3", when there is nothing to draw on: no screen (one notice line saying
+// Returns nullopt, with nothing called on the device, when there is nothing
+// to draw on: no screen (one notice line saying
 // so and that the save-plot options write PostScript), an empty file name
 // (kPlotFileCancelled), or a file that is refused or cannot be created (a
 // notice naming it). The caller then goes on with its menu.
 std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
-                                       std::string& deviceName, const PlotSettings& settings, const PlotFrame& frame);
+                                       PlotDestination destination, const PlotSettings& settings,
+                                       const PlotFrame& frame);
 
 // Ends the plot sequence (plend; on the screen PLplot keeps the window until
-// the user releases it) and returns the device name to "win3". A saved plot
+// the user releases it). A saved plot
 // replaces the file of its name once PLplot has closed it whole (ending with
 // its format's closing bytes); otherwise a notice says it is not saved, the
 // temporary file is removed and an older file of that name is kept.
-void closePlot(Console& console, PlotDevice& device, std::string& deviceName, PlotInProgress& plot);
+void closePlot(Console& console, PlotDevice& device, PlotInProgress& plot);
 
 // Text for PLplot: trailing blanks removed and PLplot's escape character '#'
 // doubled, so a file name such as "oak#2.rwl" is shown as typed.

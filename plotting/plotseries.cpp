@@ -212,12 +212,12 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
 
 void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
                 const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
-                int mainMenuOption) {
+                int mainMenuOption, PlotDestination destination) {
   const int option = seriesOption(mainMenuOption);
   const bool byAge = option == kSeriesByAgeOption;
   const PlotSettings& s = state.settings;
   const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), yLabel(code), inputFileName};
-  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, state.deviceName, s, frame);
+  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
   if (!plot) return;
 
   // Upper panel: one line per series, then the regional curve over them.
@@ -267,7 +267,7 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
     device.plcol0(s.textColour);
     device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
   }
-  closePlot(console, device, state.deviceName, *plot);
+  closePlot(console, device, *plot);
 }
 
 namespace {
@@ -285,15 +285,15 @@ struct SeriesPlotCall {
   int option;  // kSeriesByAgeOption or kSeriesByYearOption
 };
 
-void draw(const SeriesPlotCall& p) {
+void draw(const SeriesPlotCall& p, PlotDestination destination = PlotDestination::Screen) {
   drawSeries(p.console, p.device, p.protectedFiles, p.state, p.dataset, p.code, p.regionalCurve, p.inputFileName,
-             p.option);
+             p.option, destination);
 }
 
 // The automatic axis set-up, then a drawing: at entry, [77], [88] and [99].
-void drawWithAutomaticAxes(const SeriesPlotCall& p) {
+void drawWithAutomaticAxes(const SeriesPlotCall& p, PlotDestination destination = PlotDestination::Screen) {
   seriesAxes(p.state, p.dataset, p.code, p.option);
-  draw(p);
+  draw(p, destination);
 }
 
 void appearance(const SeriesPlotCall& p, int choice) {
@@ -335,8 +335,7 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       break;
     case 77:
     case 88:
-      p.state.deviceName = n == 77 ? kMonoPostScriptName : kColourPostScriptName;
-      drawWithAutomaticAxes(p);
+      drawWithAutomaticAxes(p, n == 77 ? PlotDestination::BlackAndWhiteFile : PlotDestination::ColourFile);
       break;
     case 99:
       appearance(p, kAppearanceReset);
@@ -356,7 +355,6 @@ void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& prot
                 int mainMenuOption) {
   const SeriesPlotCall p{console, device, protectedFiles, state, dataset, code, regionalCurve, inputFileName,
                          seriesOption(mainMenuOption)};
-  state.deviceName = kScreenDeviceName;
   appearance(p, kAppearanceReset);
   drawWithAutomaticAxes(p);
   for (;;) {

@@ -9,6 +9,7 @@
 #include "dataset/dataset.h"
 #include "ground/output_files.h"
 #include "plotting/plot_device.h"
+#include "plotting/plot_sequence.h"
 #include "plotting/plotappear.h"
 
 namespace tamber {
@@ -22,7 +23,6 @@ inline constexpr int kSeriesByYearOption = 2;
 // user changed does not survive a return to the main menu.
 struct SeriesPlotState {
   PlotSettings settings;                 // plot kind = main-menu option
-  std::string deviceName = "win3";       // "win3", or "ps"/"psc" for one drawing
   float depthMax = 0.0f;                 // top of the sample-depth panel: largest depth + 1
   float depthTick = 0.0f;                // its major tick interval
   int depthMinorTicks = 0;               // and minor intervals; never user-settable
@@ -44,10 +44,10 @@ void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& prot
 // [88] and [99].
 void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, AnalysisVariable code, int mainMenuOption);
 
-// One drawing of the series plot on state.deviceName (returns the device name
-// to "win3").
+// One drawing of the series plot, on the screen or into a file the user
+// names.
 void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
                 const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
-                int mainMenuOption);
+                int mainMenuOption, PlotDestination destination = PlotDestination::Screen);
 
 }  // namespace tamber

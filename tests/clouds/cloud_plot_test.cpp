@@ -141,11 +141,11 @@ struct Picture {
     settings.yMinorTicks = 10;
   }
 
-  Calls draw(const CloudView& view, std::string deviceName = "win3", const std::string& answers = "") {
+  Calls draw(const CloudView& view, PlotDestination destination = PlotDestination::Screen,
+             const std::string& answers = "") {
     testing::DrawingDialogue dialogue(answers);
-    drawClouds(dialogue.console(), dialogue.device(), ProtectedFiles{}, deviceName, settings, classes, set, labels,
+    drawClouds(dialogue.console(), dialogue.device(), ProtectedFiles{}, destination, settings, classes, set, labels,
                "gp.rwl                                  ", view);
-    EXPECT_EQ(deviceName, "win3");
     return dialogue.calls();
   }
 };
@@ -388,15 +388,16 @@ TEST(DrawClouds, BlackAndWhiteClassStyles) {
     return out;
   };
   struct Case {
-    std::string deviceName;
+    PlotDestination destination;
+    const char* deviceName;  // the library device
     std::vector<int> symbols, lines;
   };
   const Case cases[] = {
-      {"ps", {17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}, {1, 1, 3, 4, 5, 6, 7, 8, 2, 3, 1}},
-      {"psc", {18, 5, 18, 18, 18, 18, 18, 18, 18, 18, 18}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {PlotDestination::BlackAndWhiteFile, "ps", {17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}, {1, 1, 3, 4, 5, 6, 7, 8, 2, 3, 1}},
+      {PlotDestination::ColourFile, "psc", {18, 5, 18, 18, 18, 18, 18, 18, 18, 18, 18}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
-    const Calls calls = p.draw(CloudView{}, c.deviceName, (dir.path() / "classes.ps").string() + "\n");
+    const Calls calls = p.draw(CloudView{}, c.destination, (dir.path() / "classes.ps").string() + "\n");
     const Calls upper = upperPanel(calls);
     EXPECT_EQ(lastNumbers(matching(upper, "plpoin(")), c.symbols) << c.deviceName;
     std::vector<int> lines = lastNumbers(matching(upper, "pllsty("));
@@ -420,7 +421,7 @@ TEST(DrawClouds, BlackAndWhiteClassStyles) {
 // of their own but keep the frame.
 TEST(DrawClouds, PostScriptAndEmptyPictures) {
   Picture p(2);
-  Calls ps = p.draw(CloudView{}, "ps", "out.ps\n");
+  Calls ps = p.draw(CloudView{}, PlotDestination::BlackAndWhiteFile, "out.ps\n");
   EXPECT_EQ(ps[0], "plsdev(\"ps\")");
   EXPECT_EQ(ps[1], "plsfnam(\"out.ps\")");
   std::filesystem::remove("out.ps");

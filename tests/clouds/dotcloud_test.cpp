@@ -113,7 +113,6 @@ TEST(Dotcloud, OptionsMenuAnswers) {
   EXPECT_FLOAT_EQ(session.altitude, 30.0f);
   EXPECT_FLOAT_EQ(session.azimuth, 45.0f);
   EXPECT_EQ(session.view3d, 1);
-  EXPECT_EQ(session.deviceName, "win3");
   std::filesystem::remove("session_b.ps");
   std::filesystem::remove("session_c.ps");
 }

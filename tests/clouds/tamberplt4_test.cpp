@@ -267,7 +267,6 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
   EXPECT_EQ(d[3][1], "plsfnam(\"" + psc + "\")");
   EXPECT_EQ(d[4][0], "plsdev(\"win3\")");
   EXPECT_EQ(testing::matching(d[4], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
-  EXPECT_EQ(s.state.deviceName, "win3");
   // The class's window was drawn from the session's settings and is gone.
   const auto window = [](const PlotSettings& p) {
     return std::make_tuple(p.xLow, p.xHigh, p.yLow, p.yHigh, p.zLow, p.zHigh, p.xMajorTick, p.yMajorTick,

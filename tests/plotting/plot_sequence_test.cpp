@@ -84,40 +84,41 @@ TEST(OpenPlot, ScreenFrameThenEnd) {
   std::istringstream in;
   std::ostringstream out;
   Console console(in, out);
-  std::string deviceName = kScreenDeviceName;
-  std::optional<PlotInProgress> plot = openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+  std::optional<PlotInProgress> plot =
+      openPlot(console, device, ProtectedFiles{}, PlotDestination::Screen, frameSettings(), kFrame);
   ASSERT_TRUE(plot);
-  closePlot(console, device, deviceName, *plot);
+  closePlot(console, device, *plot);
   Calls expected = frameCalls("win3");
   expected.push_back("plend()");
   EXPECT_EQ(device.calls(), expected);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(deviceName, "win3");
 }
 
 // A saved plot: the program asks for the file (PLplot must never read
-// standard input), hands it to plsfnam, and the device returns to the screen.
+// standard input) and hands it to plsfnam.
 TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
   testing::ScratchDir dir;
   const std::string file = (dir.path() / "plot 1.ps").string();
-  for (const char* name : {kMonoPostScriptName, kColourPostScriptName}) {
+  struct Case {
+    PlotDestination destination;
+    const char* driver;
+  };
+  for (const Case& c : {Case{PlotDestination::BlackAndWhiteFile, "ps"}, Case{PlotDestination::ColourFile, "psc"}}) {
     RecordingDevice device;
     std::istringstream in("  " + file + "  \n");
     std::ostringstream out;
     Console console(in, out);
-    std::string deviceName = name;
     std::optional<PlotInProgress> plot =
-        openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+        openPlot(console, device, ProtectedFiles{}, c.destination, frameSettings(), kFrame);
     ASSERT_TRUE(plot);
-    closePlot(console, device, deviceName, *plot);
-    Calls expected = frameCalls(name);
+    closePlot(console, device, *plot);
+    Calls expected = frameCalls(c.driver);
     expected.insert(expected.begin() + 1, "plsfnam(\"" + file + "\")");
     // The PostScript page turned upright before plinit.
     expected.insert(std::find(expected.begin(), expected.end(), "plinit()"), "plsori(1)");
     expected.push_back("plend()");
     EXPECT_EQ(device.calls(), expected);
     EXPECT_EQ(out.str(), kPlotFilePrompt);
-    EXPECT_EQ(deviceName, "win3");
     EXPECT_FALSE(dir.exists("plot 1.ps"));  // the check for the file leaves nothing behind
   }
 }
@@ -128,28 +129,27 @@ TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
 TEST(OpenPlot, PageOfSavedFigures) {
   testing::ScratchDir dir;
   struct Case {
-    const char* deviceName;
+    PlotDestination destination;
     const char* file;
     const char* driver;
     Calls page;
   };
   const Case cases[] = {
-      {kMonoPostScriptName, "f.ps", "ps", {"plsori(1)"}},
-      {kColourPostScriptName, "f.ps", "psc", {"plsori(1)"}},
-      {kColourPostScriptName, "f.png", "pngcairo", {"plspage(300, 300, 3000, 2250, 0, 0)"}},
-      {kMonoPostScriptName, "f.pdf", "pdfcairo", {}},
-      {kColourPostScriptName, "f.svg", "svgcairo", {}},
+      {PlotDestination::BlackAndWhiteFile, "f.ps", "ps", {"plsori(1)"}},
+      {PlotDestination::ColourFile, "f.ps", "psc", {"plsori(1)"}},
+      {PlotDestination::ColourFile, "f.png", "pngcairo", {"plspage(300, 300, 3000, 2250, 0, 0)"}},
+      {PlotDestination::BlackAndWhiteFile, "f.pdf", "pdfcairo", {}},
+      {PlotDestination::ColourFile, "f.svg", "svgcairo", {}},
   };
   for (const Case& c : cases) {
     RecordingDevice device;
     std::istringstream in((dir.path() / c.file).string() + "\n");
     std::ostringstream out;
     Console console(in, out);
-    std::string deviceName = c.deviceName;
     std::optional<PlotInProgress> plot =
-        openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame);
+        openPlot(console, device, ProtectedFiles{}, c.destination, frameSettings(), kFrame);
     ASSERT_TRUE(plot) << c.file;
-    closePlot(console, device, deviceName, *plot);
+    closePlot(console, device, *plot);
     const Calls& calls = device.calls();
     EXPECT_EQ(calls.front(), std::string("plsdev(\"") + c.driver + "\")") << c.file;
     // From the last background (a black-and-white map sets its own) to plinit.
@@ -162,23 +162,22 @@ TEST(OpenPlot, PageOfSavedFigures) {
   }
 }
 
-// Nothing to draw on: no call reaches the device, one notice is shown, and
-// the device name is back to the screen for the next plot.
+// Nothing to draw on: no call reaches the device, and one notice is shown.
 TEST(OpenPlot, RefusedOutputs) {
   testing::ScratchDir dir;
   struct Case {
-    std::string deviceName;
+    PlotDestination destination;
     ScreenDevice screen;
     std::string answers;
     std::string expectedOutput;
   };
   const Case cases[] = {
-      {"win3", {"", false, "DISPLAY is not set"}, "",
+      {PlotDestination::Screen, {"", false, "DISPLAY is not set"}, "",
        "\n             No screen for plots (DISPLAY is not set): plot not shown; the save-plot options write "
        "PostScript files.\n"},
-      {"ps", {"win3", false, ""}, "   \n",
+      {PlotDestination::BlackAndWhiteFile, {"win3", false, ""}, "   \n",
        std::string(kPlotFilePrompt) + "             No file name given: the plot is not saved.\n"},
-      {"psc", {"win3", false, ""}, (dir.path() / "missing" / "x.ps").string() + "\n",
+      {PlotDestination::ColourFile, {"win3", false, ""}, (dir.path() / "missing" / "x.ps").string() + "\n",
        std::string(kPlotFilePrompt) + "             The file " + (dir.path() / "missing" / "x.ps").string() +
            " cannot be created; the plot is not saved.\n"},
   };
@@ -188,11 +187,9 @@ TEST(OpenPlot, RefusedOutputs) {
     std::istringstream in(c.answers);
     std::ostringstream out;
     Console console(in, out);
-    std::string deviceName = c.deviceName;
-    EXPECT_FALSE(openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame)) << c.deviceName;
-    EXPECT_TRUE(device.calls().empty()) << c.deviceName;
+    EXPECT_FALSE(openPlot(console, device, ProtectedFiles{}, c.destination, frameSettings(), kFrame)) << c.answers;
+    EXPECT_TRUE(device.calls().empty()) << c.answers;
     EXPECT_EQ(out.str(), c.expectedOutput);
-    EXPECT_EQ(deviceName, "win3");
   }
 }
 
@@ -206,8 +203,7 @@ TEST(OpenPlot, FileWritingScreenDevice) {
   std::istringstream in(file + "\n");
   std::ostringstream out;
   Console console(in, out);
-  std::string deviceName = kScreenDeviceName;
-  ASSERT_TRUE(openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame));
+  ASSERT_TRUE(openPlot(console, device, ProtectedFiles{}, PlotDestination::Screen, frameSettings(), kFrame));
   EXPECT_EQ(device.calls()[0], "plsdev(\"svg\")");
   EXPECT_EQ(device.calls()[1], "plsfnam(\"" + file + "\")");
 }
@@ -242,10 +238,9 @@ TEST(OpenPlot, WindowCloseHintOncePerWindowPlot) {
     std::istringstream in(file + "\n" + file + "\n");
     std::ostringstream out;
     Console console(in, out);
-    std::string deviceName = kScreenDeviceName;
     for (int plot = 0; plot < 2; ++plot) {
-      if (auto opened = openPlot(console, device, ProtectedFiles{}, deviceName, frameSettings(), kFrame)) {
-        closePlot(console, device, deviceName, *opened);
+      if (auto opened = openPlot(console, device, ProtectedFiles{}, PlotDestination::Screen, frameSettings(), kFrame)) {
+        closePlot(console, device, *opened);
       }
     }
     EXPECT_EQ(out.str(), c.hint + c.hint) << c.screen.driver;

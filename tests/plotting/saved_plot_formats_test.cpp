@@ -23,17 +23,18 @@ namespace {
 // Catches a name's extension ignored (PostScript written under fig.pdf) or
 // read too eagerly (a ".pdf" inside the name, a dot file).
 TEST(SavedPlotDriver, ExtensionChoosesTheDevice) {
+  constexpr PlotDestination bw = PlotDestination::BlackAndWhiteFile, colour = PlotDestination::ColourFile;
   struct Case {
-    const char* deviceName;
+    PlotDestination destination;
     const char* fileName;
     const char* driver;
   };
-  for (const Case& c : {Case{"ps", "fig.pdf", "pdfcairo"}, Case{"psc", "fig.PDF", "pdfcairo"},
-                        Case{"ps", "out/fig.png", "pngcairo"}, Case{"psc", "Fig.Png", "pngcairo"},
-                        Case{"ps", "fig.svg", "svgcairo"}, Case{"psc", "fig.SVG", "svgcairo"}, Case{"ps", "fig.ps", "ps"},
-                        Case{"psc", "fig.ps", "psc"}, Case{"psc", "fig", "psc"}, Case{"ps", "fig.pdf.bak", "ps"},
-                        Case{"psc", ".pdf", "psc"}, Case{"ps", "fig.eps", "ps"}}) {
-    EXPECT_EQ(savedPlotDriver(c.deviceName, c.fileName), c.driver) << c.deviceName << " " << c.fileName;
+  for (const Case& c : {Case{bw, "fig.pdf", "pdfcairo"}, Case{colour, "fig.PDF", "pdfcairo"},
+                        Case{bw, "out/fig.png", "pngcairo"}, Case{colour, "Fig.Png", "pngcairo"},
+                        Case{bw, "fig.svg", "svgcairo"}, Case{colour, "fig.SVG", "svgcairo"}, Case{bw, "fig.ps", "ps"},
+                        Case{colour, "fig.ps", "psc"}, Case{colour, "fig", "psc"}, Case{bw, "fig.pdf.bak", "ps"},
+                        Case{colour, ".pdf", "psc"}, Case{bw, "fig.eps", "ps"}}) {
+    EXPECT_EQ(savedPlotDriver(c.destination, c.fileName), c.driver) << c.driver << " " << c.fileName;
   }
 }
 
@@ -46,13 +47,12 @@ TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
   settings.xHigh = 10.0f;
   settings.yHigh = 10.0f;
   const PlotFrame frame{"abcintsn", "abcints", "x", "y", "title"};
-  auto calls = [&](const std::string& deviceName, const std::string& file) {
+  auto calls = [&](PlotDestination destination, const std::string& file) {
     RecordingDevice device;
     std::istringstream in((dir.path() / file).string() + "\n");
     std::ostringstream out;
     Console console(in, out);
-    std::string name = deviceName;
-    auto plot = openPlot(console, device, ProtectedFiles{}, name, settings, frame);
+    auto plot = openPlot(console, device, ProtectedFiles{}, destination, settings, frame);
     EXPECT_TRUE(plot) << out.str();
     return device.calls();
   };
@@ -72,14 +72,14 @@ TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
     return std::vector<std::string>(all.begin() + 2, end);
   };
   for (const char* file : {"bw.png", "bw.pdf", "bw.svg"}) {
-    std::vector<std::string> all = calls("ps", file);
+    std::vector<std::string> all = calls(PlotDestination::BlackAndWhiteFile, file);
     std::vector<std::string> expected = colourMap.calls();
     expected.insert(expected.end(), blackOnWhite.calls().begin(), blackOnWhite.calls().end());
     EXPECT_EQ(mapOf(all), expected) << file;
   }
-  EXPECT_EQ(mapOf(calls("ps", "bw.ps")), colourMap.calls());
-  EXPECT_EQ(mapOf(calls("psc", "colour.png")), colourMap.calls());
-  EXPECT_EQ(calls("psc", "colour.png").front(), "plsdev(\"pngcairo\")");
+  EXPECT_EQ(mapOf(calls(PlotDestination::BlackAndWhiteFile, "bw.ps")), colourMap.calls());
+  EXPECT_EQ(mapOf(calls(PlotDestination::ColourFile, "colour.png")), colourMap.calls());
+  EXPECT_EQ(calls(PlotDestination::ColourFile, "colour.png").front(), "plsdev(\"pngcairo\")");
 }
 
 // The colours an SVG file draws with (its fill and stroke attributes).
