@@ -1,8 +1,11 @@
 #include "detrend/rcs.h"
 
+#include <optional>
+
 #include "detrend/spline_detrend.h"
 #include "ground/fortran_format.h"
 #include "dataset/loader.h"
+#include "plotting/colour_table.h"
 #include "splines/cgcv1.h"
 
 namespace tamber {
@@ -10,6 +13,20 @@ namespace tamber {
 namespace {
 
 constexpr const char* kRcsFileName = "TamberRCS_out";
+// Under the lower panel of both RCS series plots.
+constexpr const char* kRcsNote = "RCS Standardization";
+
+// The colour of the regional curve (the series plot's lineColour[3]),
+// checked against the 16 colours, whose table is named for the page.
+void curveColour(Console& console, PlotSettings& settings) {
+  printColourTableForPage(console, settings.blackBackground);
+  settings.lineColour[3] = askUntilValid(
+      console, Question{0, {}, "Select new RCS LINE color: [0-15] : "},
+      [](Console& c) { return c.fixedIntOrStop(4); }, [](int colour) -> std::optional<Notice> {
+        if (colour >= 0 && colour <= 15) return std::nullopt;
+        return Notice{.lines = {"You must enter a value between 0 and 15"}, .then = Notice::Then::BlankLine};
+      });
+}
 
 int askRcsJdt(Console& c) {
   c.blank(2);
@@ -114,14 +131,31 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
   return report;
 }
 
+SeriesPlotExtras rcsIndexPlot() {
+  SeriesPlotExtras extras;
+  extras.yLabel = "RCS Index Values(mm.)";
+  extras.axisBelowSmallest = true;
+  extras.note = kRcsNote;
+  return extras;
+}
+
+SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
+  SeriesPlotExtras extras;
+  extras.curve = curve;
+  extras.note = kRcsNote;
+  extras.choiceFiveRow = " RCS fit color      [5]   Min. X         [15]";
+  extras.choiceFive = curveColour;
+  extras.returnRow = "           RETURN to RCS MENU [-1]";
+  return extras;
+}
+
 void regionalCurveStandardisation(Console& c, PlotDevice& device, const ProtectedFiles& protectedFiles,
                                   SeriesPlotState& plots, RingWidthDataset& d, RegionalCurve& rc, int& jdt, int& bandwidth, const std::string& inputFileName) {
   rc = meanByAge(d);
   for (;;) {
     jdt = askRcsJdt(c);
     fitRegionalCurve(c, rc, jdt, bandwidth);
-    plotseries(c, device, protectedFiles, plots, d, AnalysisVariable::RcsCurve, rc.curve, inputFileName,
-               kSeriesByAgeOption);
+    plotseries(c, device, protectedFiles, plots, d, regionalCurvePlot(rc.curve), inputFileName, kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
     c.menuPrompt("Enter [T]rue or [F]alse > ");
@@ -143,8 +177,7 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, const Protecte
                " rings cannot be divided by it and are stored as index 0.");
     c.menuLine("A stiffer regional curve (a larger bandwidth) avoids this.");
   }
-  plotseries(c, device, protectedFiles, plots, d, AnalysisVariable::RcsIndex, rc.curve, inputFileName,
-             kSeriesByAgeOption);
+  plotseries(c, device, protectedFiles, plots, d, rcsIndexPlot(), inputFileName, kSeriesByAgeOption);
 }
 
 }  // namespace tamber

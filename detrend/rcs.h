@@ -9,6 +9,7 @@
 // and finally every stored ring width is replaced by its ratio to the curve at
 // the ring's age.
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ struct StandardisationReport {
 // A ring at an age where the curve is zero or negative cannot be divided: it
 // is stored as 0 and left out of yMin and yMax.
 StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
+
+// The series plot of RCS index values (variable 3): their label, an axis
+// from just below the smallest index, and the note "RCS Standardization".
+SeriesPlotExtras rcsIndexPlot();
+
+// The series plot of the raw ring widths with the regional curve `curve`
+// over them (its first value at the dataset's minAge), the note, choice 5 of
+// the menu for the curve's colour, and the menu's way back to the RCS
+// dialogue.
+SeriesPlotExtras regionalCurvePlot(std::span<const float> curve);
 
 // The whole procedure of variable 3, run right after loading the raw values
 // and writing their summary: mean, the refit dialogue with its plot, the

@@ -51,7 +51,7 @@ void setBlackOnWhite(PlotDevice& device);
 void printColourTableWhiteFirst(Console& console);  // the appearance dialogues
 void printColourTableBlackFirst(Console& console);
 // The form whose names are the colours drawn: entry 0 is the page, 15 its
-// contrast (the RCS fit colour dialogue).
+// contrast.
 void printColourTableForPage(Console& console, int blackBackground);
 
 }  // namespace tamber

@@ -49,7 +49,7 @@ void reset(PlotSettings& s) {
       s.symbolColour[1] = 15;
       s.symbolStyle[1] = 18;
       // The series and their sample depth in blue (black in a [77] plot),
-      // the regional curve over them in red.
+      // a curve an owner draws over them in red.
       s.lineColour[1] = s.lineColour[2] = 9;
       s.lineColour[3] = 1;
       break;

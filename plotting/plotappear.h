@@ -34,7 +34,7 @@ struct PlotSettings {
   int backgroundRed = 255, backgroundGreen = 255, backgroundBlue = 255;
   int blackBackground = 0;  // 1 after the black background was chosen
   // Per class, indexed 1..50. Kinds 1 and 2: lineColour[1] series and depth
-  // line, lineColour[3] regional curve, lineStyle[1] all lines. Kind 3: class
+  // line, lineColour[3] a curve over them, lineStyle[1] all lines. Kind 3: class
   // k's spline, its line style, its dots. Kind 4: [1] spline fit and dots,
   // [2] error bounds.
   BasedArray<int> lineStyle{1, kMaxClasses, 1};

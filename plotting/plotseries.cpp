@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ground/fortran_format.h"
-#include "plotting/colour_table.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/saveseries.h"
 
@@ -31,24 +30,12 @@ const char* xLabel(int option) {
   return option == kSeriesByAgeOption ? "Cambial Growth Years" : "X-Dated Calendar Years";
 }
 
-const char* yLabel(AnalysisVariable code) {
-  switch (code) {
-    case AnalysisVariable::SplineTrend:
-      return "Spline Values(mm.)";
-    case AnalysisVariable::RcsIndex:
-      return "RCS Index Values(mm.)";
-    default:
-      return "Ring Widths(mm.)";
-  }
-}
-
 // Sample depth at an age; ages outside the depth array have none.
 int depthAtAge(const DepthArray& depth, int age) {
   return age >= 1 && age <= kMaxYears ? depth[static_cast<std::size_t>(age)] : 0;
 }
 
-void printMenu(Console& console, AnalysisVariable code) {
-  const bool rcsCurve = code == AnalysisVariable::RcsCurve;
+void printMenu(Console& console, const SeriesPlotExtras& extras) {
   console.blank(2);
   console.menuLine("************ PLOT Options Menu *************");
   console.menuLine(" REPLOT             [0]   Major Ticks X  [8] ");
@@ -56,14 +43,13 @@ void printMenu(Console& console, AnalysisVariable code) {
   console.menuLine(" Frame color        [2]   Major Ticks Y  [10]");
   console.menuLine(" Line color         [3]   Minor Ticks Y  [11]");
   console.menuLine(" Text color         [4]   Max. X         [14]");
-  console.menuLine(rcsCurve ? " RCS fit color      [5]   Min. X         [15]"
-                            : " Symbol color     [n/a]   Min. X         [15]");
+  console.menuLine(extras.choiceFiveRow);
   console.menuLine(" Line Style         [6]   Max. Y         [16]");
   console.menuLine(" Symbol type      [n/a]   Min. Y         [17]");
   console.menuLine(" (rescaling bottom plot Y axis is not allowed) ");
   console.menuLine(" SAVE data         [66]   SAVE plot(b/w) [77]");
   console.menuLine(" SAVE plot(color)  [88]   RESET options  [99]");
-  console.menuLine(rcsCurve ? "           RETURN to RCS MENU [-1]" : "           RETURN to MAIN MENU [-1]");
+  console.menuLine(extras.returnRow);
   console.menuLine("_____________________________________________");
   console.blank();
   console.menuPrompt(" Enter option number > ");
@@ -74,20 +60,10 @@ void refuseOption(Console& console, const std::string& text) {
   showNotice(console, Notice{.lines = {text}, .then = Notice::Then::ReturnPause, .waitText = kPauseText});
 }
 
-// The colour of the regional curve, checked against the 16 colours.
-void rcsFitColour(Console& console, PlotSettings& settings) {
-  printColourTableForPage(console, settings.blackBackground);
-  settings.lineColour[3] = askUntilValid(
-      console, Question{0, {}, "Select new RCS LINE color: [0-15] : "},
-      [](Console& c) { return c.fixedIntOrStop(4); }, [](int colour) -> std::optional<Notice> {
-        if (colour >= 0 && colour <= 15) return std::nullopt;
-        return Notice{.lines = {"You must enter a value between 0 and 15"}, .then = Notice::Then::BlankLine};
-      });
-}
-
 }  // namespace
 
-void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, AnalysisVariable code, int mainMenuOption) {
+void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
+                int mainMenuOption) {
   const int option = seriesOption(mainMenuOption);
   PlotSettings& s = state.settings;
 
@@ -105,7 +81,7 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, Analysi
   }
 
   // y limits: the top is a whole number, at least half a unit above yMax.
-  s.yLow = code == AnalysisVariable::RcsIndex ? dataset.yMin - 0.1f : 0.0f;
+  s.yLow = extras.axisBelowSmallest ? dataset.yMin - 0.1f : 0.0f;
   s.yHigh = static_cast<float>(nint(static_cast<double>(dataset.yMax + 0.5f)));
 
   if (range <= 200.0f) {
@@ -183,15 +159,14 @@ void drawSeriesLines(const RingWidthDataset& dataset, int i, bool byAge, PlotLin
   if (line.count() > 0) draw(line);
 }
 
-// The regional curve by cambial age, its first value at the dataset's minAge;
-// no more points than the curve has.
-PlotLine regionalCurveLine(const RingWidthDataset& dataset, std::span<const float> regionalCurve) {
+// A curve by cambial age, its first value at the dataset's minAge; no more
+// points than the curve has.
+PlotLine curveByAge(const RingWidthDataset& dataset, std::span<const float> curve) {
   PlotLine line;
-  long count = std::min<long>(static_cast<long>(dataset.maxAge) - dataset.minAge + 1,
-                              static_cast<long>(regionalCurve.size()));
+  long count = std::min<long>(static_cast<long>(dataset.maxAge) - dataset.minAge + 1, static_cast<long>(curve.size()));
   for (long j = 0; j < count; ++j) {
     line.x.push_back(static_cast<double>(dataset.minAge + j));
-    line.y.push_back(regionalCurve[static_cast<std::size_t>(j)]);  // j >= 0
+    line.y.push_back(curve[static_cast<std::size_t>(j)]);  // j >= 0
   }
   return line;
 }
@@ -211,16 +186,16 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
 }  // namespace
 
 void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
                 int mainMenuOption, PlotDestination destination) {
   const int option = seriesOption(mainMenuOption);
   const bool byAge = option == kSeriesByAgeOption;
   const PlotSettings& s = state.settings;
-  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), yLabel(code), inputFileName};
+  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), extras.yLabel, inputFileName};
   std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
   if (!plot) return;
 
-  // Upper panel: one line per series, then the regional curve over them.
+  // Upper panel: one line per series, then the owner's curve over them.
   device.pllsty(s.lineStyle[1]);
   device.plcol0(s.lineColour[1]);
   PlotLine line;
@@ -229,12 +204,12 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
     drawSeriesLines(dataset, i, byAge, line,
                     [&device](const PlotLine& run) { device.plline(run.count(), run.x.data(), run.y.data()); });
   }
-  if (code == AnalysisVariable::RcsCurve) {
-    // The regional curve stands out from the series it is drawn over: its
-    // own colour, three times as wide, always a continuous line, on a band of
-    // the background colour twice as wide again, which sets it off also in
-    // black and white.
-    line = regionalCurveLine(dataset, regionalCurve);
+  if (!extras.curve.empty()) {
+    // The curve stands out from the series it is drawn over: its own
+    // colour, three times as wide, always a continuous line, on a band of the
+    // background colour twice as wide again, which sets it off also in black
+    // and white.
+    line = curveByAge(dataset, extras.curve);
     device.pllsty(1);
     if (line.count() > 0) {
       device.plcol0(0);
@@ -263,9 +238,9 @@ void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& prot
   device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
   device.plcol0(s.lineColour[1]);
   if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
-  if (code == AnalysisVariable::RcsIndex || code == AnalysisVariable::RcsCurve) {
+  if (!extras.note.empty()) {
     device.plcol0(s.textColour);
-    device.plmtex("b", 6.5, 0.36, 0.0, "RCS Standardization");
+    device.plmtex("b", 6.5, 0.36, 0.0, plotText(extras.note).c_str());
   }
   closePlot(console, device, *plot);
 }
@@ -279,20 +254,19 @@ struct SeriesPlotCall {
   const ProtectedFiles& protectedFiles;
   SeriesPlotState& state;
   const RingWidthDataset& dataset;
-  AnalysisVariable code;
-  std::span<const float> regionalCurve;
+  const SeriesPlotExtras& extras;
   const std::string& inputFileName;
   int option;  // kSeriesByAgeOption or kSeriesByYearOption
 };
 
 void draw(const SeriesPlotCall& p, PlotDestination destination = PlotDestination::Screen) {
-  drawSeries(p.console, p.device, p.protectedFiles, p.state, p.dataset, p.code, p.regionalCurve, p.inputFileName,
+  drawSeries(p.console, p.device, p.protectedFiles, p.state, p.dataset, p.extras, p.inputFileName,
              p.option, destination);
 }
 
 // The automatic axis set-up, then a drawing: at entry, [77], [88] and [99].
 void drawWithAutomaticAxes(const SeriesPlotCall& p, PlotDestination destination = PlotDestination::Screen) {
-  seriesAxes(p.state, p.dataset, p.code, p.option);
+  seriesAxes(p.state, p.dataset, p.extras, p.option);
   draw(p, destination);
 }
 
@@ -323,8 +297,8 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       break;
     case 5:
     case 7:
-      if (n == 5 && p.code == AnalysisVariable::RcsCurve) {
-        rcsFitColour(p.console, p.state.settings);
+      if (n == 5 && p.extras.choiceFive) {
+        p.extras.choiceFive(p.console, p.state.settings);
       } else {
         refuseOption(p.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
       }
@@ -351,14 +325,14 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
 }  // namespace
 
 void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
                 int mainMenuOption) {
-  const SeriesPlotCall p{console, device, protectedFiles, state, dataset, code, regionalCurve, inputFileName,
+  const SeriesPlotCall p{console, device, protectedFiles, state, dataset, extras, inputFileName,
                          seriesOption(mainMenuOption)};
   appearance(p, kAppearanceReset);
   drawWithAutomaticAxes(p);
   for (;;) {
-    printMenu(console, code);
+    printMenu(console, extras);
     if (!menuAnswer(p, console.fixedInt(2))) return;
   }
 }

@@ -2,6 +2,7 @@
 // The series plots: every series of the dataset at once, aligned by cambial
 // age (main-menu option 1) or placed on the calendar (option 2), with the
 // sample depth in the lower panel, followed by the PLOT Options Menu.
+#include <functional>
 #include <span>
 #include <string>
 
@@ -28,26 +29,38 @@ struct SeriesPlotState {
   int depthMinorTicks = 0;               // and minor intervals; never user-settable
 };
 
+// What the owner of a series plot makes of it beyond the ring widths: the
+// values' label and axis, a curve drawn over the series by cambial age, a
+// note under the lower panel, and choice 5 of the PLOT Options Menu (the
+// symbol colour, which series do not have) with its menu row.
+struct SeriesPlotExtras {
+  std::string yLabel = "Ring Widths(mm.)";
+  bool axisBelowSmallest = false;  // the y axis starts 0.1 below the smallest value, not at 0
+  std::span<const float> curve;    // its first value at dataset.minAge; drawn in lineColour[3]
+  std::string note;                // under the lower panel
+  std::string choiceFiveRow = " Symbol color     [n/a]   Min. X         [15]";
+  std::function<void(Console&, PlotSettings&)> choiceFive;  // none: choice 5 is refused
+  std::string returnRow = "           RETURN to MAIN MENU [-1]";
+};
+
 // Draws the series and runs the PLOT Options Menu until a negative answer.
-// `code` chooses the y label and extras: RcsIndex starts the y axis at
-// yMin - 0.1 and writes "RCS Standardization" under the lower panel;
-// RcsCurve also draws `regionalCurve` (its first value at dataset.minAge) in
-// lineColour[3] and offers the RCS fit colour. `inputFileName` is the title.
-// `mainMenuOption` is 1 (by cambial age) or 2 (by calendar year).
+// `extras` are the owner's (see SeriesPlotExtras). `inputFileName` is the
+// title. `mainMenuOption` is 1 (by cambial age) or 2 (by calendar year).
 // Saved plots and series files never replace one of `protectedFiles`.
 void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
                 int mainMenuOption);
 
 // The automatic axis set-up: x and y limits and ticks into state.settings,
 // the sample-depth range and ticks into state. Run at entry and by [77],
 // [88] and [99].
-void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, AnalysisVariable code, int mainMenuOption);
+void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
+                int mainMenuOption);
 
 // One drawing of the series plot, on the screen or into a file the user
 // names.
 void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, AnalysisVariable code, std::span<const float> regionalCurve, const std::string& inputFileName,
+                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
                 int mainMenuOption, PlotDestination destination = PlotDestination::Screen);
 
 }  // namespace tamber

@@ -20,6 +20,15 @@ namespace tamber {
 
 namespace {
 
+// The series plot of the analysis variable: the ring widths, the spline
+// trend values, or the RCS index values with their own axis and note.
+SeriesPlotExtras seriesPlotOf(AnalysisVariable variable) {
+  if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot();
+  SeriesPlotExtras extras;
+  if (variable == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
+  return extras;
+}
+
 const std::string kUnderscores70(70, '_');
 
 FatalStop cannotOpenRingWidthFile(const std::string& path) {
@@ -302,7 +311,7 @@ void runProgram(Console& c) {
       case 1:
       case 2:
         whileDoing("showing the series", [&] {
-          plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.variable, s.regionalCurve.curve,
+          plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, seriesPlotOf(s.variable),
                      s.inputFileName, option);
         });
         break;

@@ -170,7 +170,9 @@ std::string plotWithPlplot(const std::string& answers, AnalysisVariable code, in
   PlplotDevice device;
   SeriesPlotState state;
   RingWidthDataset d = smallDataset();
-  plotseries(console, device, ProtectedFiles{}, state, d, code, {}, "oak.rwl", option);
+  SeriesPlotExtras extras;
+  if (code == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
+  plotseries(console, device, ProtectedFiles{}, state, d, extras, "oak.rwl", option);
   return out.str();
 }
 

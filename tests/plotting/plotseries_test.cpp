@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "detrend/rcs.h"
 #include "support/dataset_builder.h"
 #include "support/drawing_dialogue.h"
 #include "support/recorded_calls.h"
@@ -35,11 +36,30 @@ struct PlotRun {
   Calls calls;
 };
 
+// The series plot as each variable's owner makes it: the spline trend's
+// label, the RCS index plot, the regional curve over the ring widths.
+SeriesPlotExtras extrasOf(AnalysisVariable code, std::span<const float> curve = {}) {
+  switch (code) {
+    case AnalysisVariable::SplineTrend: {
+      SeriesPlotExtras extras;
+      extras.yLabel = "Spline Values(mm.)";
+      return extras;
+    }
+    case AnalysisVariable::RcsIndex:
+      return rcsIndexPlot();
+    case AnalysisVariable::RcsCurve:
+      return regionalCurvePlot(curve);
+    default:
+      return {};
+  }
+}
+
 PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, const std::string& answers,
             std::span<const float> curve = {}) {
   testing::DrawingDialogue dialogue(answers);
   SeriesPlotState state;
-  plotseries(dialogue.console(), dialogue.device(), ProtectedFiles{}, state, d, code, curve, "oak.rwl", option);
+  plotseries(dialogue.console(), dialogue.device(), ProtectedFiles{}, state, d, extrasOf(code, curve), "oak.rwl",
+             option);
   dialogue.expectAllAnswersRead();
   return {dialogue.screen(), dialogue.calls()};
 }
@@ -164,7 +184,7 @@ TEST(SeriesAxes, LimitsAndTicks) {
     d.minYear = c.minYear, d.maxYear = c.maxYear, d.minAge = 1, d.maxAge = c.maxAge;
     d.yMin = c.yMin, d.yMax = c.yMax;
     SeriesPlotState state;
-    seriesAxes(state, d, c.code, c.option);
+    seriesAxes(state, d, extrasOf(c.code), c.option);
     const PlotSettings& s = state.settings;
     std::string where = "option " + std::to_string(c.option) + " years " + std::to_string(c.minYear) + "-" +
                         std::to_string(c.maxYear) + " maxAge " + std::to_string(c.maxAge);
@@ -195,7 +215,7 @@ TEST(SeriesAxes, DepthTicks) {
       d.maxAgeDepth = option == kSeriesByAgeOption ? c.maxDepth : 7;
       d.maxYearDepth = option == kSeriesByYearOption ? c.maxDepth : 7;
       SeriesPlotState state;
-      seriesAxes(state, d, AnalysisVariable::Raw, option);
+      seriesAxes(state, d, SeriesPlotExtras{}, option);
       EXPECT_EQ(state.depthMax, static_cast<float>(c.maxDepth + 1)) << c.maxDepth;
       EXPECT_EQ(state.depthTick, c.tick) << c.maxDepth;
       EXPECT_EQ(state.depthMinorTicks, c.minor) << c.maxDepth;

@@ -40,7 +40,7 @@ TEST(SeriesOutsideTheStore, PlotDrawsOnlyStoredValues) {
   std::istringstream in("-1\n");
   std::ostringstream out;
   Console console(in, out);
-  plotseries(console, device, ProtectedFiles{}, state, d, AnalysisVariable::Raw, {}, "oak.rwl", kSeriesByAgeOption);
+  plotseries(console, device, ProtectedFiles{}, state, d, SeriesPlotExtras{}, "oak.rwl", kSeriesByAgeOption);
   EXPECT_EQ(matching(device.calls(), "plline("), (Calls{
                                                      "plline(3, {1, 2, 3}, {1, 1.5, 2})",
                                                      "plline(2, {3, 4}, {0.5, 1.5})",
