@@ -1,5 +1,9 @@
 #include "clouds/dotcloud.h"
 
+#include <algorithm>
+#include <span>
+
+#include "clouds/cloud_appearance.h"
 #include "clouds/cloud_export.h"
 #include "clouds/normalise.h"
 #include "ground/fortran_format.h"
@@ -50,10 +54,14 @@ void openingLines(const Visit& v) {
 
 void appearance(const Visit& v, int choice) {
   PlotSettings& s = v.session.settings;
-  s.choice = choice;
-  s.plotKind = kPlotDotClouds;
-  s.classCapacity = kMaxClasses;
-  plotappear(v.console, s, v.session.classes);
+  if (choice == kAppearanceReset) {
+    resetCloudAppearance(s);
+    return;
+  }
+  const AgeClassSet& classes = v.session.classes;
+  const int count = std::clamp(classes.classCount, 0, kMaxClasses);
+  plotappear(v.console, s, choice,
+             cloudAppearanceChoices(std::span<const AgeClass>(classes.classes.data(), static_cast<std::size_t>(count))));
 }
 
 // The build (gathering, bandwidths, fits, summary), the range step and the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "clouds/cloud_appearance.h"
 #include "clouds/cloud_export.h"
 #include "clouds/cloud_plot.h"
 #include "ground/fortran_format.h"
@@ -58,14 +59,11 @@ bool hasSomethingToShow(const CloudSet& set, int k) { return dotCount(set, k) > 
 // background after a reset, or black on a black background chosen here.
 void appearance(Console& console, SingleClassViewState& state, PlotSettings& session, int choice) {
   state.choice = choice;
-  state.plotKind = kPlotSingleClass;
-  const int sessionChoice = session.choice;
-  const int sessionKind = session.plotKind;
-  session.choice = state.choice;
-  session.plotKind = state.plotKind;
-  plotappear(console, session);
-  session.choice = sessionChoice;
-  session.plotKind = sessionKind;
+  if (choice == kAppearanceReset) {
+    resetPage(session);
+  } else {
+    plotappear(console, session, choice, singleClassAppearanceChoices());
+  }
   state.blackBackground = session.blackBackground;
 }
 

@@ -27,10 +27,9 @@ inline constexpr std::size_t kViewTextLength = 256;
 
 // The view's own state, kept between calls; owned by the dot-cloud session.
 // Appearance, limits and ticks live in the session's PlotSettings; only the
-// menu choice, the plot kind and the black-background flag are the view's.
+// menu choice and the black-background flag are the view's.
 struct SingleClassViewState {
   int choice = 99;                     // the last plot-menu answer
-  int plotKind = kPlotSingleClass;     // always 4
   int blackBackground = 0;             // this view's own background flag
   int selectedClass = 0;               // class number 1..classCount, 0 before the first selection
   std::string heading, statisticsHeader, statisticsLine;  // 256-character texts

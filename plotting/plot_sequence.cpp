@@ -170,8 +170,8 @@ std::string savedPlotDriver(PlotDestination destination, std::string_view fileNa
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".pdf") return "pdfcairo";
   if (extension == ".png") return "pngcairo";
-  // Cairo's SVG: every glyph and symbol an outline (a dot of a cloud is a
-  // shape, whatever the viewer's fonts), drawn as in the PDF and PNG.
+  // Cairo's SVG: every glyph and symbol an outline (a symbol is a shape,
+  // whatever the viewer's fonts), drawn as in the PDF and PNG.
   if (extension == ".svg") return "svgcairo";
   return destination == PlotDestination::BlackAndWhiteFile ? kMonoPostScriptDriver : kColourPostScriptDriver;
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The frame every Tamber plot is drawn in: choose the output device, prepare
 // colour map 0 and the background, initialise PLplot, divide the page into an
-// upper and a lower panel, set up and label the upper panel; after the
-// owner's drawing, end the session and return the device to the screen.
+// upper and a lower panel (or an upper panel and a band under it), set up
+// and label the upper panel; after the owner's drawing, end the session.
 //
-// The three plotting routines (series plots, cloud plots, single age-class
-// view) call openPlot, draw their upper panel, advance to the lower panel and
-// draw it, and call closePlot.
+// Every plot calls openPlot, draws its upper panel, advances to the lower
+// panel and draws it, and calls closePlot.
 //
 //   if (std::optional<PlotInProgress> plot = openPlot(console, device, files, destination, settings, frame)) {
 //     ... upper panel ...; device.pladv(0); ... lower panel ...

@@ -1,13 +1,19 @@
 #pragma once
-// How a plot looks, and the one dialogue that changes it.
+// How a plot looks, and the dialogue that changes it.
 //
-// PlotSettings is the appearance record of a plot: background, colours, line
-// styles and symbols (per age class for the dot clouds), ticks and axis
-// limits. The series plots and the dot-cloud session each own one; the
-// single age-class view works on the dot-cloud session's. plotappear runs the
-// dialogue for the choice the user picked in the owner's menu, stores the
-// answer and returns; it draws nothing, so a change shows at the next drawing.
+// PlotSettings is the appearance record of a plot: background, colours, a
+// style table (line style and colour, symbol and its colour, per entry, as
+// the owner uses them), ticks and axis limits. Each plot owns one, or works
+// on its owner's.
+//
+// The dialogue is driven by the choices the owner offers
+// (AppearanceChoice): those every plot has alike (commonAppearanceChoices)
+// and the owner's own, such as the colours and styles of its entries. plotappear
+// runs the one the user picked in the owner's menu, stores the answer and
+// returns; it draws nothing, so a change shows at the next drawing.
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "dataset/age_class.h"
 #include "ground/console.h"
@@ -15,13 +21,7 @@
 
 namespace tamber {
 
-// Plot kinds, the dialogues differ by them.
-inline constexpr int kPlotSeriesByAge = 1;   // series plots aligned by cambial age
-inline constexpr int kPlotSeriesByYear = 2;  // series plots by calendar year
-inline constexpr int kPlotDotClouds = 3;     // the dot-cloud plot, one entry per age class
-inline constexpr int kPlotSingleClass = 4;   // one age class with its spline and error bounds
-
-// The choice number that resets the appearance.
+// The choice number that resets the appearance (each owner resets its own).
 inline constexpr int kAppearanceReset = 99;
 
 // The default symbol (a small star) and line style (continuous) of every
@@ -29,46 +29,47 @@ inline constexpr int kAppearanceReset = 99;
 inline constexpr int kDefaultSymbolStyle = 18;
 inline constexpr int kDefaultLineStyle = 1;
 
+// Entries of the style table: as many as the dataset has classes at most.
+inline constexpr int kStyleEntries = kMaxClasses;
+
 struct PlotSettings {
-  int choice = 0;  // the number picked in the owner's menu; 99 resets
   int backgroundRed = 255, backgroundGreen = 255, backgroundBlue = 255;
   int blackBackground = 0;  // 1 after the black background was chosen
-  // Per class, indexed 1..50. Kinds 1 and 2: lineColour[1] series and depth
-  // line, lineColour[3] a curve over them, lineStyle[1] all lines. Kind 3: class
-  // k's spline, its line style, its dots. Kind 4: [1] spline fit and dots,
-  // [2] error bounds.
-  BasedArray<int> lineStyle{1, kMaxClasses, 1};
-  BasedArray<int> lineColour{1, kMaxClasses, 15};
+  // The style table, entries 1..kStyleEntries: what each owner draws with
+  // entry k (see the owners).
+  BasedArray<int> lineStyle{1, kStyleEntries, 1};
+  BasedArray<int> lineColour{1, kStyleEntries, 15};
   int textColour = 15;   // labels and titles
   int frameColour = 15;  // box, ticks, numeric labels
   float xMajorTick = 0.0f, yMajorTick = 0.0f, zMajorTick = 0.0f;  // major tick intervals
   int xMinorTicks = 0, yMinorTicks = 0, zMinorTicks = 0;           // minor intervals per major one
-  BasedArray<int> symbolStyle{1, kMaxClasses, 18};  // 18 star, 32 no symbol
-  BasedArray<int> symbolColour{1, kMaxClasses, 15};
+  BasedArray<int> symbolStyle{1, kStyleEntries, 18};  // 18 star, 32 no symbol
+  BasedArray<int> symbolColour{1, kStyleEntries, 15};
   float xLow = 0.0f, xHigh = 0.0f, yLow = 0.0f, yHigh = 0.0f, zLow = 0.0f, zHigh = 0.0f;
-  int plotKind = 0;                   // kPlotSeriesByAge ... kPlotSingleClass, set by the owner
-  int classCapacity = kMaxClasses;    // entries a kind-3 reset fills (at most 50)
-  int classCount = 0;                 // classes the kind-3 dialogues offer
 };
 
-// Runs the dialogue for settings.choice (1 to 19, or 99 to reset; any other
-// choice returns at once without output). `classes` are the age classes the
-// kind-3 dialogues list and offer; for kind 3 their number becomes
-// settings.classCount (at most 50). Kinds 1, 2 and 4 need no classes and
-// leave classCount alone.
-//
-// Answers are stored as typed, without range checks (PLplot refuses unusable
-// colours, styles and symbols when it draws), except that a class number
-// other than -1, 0 or 1..classCount is refused with a notice. An answer that
-// cannot be read as a number ends the run (InputConversionError).
-void plotappear(Console& console, PlotSettings& settings, std::span<const AgeClass> classes);
-void plotappear(Console& console, PlotSettings& settings, const AgeClassSet& classes);
-void plotappear(Console& console, PlotSettings& settings);
+// One choice of an appearance dialogue, as the owner of a plot offers it:
+// its number in the owner's menu and the questions it asks.
+struct AppearanceChoice {
+  int choice;
+  std::function<void(Console&, PlotSettings&)> ask;
+};
 
-// The PLOT APPEARANCE MENU block printed by the dot-cloud session (rows for
-// choices 0 to 21) and, in its short form, by the single age-class view
-// (choices 0 to 9). The owner prints its options block and reads the answer.
-enum class AppearanceMenuForm { DotCloud, SingleClass };
-void printAppearanceMenu(Console& console, AppearanceMenuForm form);
+// The choices every plot offers alike: 1 the background (black, white or a
+// colour of the user's), 2 the frame colour and 4 the text colour (after the
+// colour table), and 8 to 19 the tick settings and axis limits, each shown
+// with its current value.
+std::vector<AppearanceChoice> commonAppearanceChoices();
+
+// Runs the dialogue of `choice` among `choices`; a choice not offered
+// returns at once without output. Answers are stored as typed, without range
+// checks (PLplot refuses unusable colours, styles and symbols when it
+// draws); an answer that cannot be read as a number ends the run
+// (InputConversionError).
+void plotappear(Console& console, PlotSettings& settings, int choice, std::span<const AppearanceChoice> choices);
+
+// The page as a reset leaves it: a white background, text and frame in
+// colour 15. Ticks, limits and the style table are the owner's to reset.
+void resetPage(PlotSettings& settings);
 
 }  // namespace tamber

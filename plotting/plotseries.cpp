@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ground/fortran_format.h"
+#include "plotting/colour_table.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/saveseries.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 constexpr const char* kPauseText = "             Hit RETURN to continue : ";
 
-// Options other than 2 are taken as 1, so that a stray value can never make
-// the appearance reset treat the series plot as a cloud plot.
+// Options other than 2 are taken as 1.
 int seriesOption(int mainMenuOption) {
   return mainMenuOption == kSeriesByYearOption ? kSeriesByYearOption : kSeriesByAgeOption;
 }
@@ -61,6 +61,33 @@ void refuseOption(Console& console, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<AppearanceChoice> seriesAppearanceChoices() {
+  std::vector<AppearanceChoice> choices = commonAppearanceChoices();
+  choices.push_back({3, [](Console& console, PlotSettings& s) {
+                       printColourTableWhiteFirst(console);
+                       console.blank();
+                       console.menuPrompt("Select new LINE color: [0-15] : ");
+                       s.lineColour[1] = console.freeIntOrStop();
+                     }});
+  choices.push_back({6, [](Console& console, PlotSettings& s) {
+                       console.blank();
+                       console.menuPrompt("Change LINE style: Enter a value [1-8] > ");
+                       s.lineStyle[1] = console.freeIntOrStop();
+                     }});
+  return choices;
+}
+
+void resetSeriesAppearance(PlotSettings& s) {
+  resetPage(s);
+  s.lineStyle[1] = s.lineStyle[2] = 1;
+  s.symbolColour[1] = 15;
+  s.symbolStyle[1] = 18;
+  // The series and their sample depth in blue (black in a [77] plot), a
+  // curve over them in red.
+  s.lineColour[1] = s.lineColour[2] = 9;
+  s.lineColour[3] = 1;
+}
 
 void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
                 int mainMenuOption) {
@@ -271,11 +298,11 @@ void drawWithAutomaticAxes(const SeriesPlotCall& p, PlotDestination destination 
 }
 
 void appearance(const SeriesPlotCall& p, int choice) {
-  PlotSettings& s = p.state.settings;
-  s.choice = choice;
-  s.plotKind = p.option;
-  s.classCapacity = kMaxClasses;
-  plotappear(p.console, s);
+  if (choice == kAppearanceReset) {
+    resetSeriesAppearance(p.state.settings);
+    return;
+  }
+  plotappear(p.console, p.state.settings, choice, seriesAppearanceChoices());
 }
 
 // Carries out one answer of the PLOT Options Menu (nullopt: unreadable);

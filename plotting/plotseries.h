@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ground/console.h"
 #include "dataset/dataset.h"
@@ -50,6 +51,15 @@ struct SeriesPlotExtras {
 void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
                 const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
                 int mainMenuOption);
+
+// The series plots' appearance choices: the common ones, and the colour (3)
+// and style (6) of the series' lines. Symbol colour and type (5, 7) do not
+// exist in the series plots.
+std::vector<AppearanceChoice> seriesAppearanceChoices();
+
+// The series plots' reset: the page, and the style table's entries 1 (the
+// series), 2 (their sample depth) and 3 (a curve an owner draws over them).
+void resetSeriesAppearance(PlotSettings& settings);
 
 // The automatic axis set-up: x and y limits and ticks into state.settings,
 // the sample-depth range and ticks into state. Run at entry and by [77],

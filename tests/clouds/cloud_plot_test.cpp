@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clouds/cloud_appearance.h"
 #include "ground/fortran_format.h"
 #include "support/drawing_dialogue.h"
 #include "support/recorded_calls.h"
@@ -123,12 +124,7 @@ struct Picture {
       s.label = padRight(fmtI(k, 4) + " fixed years cutoff and some more text to cut", 256);
       set.splines.push_back(s);
     }
-    settings.plotKind = kPlotDotClouds;
-    settings.choice = kAppearanceReset;
-    std::istringstream in;
-    std::ostringstream out;
-    Console console(in, out);
-    plotappear(console, settings, classes);
+    resetCloudAppearance(settings);
     settings.xLow = 1900;
     settings.xHigh = 1990;
     settings.yLow = 0;

@@ -66,10 +66,6 @@ Session makeSession(const std::vector<ClassData>& data) {
     s.set.clouds.push_back(std::move(cloud));
     s.set.splines.push_back(std::move(spline));
   }
-  // The cloud plot's settings as the session leaves them after a build.
-  s.settings.plotKind = kPlotDotClouds;
-  s.settings.choice = 99;
-  s.settings.classCount = s.classes.classCount;
   return s;
 }
 
@@ -329,11 +325,10 @@ TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
 
 // Entry resets the background, text and frame of the session's settings and
 // clears the session's black-background flag too, so the cloud plot drawn next
-// is black on white; the session's choice, plot kind and per-class entries
-// stay. A black background chosen here is the session's as well.
+// is black on white; the session's per-class entries stay. A black
+// background chosen here is the session's as well.
 TEST(Tamberplt4, BackgroundOfTheSession) {
   Session s = threeClasses();
-  s.settings.choice = 33;
   s.settings.blackBackground = 1;
   s.settings.backgroundRed = s.settings.backgroundGreen = s.settings.backgroundBlue = 0;
   s.settings.textColour = 4;
@@ -347,8 +342,6 @@ TEST(Tamberplt4, BackgroundOfTheSession) {
   EXPECT_EQ(s.settings.backgroundBlue, 255);
   EXPECT_EQ(s.settings.textColour, 15);
   EXPECT_EQ(s.settings.frameColour, 15);
-  EXPECT_EQ(s.settings.choice, 33);
-  EXPECT_EQ(s.settings.plotKind, kPlotDotClouds);
   EXPECT_EQ(s.settings.symbolColour[1], 7);
 
   ViewRun run = runView(s, "1\n1\n0\n0\n-1\n");
@@ -358,8 +351,6 @@ TEST(Tamberplt4, BackgroundOfTheSession) {
   EXPECT_EQ(testing::matching(d[1], "plscolbg("), Calls{"plscolbg(0, 0, 0)"});
   EXPECT_EQ(s.state.blackBackground, 1);
   EXPECT_EQ(s.settings.blackBackground, 1);
-  EXPECT_EQ(s.settings.choice, 33);
-  EXPECT_EQ(s.settings.plotKind, kPlotDotClouds);
 }
 
 // A class without dots is refused at the selection instead of being drawn in
