@@ -205,7 +205,7 @@ const char* cloudYLabel(AnalysisVariable variable) {
   return variable == AnalysisVariable::Raw ? "(RRW mm.)" : "(Spline mm.)";
 }
 
-void roundCloudLimits(PlotSettings& s) {
+void roundCloudLimits(AxisWindow& s) {
   s.xLow = s.xLow - aboveDecade(s.xLow);
   s.xHigh = s.xHigh + 10.0f - aboveDecade(s.xHigh);
   s.yHigh = static_cast<float>(nint(s.yHigh)) + 0.5f;
@@ -221,7 +221,7 @@ void roundCloudLimits(PlotSettings& s) {
   s.yMinorTicks = y.minor;
 }
 
-void cloudRanges(PlotSettings& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
+void cloudRanges(AxisWindow& s, CloudLabels& labels, const BuildSummary& b, AnalysisVariable variable) {
   s.xLow = b.xLow;
   s.xHigh = b.xHigh;
   s.yLow = b.yLow;

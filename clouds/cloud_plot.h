@@ -44,14 +44,14 @@ const char* cloudYLabel(AnalysisVariable variable);
 //   window still holds the first year),
 //   yHigh = NINT(yHigh) + 0.5 (halves away from zero), yLow the whole
 //   number at or below yLow, so that every dot stays in the window.
-void roundCloudLimits(PlotSettings& settings);
+void roundCloudLimits(AxisWindow& window);
 
 // The range step, run once after every build: copies the build's raw
 // extremes into the limits of `settings`, rounds them and chooses the x and y
 // ticks (roundCloudLimits), leaves the z ticks to PLplot (0, 0), sets both
 // labels from `variable`, and finally widens the y range to hold the splines
 // (zLow, zHigh) after the ticks were chosen.
-void cloudRanges(PlotSettings& settings, CloudLabels& labels, const BuildSummary& summary,
+void cloudRanges(AxisWindow& window, CloudLabels& labels, const BuildSummary& summary,
                  AnalysisVariable variable);
 
 // What a drawing shows besides the settings and the clouds.

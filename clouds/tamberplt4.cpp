@@ -218,31 +218,9 @@ void printPlotMenu(Console& console) {
   console.menuPrompt(" enter option number : ");
 }
 
-// The cloud plot's window: its axis limits and tick settings. The view
-// works on the session's settings and computes a window of its own for each
-// class it shows; the cloud plot gets its own back when the view returns, so
-// that its next drawing does not clip every dot and spline outside the last
-// class's years.
-struct PlotWindow {
-  float xLow, xHigh, yLow, yHigh, zLow, zHigh;
-  float xMajorTick, yMajorTick, zMajorTick;
-  int xMinorTicks, yMinorTicks, zMinorTicks;
-};
-
-PlotWindow windowOf(const PlotSettings& s) {
-  return {s.xLow,       s.xHigh,      s.yLow,       s.yHigh,       s.zLow,        s.zHigh,
-          s.xMajorTick, s.yMajorTick, s.zMajorTick, s.xMinorTicks, s.yMinorTicks, s.zMinorTicks};
-}
-
-void restoreWindow(PlotSettings& s, const PlotWindow& w) {
-  s.xLow = w.xLow, s.xHigh = w.xHigh, s.yLow = w.yLow, s.yHigh = w.yHigh, s.zLow = w.zLow, s.zHigh = w.zHigh;
-  s.xMajorTick = w.xMajorTick, s.yMajorTick = w.yMajorTick, s.zMajorTick = w.zMajorTick;
-  s.xMinorTicks = w.xMinorTicks, s.yMinorTicks = w.yMinorTicks, s.zMinorTicks = w.zMinorTicks;
-}
-
 }  // namespace
 
-void singleClassLimits(const SingleClassViewState& state, PlotSettings& s) {
+void singleClassLimits(const SingleClassViewState& state, AxisWindow& s) {
   s.xLow = 9999.0f;
   s.xHigh = -9999.0f;
   s.yLow = 9999.0f;
@@ -380,9 +358,13 @@ void viewClasses(const View& v) {
 void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
                 SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
                 PlotSettings& sessionSettings, AnalysisVariable variable) {
-  const PlotWindow cloudWindow = windowOf(sessionSettings);
+  // The view works on the session's settings and computes an axis window of
+  // its own for each class it shows; the cloud plot gets its own back when
+  // the view returns, so that its next drawing does not clip every dot and
+  // spline outside the last class's years.
+  const AxisWindow cloudWindow = sessionSettings;
   viewClasses(View{console, device, protectedFiles, report, state, classes, set, sessionSettings, variable});
-  restoreWindow(sessionSettings, cloudWindow);
+  static_cast<AxisWindow&>(sessionSettings) = cloudWindow;
 }
 
 }  // namespace tamber

@@ -68,6 +68,6 @@ void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& prot
 // Limits and ticks of one class (the settings' xLow..yHigh and the x and y
 // major intervals and minor counts), from its per-year years, lower and upper
 // bounds and its dots. Exposed for tests.
-void singleClassLimits(const SingleClassViewState& state, PlotSettings& settings);
+void singleClassLimits(const SingleClassViewState& state, AxisWindow& window);
 
 }  // namespace tamber

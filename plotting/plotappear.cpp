@@ -18,7 +18,7 @@ float toSetting(double value) {
   return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
-void background(Console& console, PlotSettings& s) {
+void background(Console& console, PageAppearance& s) {
   console.blank();
   console.menuLine("COLOR TABLE (Background Only) ____________________________");
   console.menuLine("Black(0) White(1)  USER DEFINED (2)");
@@ -50,27 +50,27 @@ void background(Console& console, PlotSettings& s) {
 }
 
 // Choices 8 to 19: the question with the current value, then "to > ".
-void tickOrLimit(Console& console, PlotSettings& s, int choice) {
+void tickOrLimit(Console& console, AxisWindow& s, int choice) {
   enum class Answer { RealFree, IntFree, IntColumns };
   struct Row {
     const char* question;
-    float PlotSettings::*real;
-    int PlotSettings::*count;
+    float AxisWindow::*real;
+    int AxisWindow::*count;
     Answer answer;
   };
   static constexpr Row kRows[] = {
-      {"Change X axis major tics from: ", &PlotSettings::xMajorTick, nullptr, Answer::RealFree},
-      {"Change X axis minor tics from: ", nullptr, &PlotSettings::xMinorTicks, Answer::IntFree},
-      {"Change Y axis major tics from: ", &PlotSettings::yMajorTick, nullptr, Answer::RealFree},
-      {"Change Y axis minor tics from: ", nullptr, &PlotSettings::yMinorTicks, Answer::IntColumns},
-      {"Change Z axis major tics from: ", &PlotSettings::zMajorTick, nullptr, Answer::RealFree},
-      {"Change Z axis minor tics from: ", nullptr, &PlotSettings::zMinorTicks, Answer::IntColumns},
-      {"Change X axis MAX value from: ", &PlotSettings::xHigh, nullptr, Answer::RealFree},
-      {"Change X axis MIN value from: ", &PlotSettings::xLow, nullptr, Answer::RealFree},
-      {"Change Y axis MAX value from: ", &PlotSettings::yHigh, nullptr, Answer::RealFree},
-      {"Change Y axis MIN value from: ", &PlotSettings::yLow, nullptr, Answer::RealFree},
-      {"Change Z axis MAX value from: ", &PlotSettings::zHigh, nullptr, Answer::RealFree},
-      {"Change Z axis MIN value from: ", &PlotSettings::zLow, nullptr, Answer::RealFree},
+      {"Change X axis major tics from: ", &AxisWindow::xMajorTick, nullptr, Answer::RealFree},
+      {"Change X axis minor tics from: ", nullptr, &AxisWindow::xMinorTicks, Answer::IntFree},
+      {"Change Y axis major tics from: ", &AxisWindow::yMajorTick, nullptr, Answer::RealFree},
+      {"Change Y axis minor tics from: ", nullptr, &AxisWindow::yMinorTicks, Answer::IntColumns},
+      {"Change Z axis major tics from: ", &AxisWindow::zMajorTick, nullptr, Answer::RealFree},
+      {"Change Z axis minor tics from: ", nullptr, &AxisWindow::zMinorTicks, Answer::IntColumns},
+      {"Change X axis MAX value from: ", &AxisWindow::xHigh, nullptr, Answer::RealFree},
+      {"Change X axis MIN value from: ", &AxisWindow::xLow, nullptr, Answer::RealFree},
+      {"Change Y axis MAX value from: ", &AxisWindow::yHigh, nullptr, Answer::RealFree},
+      {"Change Y axis MIN value from: ", &AxisWindow::yLow, nullptr, Answer::RealFree},
+      {"Change Z axis MAX value from: ", &AxisWindow::zHigh, nullptr, Answer::RealFree},
+      {"Change Z axis MIN value from: ", &AxisWindow::zLow, nullptr, Answer::RealFree},
   };
   const Row& row = kRows[choice - 8];
   // Major tick intervals are shown without decimals (F6.0), limits with
@@ -107,7 +107,7 @@ void tickOrLimit(Console& console, PlotSettings& s, int choice) {
 
 std::vector<AppearanceChoice> commonAppearanceChoices() {
   std::vector<AppearanceChoice> choices = {
-      {1, background},
+      {1, [](Console& console, PlotSettings& s) { background(console, s); }},
       {2,
        [](Console& console, PlotSettings& s) {
          printColourTableWhiteFirst(console);
@@ -137,7 +137,7 @@ void plotappear(Console& console, PlotSettings& settings, int choice, std::span<
   }
 }
 
-void resetPage(PlotSettings& s) {
+void resetPage(PageAppearance& s) {
   s.backgroundRed = s.backgroundGreen = s.backgroundBlue = 255;
   s.blackBackground = 0;
   s.textColour = 15;

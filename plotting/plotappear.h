@@ -1,10 +1,11 @@
 #pragma once
 // How a plot looks, and the dialogue that changes it.
 //
-// PlotSettings is the appearance record of a plot: background, colours, a
-// style table (line style and colour, symbol and its colour, per entry, as
-// the owner uses them), ticks and axis limits. Each plot owns one, or works
-// on its owner's.
+// PlotSettings is what a plot looks like, in three parts: the page
+// (background, frame and text colours), the axis window (limits and ticks)
+// and the style table (line style and colour, symbol and its colour, per
+// entry, as the owner uses them). Each plot owns one, or works on its
+// owner's; a routine that needs one part takes that part alone.
 //
 // The dialogue is driven by the choices the owner offers
 // (AppearanceChoice): those every plot has alike (commonAppearanceChoices)
@@ -32,21 +33,31 @@ inline constexpr int kDefaultLineStyle = 1;
 // Entries of the style table: as many as the dataset has classes at most.
 inline constexpr int kStyleEntries = kMaxClasses;
 
-struct PlotSettings {
+// The page: background, frame and text.
+struct PageAppearance {
   int backgroundRed = 255, backgroundGreen = 255, backgroundBlue = 255;
   int blackBackground = 0;  // 1 after the black background was chosen
-  // The style table, entries 1..kStyleEntries: what each owner draws with
-  // entry k (see the owners).
-  BasedArray<int> lineStyle{1, kStyleEntries, 1};
-  BasedArray<int> lineColour{1, kStyleEntries, 15};
-  int textColour = 15;   // labels and titles
-  int frameColour = 15;  // box, ticks, numeric labels
+  int textColour = 15;      // labels and titles
+  int frameColour = 15;     // box, ticks, numeric labels
+};
+
+// The axis window: limits and tick settings of x, y and z.
+struct AxisWindow {
+  float xLow = 0.0f, xHigh = 0.0f, yLow = 0.0f, yHigh = 0.0f, zLow = 0.0f, zHigh = 0.0f;
   float xMajorTick = 0.0f, yMajorTick = 0.0f, zMajorTick = 0.0f;  // major tick intervals
   int xMinorTicks = 0, yMinorTicks = 0, zMinorTicks = 0;           // minor intervals per major one
+};
+
+// The style table, entries 1..kStyleEntries: what each owner draws with
+// entry k (see the owners).
+struct StyleTable {
+  BasedArray<int> lineStyle{1, kStyleEntries, 1};
+  BasedArray<int> lineColour{1, kStyleEntries, 15};
   BasedArray<int> symbolStyle{1, kStyleEntries, 18};  // 18 star, 32 no symbol
   BasedArray<int> symbolColour{1, kStyleEntries, 15};
-  float xLow = 0.0f, xHigh = 0.0f, yLow = 0.0f, yHigh = 0.0f, zLow = 0.0f, zHigh = 0.0f;
 };
+
+struct PlotSettings : PageAppearance, AxisWindow, StyleTable {};
 
 // One choice of an appearance dialogue, as the owner of a plot offers it:
 // its number in the owner's menu and the questions it asks.
@@ -70,6 +81,6 @@ void plotappear(Console& console, PlotSettings& settings, int choice, std::span<
 
 // The page as a reset leaves it: a white background, text and frame in
 // colour 15. Ticks, limits and the style table are the owner's to reset.
-void resetPage(PlotSettings& settings);
+void resetPage(PageAppearance& page);
 
 }  // namespace tamber
