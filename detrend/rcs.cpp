@@ -144,7 +144,7 @@ SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
   extras.curve = curve;
   extras.note = kRcsNote;
   extras.choiceFiveRow = " RCS fit color      [5]   Min. X         [15]";
-  extras.choiceFive = curveColour;
+  extras.choices = {{5, curveColour}};
   extras.returnRow = "           RETURN to RCS MENU [-1]";
   return extras;
 }

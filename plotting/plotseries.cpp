@@ -297,12 +297,26 @@ void drawWithAutomaticAxes(const SeriesPlotCall& p, PlotDestination destination 
   draw(p, destination);
 }
 
+// The choices of this series plot: every series plot's and its owner's.
+std::vector<AppearanceChoice> choicesOf(const SeriesPlotCall& p) {
+  std::vector<AppearanceChoice> choices = seriesAppearanceChoices();
+  choices.insert(choices.end(), p.extras.choices.begin(), p.extras.choices.end());
+  return choices;
+}
+
+bool offered(const SeriesPlotCall& p, int choice) {
+  for (const AppearanceChoice& c : choicesOf(p)) {
+    if (c.choice == choice) return true;
+  }
+  return false;
+}
+
 void appearance(const SeriesPlotCall& p, int choice) {
   if (choice == kAppearanceReset) {
     resetSeriesAppearance(p.state.settings);
     return;
   }
-  plotappear(p.console, p.state.settings, choice, seriesAppearanceChoices());
+  plotappear(p.console, p.state.settings, choice, choicesOf(p));
 }
 
 // Carries out one answer of the PLOT Options Menu (nullopt: unreadable);
@@ -324,8 +338,8 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       break;
     case 5:
     case 7:
-      if (n == 5 && p.extras.choiceFive) {
-        p.extras.choiceFive(p.console, p.state.settings);
+      if (offered(p, n)) {
+        appearance(p, n);
       } else {
         refuseOption(p.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
       }

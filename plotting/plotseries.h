@@ -2,7 +2,6 @@
 // The series plots: every series of the dataset at once, aligned by cambial
 // age (main-menu option 1) or placed on the calendar (option 2), with the
 // sample depth in the lower panel, followed by the PLOT Options Menu.
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,15 +31,16 @@ struct SeriesPlotState {
 
 // What the owner of a series plot makes of it beyond the ring widths: the
 // values' label and axis, a curve drawn over the series by cambial age, a
-// note under the lower panel, and choice 5 of the PLOT Options Menu (the
-// symbol colour, which series do not have) with its menu row.
+// note under the lower panel, and appearance choices of its own with their
+// menu rows (choice 5, the symbol colour that series do not have, may become
+// the curve's colour).
 struct SeriesPlotExtras {
   std::string yLabel = "Ring Widths(mm.)";
   bool axisBelowSmallest = false;  // the y axis starts 0.1 below the smallest value, not at 0
   std::span<const float> curve;    // its first value at dataset.minAge; drawn in lineColour[3]
   std::string note;                // under the lower panel
   std::string choiceFiveRow = " Symbol color     [n/a]   Min. X         [15]";
-  std::function<void(Console&, PlotSettings&)> choiceFive;  // none: choice 5 is refused
+  std::vector<AppearanceChoice> choices;  // offered besides seriesAppearanceChoices(); 5 and 7 refused unless here
   std::string returnRow = "           RETURN to MAIN MENU [-1]";
 };
 
