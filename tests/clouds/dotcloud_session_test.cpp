@@ -22,16 +22,6 @@ using testing::ScratchDir;
 using testing::sharedDataPath;
 using testing::textLines;
 
-// Copies gp.rwl and gp.pith into the scratch folder; false when the data set
-// is not present.
-bool copyGp(const ScratchDir& dir) {
-  std::filesystem::path rwl = sharedDataPath("gp.rwl"), pith = sharedDataPath("gp.pith");
-  if (rwl.empty() || pith.empty() || !std::filesystem::exists(rwl) || !std::filesystem::exists(pith)) return false;
-  std::filesystem::copy_file(rwl, dir.path() / "gp.rwl");
-  std::filesystem::copy_file(pith, dir.path() / "gp.pith");
-  return true;
-}
-
 
 // Start-up with the pith offsets, raw ring widths, main-menu option 3.
 const std::vector<std::string> kStart = {"gp.rwl", "t", "gp.pith", "1", "1", "3"};
@@ -50,7 +40,7 @@ std::string script(const std::vector<std::string>& session) {
 // normally.
 TEST(DotcloudSession, GpPostScriptWithoutDisplay) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   auto run = runTamber(dir.path(), script({"m", "3", "1", "50", "51", "100", "101", "200", "t", "a", "-20", "t",
                                            "",                        // no screen
                                            "77", "", "clouds2d.ps",   // legend
@@ -84,7 +74,7 @@ std::vector<std::string> windowCalls(const std::vector<std::string>& drawing) {
 // dot and spline outside class 2's years until RESET.
 TEST(DotcloudSession, GpViewLeavesTheCloudWindow) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   const std::string log = (dir.path() / "plots.log").string();
   auto run = runTamber(dir.path(),
                        script({"a", "1", "20", "20", "200", "t", "a", "50", "t",
@@ -120,7 +110,7 @@ bool blank(const std::string& text) { return text.find_first_not_of(' ') == std:
 // errors saved. The files read back as their layouts say.
 TEST(DotcloudSession, GpEveryExportReadsBack) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   auto run = runTamber(dir.path(), script({"a", "1", "40", "20", "200", "t", "a", "30", "t", "",
                                            "44", "n", "1", "",
                                            "66", "1", "clouds.dat", "", "2", "splines.dat", "", "3", "index.dat", "",

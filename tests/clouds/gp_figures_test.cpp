@@ -25,14 +25,6 @@ using testing::runTamber;
 using testing::ScratchDir;
 using testing::sharedDataPath;
 
-bool copyGp(const ScratchDir& dir) {
-  std::filesystem::path rwl = sharedDataPath("gp.rwl"), pith = sharedDataPath("gp.pith");
-  if (rwl.empty() || pith.empty() || !std::filesystem::exists(rwl) || !std::filesystem::exists(pith)) return false;
-  std::filesystem::copy_file(rwl, dir.path() / "gp.rwl");
-  std::filesystem::copy_file(pith, dir.path() / "gp.pith");
-  return true;
-}
-
 // The start of the session: gp with its offsets, raw ring widths, the ten
 // classes, splines of 50 years, the first drawing.
 const char* const kCloudSession = "gp.rwl\nt\ngp.pith\n1\n1\n3\na\n1\n20\n20\n200\nt\na\n50\nt\n\n";
@@ -48,7 +40,7 @@ std::string numberAfter(const std::string& call, std::size_t commasBefore) {
 // dots, under the latest pllsty) pair up class by class.
 TEST(GpFigures, BlackAndWhiteClassesHaveTheirOwnSymbolAndLine) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   const std::string answers = std::string(kCloudSession) + "77\n\nclouds.ps\n-1\n5\n";
   testing::RunResult run = runTamber(dir.path(), answers, {{"TAMBER_PLOT_LOG", "plots.log"}});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -97,7 +89,7 @@ double luminance(const std::string& hex) {
 // landscape, and the console names every file.
 TEST(GpFigures, SavedFormatsReadyForPrint) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   const std::string answers = std::string(kCloudSession) +
                               "88\n\nclouds.svg\n88\n\nclouds.png\n77\n\nclouds.ps\n88\n\nclouds.pdf\n-1\n5\n";
   testing::RunResult run = runTamber(dir.path(), answers, {{"TAMBER_SCREEN_DEVICE", "null"}}, 300);

@@ -23,16 +23,6 @@ std::filesystem::path docsPath(const std::string& name) {
   return std::filesystem::path(TAMBER_EXAMPLES).parent_path() / "docs" / name;
 }
 
-// A scratch folder holding gp.rwl and gp.pith; false when they are absent.
-bool copyGp(const ScratchDir& dir) {
-  for (const char* name : {"gp.rwl", "gp.pith"}) {
-    std::filesystem::path source = testing::sharedDataPath(name);
-    if (source.empty()) return false;
-    std::filesystem::copy_file(source, dir.path() / name);
-  }
-  return true;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -53,7 +43,7 @@ std::vector<double> numbersOf(const std::string& line) {
 // the cloud build that moves them makes the guide wrong.
 TEST(GuideExamples, StatisticsOfGpClassesAreTheQuotedOnes) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith are not available";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith are not available";
   auto run = runTamber(dir.path(), readFile(docsPath("gcv-statistics-answers.txt")), {}, 120);
   ASSERT_EQ(run.status, 0) << run.err;
 
@@ -88,7 +78,7 @@ TEST(GuideExamples, StatisticsOfGpClassesAreTheQuotedOnes) {
 // The figure's answers draw it into gcv-clouds.png with the PNG device.
 TEST(GuideExamples, FigureAnswersWriteThePng) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith are not available";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith are not available";
   auto run = runTamber(dir.path(), readFile(docsPath("gcv-clouds-answers.txt")),
                        {{"TAMBER_SCREEN_DEVICE", "pngcairo"}}, 120);
   ASSERT_EQ(run.status, 0) << run.err;

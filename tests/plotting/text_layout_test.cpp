@@ -277,20 +277,12 @@ TEST(TextLayout, EveryPlotKindOfTheExample) {
   }
 }
 
-bool copyGp(const ScratchDir& dir) {
-  std::filesystem::path rwl = testing::sharedDataPath("gp.rwl"), pith = testing::sharedDataPath("gp.pith");
-  if (rwl.empty() || pith.empty() || !std::filesystem::exists(rwl) || !std::filesystem::exists(pith)) return false;
-  std::filesystem::copy_file(rwl, dir.path() / "gp.rwl");
-  std::filesystem::copy_file(pith, dir.path() / "gp.pith");
-  return true;
-}
-
 // gp: longer spans and deeper samples (years from 1500, sample depth up to
 // 40), ten classes with their legend, normalised by standard deviation, and
 // twenty classes in the four-column legend.
 TEST(TextLayout, EveryPlotKindOfGp) {
   ScratchDir dir;
-  if (!copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
+  if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   const std::string start = "gp.rwl\nt\ngp.pith\n1\n1\n";
   const auto drawings = drawingsOf(
       dir, start + "1\n-1\n2\n-1\n3\na\n1\n20\n20\n200\nt\na\n50\nt\n\n44\nn\n2\n\n-1\n5\n");
@@ -299,7 +291,7 @@ TEST(TextLayout, EveryPlotKindOfGp) {
   for (std::size_t i = 0; i < drawings.size(); ++i) expectTextsApart(drawings[i], what[i]);
 
   ScratchDir twenty;
-  ASSERT_TRUE(copyGp(twenty));
+  ASSERT_TRUE(testing::copyGp(twenty));
   const auto four = drawingsOf(twenty, start + "3\na\n1\n20\n20\n400\nt\na\n50\nt\n\n-1\n5\n");
   ASSERT_EQ(four.size(), 1u);
   expectTextsApart(four[0], "twenty classes");

@@ -85,6 +85,15 @@ fs::path sharedDataPath(const std::string& name) {
   return {};
 }
 
+bool copyGp(const ScratchDir& dir) {
+  for (const char* name : {"gp.rwl", "gp.pith"}) {
+    const fs::path source = sharedDataPath(name);
+    if (source.empty()) return false;
+    fs::copy_file(source, dir.path() / name, fs::copy_options::overwrite_existing);
+  }
+  return true;
+}
+
 TamberProcess startTamber(const fs::path& workDir, const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& arguments, bool asOrdinaryUser) {
   ProcessSetup setup;

@@ -127,5 +127,8 @@ std::filesystem::path examplePath(const std::string& relative);
 void copyExampleData(const ScratchDir& dir);
 // The public data sets; empty when the folder is not present.
 std::filesystem::path sharedDataPath(const std::string& name);
+// Copies the Gus Pearson data set (gp.rwl and its pith offsets gp.pith) into
+// the folder; false when the data sets are not present.
+bool copyGp(const ScratchDir& dir);
 
 }  // namespace tamber::testing
