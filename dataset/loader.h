@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/dataset_builder.h"
 #include "ground/text_lines.h"
 
 namespace tamber {
@@ -42,14 +43,5 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
 // Truncates toward zero into the value store's range (a NaN stores 0), the
 // conversion of every computed value that goes into the store.
 std::int32_t truncateToInt(double value);
-
-// Counts the measured rings (missing rings aside) into the sample depth by
-// cambial age and by calendar year (covering the years of the series) and
-// into measurementCount, from the records and the store.
-void countDepths(RingWidthDataset& dataset);
-
-// Derives lastYear, firstAge and lastAge of every series and the statistics
-// (missing rings are no values).
-void datastats(RingWidthDataset& dataset);
 
 }  // namespace tamber
