@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "ground/fortran_format.h"
 
@@ -105,6 +106,17 @@ std::string recordStart(const std::string& id6, long long year) {
   return id5 + fmtI(year, 5);
 }
 
+// The id of class k's spline in the index file: "CLD  1", or "NOR  1" when
+// normalised.
+std::string splineIndexId(int k, bool normalised) { return (normalised ? "NOR" : "CLD") + fmtI(k, 3); }
+
+// The values of a spline that its index records hold: its ns() values, as
+// many of them as there are.
+std::span<const float> splineIndexValues(const CloudSpline& s) {
+  return std::span<const float>(s.splineValue).first(
+      std::min(static_cast<std::size_t>(s.ns()), s.splineValue.size()));
+}
+
 // What became of an export.
 enum class ExportOutcome {
   Cancelled,  // no name given: the console has said so
@@ -117,6 +129,17 @@ struct ExportResult {
   std::string name;  // the file's name, as given
 };
 
+// Each line indented as the menu; an empty one as an empty line.
+void showMenuLines(Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) {
+    if (text.empty()) {
+      console.blank();
+    } else {
+      console.menuLine(text);
+    }
+  }
+}
+
 // Asks for the name and writes the file whole (writeWholeFile).
 ExportResult writeExportFile(Console& console, const ProtectedFiles& protectedFiles,
                              const std::function<void(std::ostream&)>& write) {
@@ -124,8 +147,7 @@ ExportResult writeExportFile(Console& console, const ProtectedFiles& protectedFi
   if (!name) return {};
   OutputOutcome outcome = writeWholeFile(protectedFiles, *name, write);
   if (!outcome.written()) {
-    console.blank();
-    console.menuLine(outputProblemText(*name, outcome, "nothing is saved."));
+    showMenuLines(console, exportFailedLines(*name, outcome));
     return {ExportOutcome::Failed, *name};
   }
   return {ExportOutcome::Written, *name};
@@ -204,22 +226,45 @@ void writeSplineColumns(std::ostream& file, const AgeClassSet& classes, const st
       file, classes.classCount, maxNs, count, year, [&](int k, int i) { return splines[k - 1].value(i); }, yearWidth);
 }
 
-void writeSplineIndex(Console& console, std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
-                      bool normalised) {
+void writeSplineIndexRecords(std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
+                             bool normalised) {
   assert(splines.size() >= static_cast<std::size_t>(classCount));
   file << (normalised ? " Normailzed Age Class Splines ------\n" : " Compressed Age Class Splines ------\n");
   const int noDepths[] = {0};  // a first depth below 1: every value has depth 1
   for (int k = 1; k <= classCount; ++k) {
     const CloudSpline& s = splines[k - 1];
     if (s.ns() == 0) continue;
-    std::string id = (normalised ? "NOR" : "CLD") + fmtI(k, 3);
-    int firstYear = nint(s.firstYear());
-    if (!normalised) {
-      console.line(" " + id + "  " + fmtYear(firstYear, 4) + "  " + fmtI(s.ns(), 4) + fmtF(s.value(1), 6, 3) +
-                   " " + fmtI(18, 3));
-    }
-    trrw(console, id, firstYear, s.ns(), s.splineValue, noDepths, file);
+    const std::span<const float> values = splineIndexValues(s);
+    if (values.empty()) continue;
+    writeIndexRecords(file, splineIndexId(k, normalised), nint(s.firstYear()), values, noDepths,
+                      indexScale(values).factor);
   }
+}
+
+std::vector<std::string> splineIndexConsoleLines(const std::vector<CloudSpline>& splines, int classCount,
+                                                 bool normalised) {
+  assert(splines.size() >= static_cast<std::size_t>(classCount));
+  std::vector<std::string> lines;
+  for (int k = 1; k <= classCount; ++k) {
+    const CloudSpline& s = splines[k - 1];
+    if (s.ns() == 0) continue;
+    const std::string id = splineIndexId(k, normalised);
+    if (!normalised) {
+      lines.push_back(" " + id + "  " + fmtYear(nint(s.firstYear()), 4) + "  " + fmtI(s.ns(), 4) +
+                      fmtF(s.value(1), 6, 3) + " " + fmtI(18, 3));
+    }
+    const std::span<const float> values = splineIndexValues(s);
+    if (values.empty()) continue;
+    std::string notice = indexScaleNotice(id, indexScale(values));
+    if (!notice.empty()) lines.push_back(std::move(notice));
+  }
+  return lines;
+}
+
+void writeSplineIndex(Console& console, std::ostream& file, const std::vector<CloudSpline>& splines, int classCount,
+                      bool normalised) {
+  for (const std::string& text : splineIndexConsoleLines(splines, classCount, normalised)) console.line(text);
+  writeSplineIndexRecords(file, splines, classCount, normalised);
 }
 
 void writeStatisticsTable(std::ostream& file, const AgeClassSet& classes, const std::vector<CloudSpline>& splines) {
@@ -266,27 +311,32 @@ void writeSplinesWithErrors(std::ostream& file, const AgeClassSet& classes, cons
   }
 }
 
-void trrw(Console& console, std::string_view id, int firstYear, int n, std::span<const float> values,
-          std::span<const int> depths, std::ostream& file) {
-  if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
-  if (n <= 0) return;
-  const std::string id6 = padRight(id, 6);
-
+IndexScale indexScale(std::span<const float> values) {
+  assert(!values.empty());
   // The largest value (not magnitude) decides the power of ten. Single
   // precision throughout, as the records have always been scaled.
-  float vmax = values[0];
-  for (int i = 1; i < n; ++i) {
-    if (values[i] > vmax) vmax = values[i];
+  IndexScale scale;
+  scale.largest = values[0];
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    if (values[i] > scale.largest) scale.largest = values[i];
   }
-  float factor = 1.0f;
-  // Ends for every vmax: an infinite one makes the product NaN once the
-  // factor underflows to zero.
-  while (vmax * factor > kIndexLimit) factor = factor * 0.1f;
-  if (factor != 1.0f) {
-    console.line(">> sbr trrw: series " + padLeft(id6, 8) + " max value" + fmtF(vmax, 12, 3) + " multiplied by" +
-                 fmtF(factor, 10, 6));
-  }
+  // Ends for every largest value: an infinite one makes the product NaN once
+  // the factor underflows to zero.
+  while (scale.largest * scale.factor > kIndexLimit) scale.factor = scale.factor * 0.1f;
+  return scale;
+}
 
+std::string indexScaleNotice(std::string_view id, const IndexScale& scale) {
+  if (scale.factor == 1.0f) return {};
+  return ">> sbr trrw: series " + padLeft(padRight(id, 6), 8) + " max value" + fmtF(scale.largest, 12, 3) +
+         " multiplied by" + fmtF(scale.factor, 10, 6);
+}
+
+void writeIndexRecords(std::ostream& file, std::string_view id, int firstYear, std::span<const float> values,
+                       std::span<const int> depths, float factor) {
+  assert(!values.empty());
+  const std::string id6 = padRight(id, 6);
+  const int n = static_cast<int>(values.size());
   const bool ownDepths = !depths.empty() && depths[0] >= 1;
   std::string line = recordStart(id6, firstYear);
   int slot = indexSlot(firstYear);
@@ -314,20 +364,82 @@ void trrw(Console& console, std::string_view id, int firstYear, int n, std::span
   }
 }
 
+void trrw(Console& console, std::string_view id, int firstYear, int n, std::span<const float> values,
+          std::span<const int> depths, std::ostream& file) {
+  if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
+  if (n <= 0) return;
+  values = values.first(static_cast<std::size_t>(n));
+  const IndexScale scale = indexScale(values);
+  const std::string notice = indexScaleNotice(id, scale);
+  if (!notice.empty()) console.line(notice);
+  writeIndexRecords(file, id, firstYear, values, depths, scale.factor);
+}
+
+void writeCloudFile(std::ostream& file, CloudFile which, const CloudRecords& records) {
+  switch (which) {
+    case CloudFile::RawClouds:
+      writeCloudColumns(file, records.classes, records.clouds, records.summary.maxDotCount);
+      return;
+    case CloudFile::SplineColumns:
+    case CloudFile::NormalisedColumns:
+      writeSplineColumns(file, records.classes, records.splines, records.summary.maxNs,
+                         which == CloudFile::NormalisedColumns);
+      return;
+    case CloudFile::SplineIndex:
+    case CloudFile::NormalisedIndex:
+      writeSplineIndexRecords(file, records.splines, records.classes.classCount, which == CloudFile::NormalisedIndex);
+      return;
+    case CloudFile::Statistics:
+      writeStatisticsTable(file, records.classes, records.splines);
+      return;
+  }
+}
+
+std::vector<std::string> cloudFileConsoleLines(CloudFile which, const CloudRecords& records) {
+  if (which != CloudFile::SplineIndex && which != CloudFile::NormalisedIndex) return {};
+  return splineIndexConsoleLines(records.splines, records.classes.classCount, which == CloudFile::NormalisedIndex);
+}
+
+std::vector<std::string> cloudFileSavedLines(CloudFile which, std::string_view name) {
+  const char* confirmation = "";
+  switch (which) {
+    case CloudFile::RawClouds: confirmation = "Raw Age Class Clouds saved to file."; break;
+    case CloudFile::SplineColumns: confirmation = "Compressed Age Class Splines <COL. FORMAT> saved to file."; break;
+    case CloudFile::SplineIndex: confirmation = "Compressed Age Class Splines <INDX FORMAT> saved to file."; break;
+    case CloudFile::Statistics: confirmation = "Spline Statistics saved to file."; break;
+    case CloudFile::NormalisedColumns: confirmation = "Normailzed Age Class Splines <COL.FORMAT> saved to file."; break;
+    case CloudFile::NormalisedIndex: confirmation = "Normailzed Age Class Splines <INDEX FORMAT> saved to file."; break;
+  }
+  std::vector<std::string> lines;
+  // The normalised columns' confirmation follows the file name's line
+  // without an empty line between, as it always has.
+  if (which != CloudFile::NormalisedColumns) lines.emplace_back();
+  lines.emplace_back(confirmation);
+  lines.push_back("The file is " + std::string(name) + ".");
+  return lines;
+}
+
+std::vector<std::string> splinesSavedLines(std::string_view name) {
+  return {"", "Splines with standard errors saved to file " + std::string(name) + "."};
+}
+
+std::vector<std::string> exportFailedLines(std::string_view name, const OutputOutcome& outcome) {
+  return {"", outputProblemText(name, outcome, "nothing is saved.")};
+}
+
 bool savespline(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
                 const std::vector<CloudSpline>& splines, int maxNs) {
   const ExportResult result = writeExportFile(
       console, protectedFiles, [&](std::ostream& file) { writeSplinesWithErrors(file, classes, splines, maxNs); });
   if (result.outcome != ExportOutcome::Written) return false;
-  console.blank();
-  console.menuLine("Splines with standard errors saved to file " + result.name + ".");
+  showMenuLines(console, splinesSavedLines(result.name));
   return true;
 }
 
 void savecloud(Console& console, const ProtectedFiles& protectedFiles, const AgeClassSet& classes,
                const std::vector<DotCloud>& clouds, const std::vector<CloudSpline>& splines,
                const BuildSummary& summary, int normalisedFlag) {
-  const int classCount = classes.classCount;
+  const CloudRecords records{classes, clouds, splines, summary};
   for (;;) {
     showMenu(console, normalisedFlag);
     const int choice = console.fixedIntOrStop(1);
@@ -352,39 +464,14 @@ void savecloud(Console& console, const ProtectedFiles& protectedFiles, const Age
       continue;
     }
 
-    ExportResult result;
-    const char* confirmation = "";
-    switch (choice) {
-      case 1:
-        result = writeExportFile(
-            console, protectedFiles, [&](std::ostream& f) { writeCloudColumns(f, classes, clouds, summary.maxDotCount); });
-        confirmation = "Raw Age Class Clouds saved to file.";
-        break;
-      case 2:
-      case 5:
-        result = writeExportFile(
-            console, protectedFiles, [&](std::ostream& f) { writeSplineColumns(f, classes, splines, summary.maxNs, choice == 5); });
-        confirmation = choice == 2 ? "Compressed Age Class Splines <COL. FORMAT> saved to file."
-                                   : "Normailzed Age Class Splines <COL.FORMAT> saved to file.";
-        break;
-      case 3:
-      case 6:
-        result = writeExportFile(
-            console, protectedFiles, [&](std::ostream& f) { writeSplineIndex(console, f, splines, classCount, choice == 6); });
-        confirmation = choice == 3 ? "Compressed Age Class Splines <INDX FORMAT> saved to file."
-                                   : "Normailzed Age Class Splines <INDEX FORMAT> saved to file.";
-        break;
-      case 4:
-        result = writeExportFile(console, protectedFiles, [&](std::ostream& f) { writeStatisticsTable(f, classes, splines); });
-        confirmation = "Spline Statistics saved to file.";
-        break;
-    }
+    const CloudFile which = static_cast<CloudFile>(choice);  // 1..6, as the enumeration counts them
+    const ExportResult result = writeExportFile(console, protectedFiles, [&](std::ostream& file) {
+      // The spline index shows its classes on the console as it is written.
+      for (const std::string& text : cloudFileConsoleLines(which, records)) console.line(text);
+      writeCloudFile(file, which, records);
+    });
     if (result.outcome == ExportOutcome::Cancelled) continue;  // the console has said so
-    if (result.outcome == ExportOutcome::Written) {
-      if (choice != 5) console.blank();
-      console.menuLine(confirmation);
-      console.menuLine("The file is " + result.name + ".");
-    }
+    if (result.outcome == ExportOutcome::Written) showMenuLines(console, cloudFileSavedLines(which, result.name));
     // A refused or failed export pauses like a written one, so that a
     // replayed session stays in step with its answers.
     continuePause(console);

@@ -36,8 +36,8 @@ void writeWrapped(std::ostream& out, const std::string& prefix, int fieldCount, 
 
 }  // namespace
 
-const char* seriesFileName(bool decade, SeriesAlignment alignment) {
-  if (decade) return byAge(alignment) ? "AgeAligned.raw.DEC" : "Xdated.raw.DEC";
+const char* seriesFileName(SeriesLayout layout, SeriesAlignment alignment) {
+  if (layout == SeriesLayout::Decade) return byAge(alignment) ? "AgeAligned.raw.DEC" : "Xdated.raw.DEC";
   return byAge(alignment) ? "AgeAligned.raw.INC" : "Xdated.raw.INC";
 }
 
@@ -128,6 +128,20 @@ void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
   }
 }
 
+void writeSeriesFile(const RingWidthDataset& dataset, SeriesLayout layout, SeriesAlignment alignment,
+                     std::ostream& out) {
+  if (layout == SeriesLayout::Decade) {
+    writeDecadeFile(dataset, alignment, out);
+  } else {
+    writeColumnFile(dataset, alignment, out);
+  }
+}
+
+std::string seriesSavedText(std::string_view name, const OutputOutcome& outcome) {
+  if (!outcome.written()) return outputProblemText(name, outcome, "nothing is saved.");
+  return "Series saved to file " + std::string(name) + ".";
+}
+
 void saveseries(Console& console, const ProtectedFiles& protectedFiles, const RingWidthDataset& dataset,
                 SeriesAlignment alignment, const std::filesystem::path& directory) {
   for (;;) {
@@ -149,22 +163,13 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
     }
     if (*answer == 3) return;
 
-    const bool decade = *answer == 1;
-    const char* name = seriesFileName(decade, alignment);
+    const SeriesLayout layout = *answer == 1 ? SeriesLayout::Decade : SeriesLayout::Column;
+    const char* name = seriesFileName(layout, alignment);
     const std::string path = (directory.empty() ? std::filesystem::path(name) : directory / name).string();
-    OutputOutcome outcome = writeWholeFile(protectedFiles, path, [&](std::ostream& file) {
-      if (decade) {
-        writeDecadeFile(dataset, alignment, file);
-      } else {
-        writeColumnFile(dataset, alignment, file);
-      }
-    });
+    const OutputOutcome outcome = writeWholeFile(
+        protectedFiles, path, [&](std::ostream& file) { writeSeriesFile(dataset, layout, alignment, file); });
     console.blank();
-    if (!outcome.written()) {
-      console.menuLine(outputProblemText(name, outcome, "nothing is saved."));
-    } else {
-      console.menuLine(std::string("Series saved to file ") + name + ".");
-    }
+    console.menuLine(seriesSavedText(name, outcome));
     console.blank();
     console.returnPause(kPauseText);
   }

@@ -9,9 +9,15 @@
 //   layout   by cambial age        by calendar year
 //   decade   AgeAligned.raw.DEC    Xdated.raw.DEC
 //   column   AgeAligned.raw.INC    Xdated.raw.INC
+//
+// The writers of the layouts fill an open stream and know no console; the
+// menu (saveseries) names the file, writes it whole (writeWholeFile) and says
+// what became of it (seriesSavedText).
 #include <filesystem>
 #include <ostream>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "ground/console.h"
 #include "dataset/dataset.h"
@@ -20,6 +26,9 @@
 namespace tamber {
 
 enum class SeriesAlignment { CambialAge, CalendarYear };
+
+// The two layouts: the decadal one and the column table.
+enum class SeriesLayout { Decade, Column };
 
 // Most series columns on one line of the column table; further series
 // continue on the following line in the same 9-column fields.
@@ -44,8 +53,16 @@ void writedec(std::span<const float> values, int start, int marker, const Series
 // The two layouts of a whole dataset, as saveseries writes them.
 void writeDecadeFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out);
 void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment, std::ostream& out);
+// The file of `layout`: writeDecadeFile or writeColumnFile.
+void writeSeriesFile(const RingWidthDataset& dataset, SeriesLayout layout, SeriesAlignment alignment,
+                     std::ostream& out);
 
 // The file name of a layout and alignment.
-const char* seriesFileName(bool decade, SeriesAlignment alignment);
+const char* seriesFileName(SeriesLayout layout, SeriesAlignment alignment);
+
+// The message after a choice of the menu, for the file `name` (without its
+// folder): "Series saved to file NAME." when it was written, else why not,
+// ending "nothing is saved.".
+std::string seriesSavedText(std::string_view name, const OutputOutcome& outcome);
 
 }  // namespace tamber

@@ -1,6 +1,7 @@
 // Export of the age-class clouds and splines: the SAVE Data Options menu
 // (savecloud), the index records (trrw) and the splines with their standard
-// errors (savespline).
+// errors (savespline); and, without a console or files, the writers of the
+// files' contents and the formatters of the console lines.
 #include "clouds/cloud_export.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,173 @@ TEST(Savespline, ThirtyClassesWrapAfterTwentyFive) {
   EXPECT_FALSE(savespline(e.console, ProtectedFiles{}, classes, splines, 3));
   EXPECT_EQ(e.out.str(),
             "\n             Enter the name of the file to write : \n             No file name given; nothing is saved.\n");
+}
+
+
+// ---- The contents and the console lines, without a console or files.
+
+// Two classes: class 1 at ages 1-20 with two dots and a spline of two years;
+// class 2 at 21-40 with one dot and a spline of three years from -1002, its
+// largest value 12 (scaled by 0.1 in the index). The years below -1000 widen
+// the column layouts and shorten the index ids.
+struct SmallRecords {
+  AgeClassSet classes;
+  std::vector<DotCloud> clouds{2};
+  std::vector<CloudSpline> splines{2};
+  BuildSummary summary;
+
+  SmallRecords() {
+    classes.classCount = 2;
+    classes.at(1) = {1, 20, 20, 0};
+    classes.at(2) = {21, 40, 20, 0};
+    clouds[0].dotYear = {1853.0f, 1854.0f};
+    clouds[0].dotValue = {0.5f, 1.25f};
+    clouds[1].dotYear = {-1001.0f};
+    clouds[1].dotValue = {2.0f};
+    splines[0].splineYear = {1853.0f, 1854.0f};
+    splines[0].splineValue = {0.5f, 1.25f};
+    splines[0].splineStdErr = {0.125f, 0.25f};
+    splines[0].stats = {1e10f, 3.4f, 0.0123f, 1.5f, 2.25f, 0.75f, 12.3456f, 2.0f};
+    splines[1].splineYear = {-1002.0f, -1001.0f, -1000.0f};
+    splines[1].splineValue = {12.0f, 3.0f, -0.5f};
+    splines[1].splineStdErr = {1.0f, 2.0f, 3.0f};
+    splines[1].stats = {35.5f, 2.5f, 0.5f, 0.25f, 0.125f, 99.0f, 1234.567f, 3.0f};
+    summary.maxDotCount = 2;
+    summary.maxNs = 3;
+  }
+  CloudRecords records() const { return {classes, clouds, splines, summary}; }
+};
+
+std::string cloudFileText(CloudFile which, const CloudRecords& records) {
+  std::ostringstream file;
+  writeCloudFile(file, which, records);
+  return file.str();
+}
+
+// Every file of the menu from the same records, whole. Catches a wrong
+// title, a year written as asterisks or not widened, cells of a short class
+// not blank, a wrong id or scale in the index, and a choice writing another
+// choice's file.
+TEST(CloudFileContent, EveryFileOfTheMenu) {
+  const SmallRecords r;
+  const std::string filler = "9990  0";
+  const std::string fillers8 = filler + filler + filler + filler + filler + filler + filler + filler;
+  const std::string fillers9 = fillers8 + filler;
+  struct Case {
+    CloudFile which;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {CloudFile::RawClouds, lines({" Raw Age Class Clouds  ------", "  YEAR   1-  20   YEAR  21-  40   YEAR",
+                                    "  1853   0.500   -1001   2.000", "  1854   1.250                "})},
+      {CloudFile::SplineColumns, lines({"  YEAR   1-  20   YEAR  21-  40   YEAR", "  1853   0.500   -1002  12.000",
+                                        "  1854   1.250   -1001   3.000", "                 -1000  -0.500"})},
+      {CloudFile::NormalisedColumns,
+       lines({" Normailzed Age Class Splines ------", "  YEAR   1-  20   YEAR  21-  40   YEAR",
+              "  1853   0.500   -1002  12.000", "  1854   1.250   -1001   3.000", "                 -1000  -0.500"})},
+      {CloudFile::SplineIndex,
+       lines({" Compressed Age Class Splines ------",
+              "CLD  11853" + filler + filler + filler + " 500  11250  1" + filler + filler + filler + filler + filler,
+              "CLD 2-1002" + fillers8 + "1200  1 300  1", "CLD 2-1000 -50  1" + fillers9})},
+      {CloudFile::NormalisedIndex,
+       lines({" Normailzed Age Class Splines ------",
+              "NOR  11853" + filler + filler + filler + " 500  11250  1" + filler + filler + filler + filler + filler,
+              "NOR 2-1002" + fillers8 + "1200  1 300  1", "NOR 2-1000 -50  1" + fillers9})},
+      {CloudFile::Statistics,
+       lines({"", " Age class    1 Start=    1Stop=   20",
+              "    bw      df      gcv     msr     MSE     EV      msw     nps",
+              " ********       3   0.012   1.500   2.250   0.750  12.346       2", "",
+              " Age class    2 Start=   21Stop=   40",
+              "    bw      df      gcv     msr     MSE     EV      msw     nps",
+              "       36       3   0.500   0.250   0.125  99.0001234.567       3"})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cloudFileText(c.which, r.records()), c.expected) << "file " << static_cast<int>(c.which);
+  }
+}
+
+// The console lines of the index files: the summary of each class before a
+// normalisation, the scale notice of a class whose largest value exceeds
+// 9.98949 in both; a class without a spline says nothing and writes nothing;
+// the other files say nothing.
+TEST(CloudFileContent, IndexConsoleLines) {
+  SmallRecords r;
+  r.splines.insert(r.splines.begin() + 1, CloudSpline{});  // class 2 has no spline, the old class 2 is 3
+  r.classes.classCount = 3;
+  r.classes.at(3) = {41, 60, 20, 0};
+  const std::string notice = ">> sbr trrw: series   CLD  3 max value      12.000 multiplied by  0.100000";
+  EXPECT_EQ(splineIndexConsoleLines(r.splines, 3, false),
+            (std::vector<std::string>{" CLD  1  1853     2 0.500  18", " CLD  3  -1002     312.000  18", notice}));
+  EXPECT_EQ(splineIndexConsoleLines(r.splines, 3, true),
+            (std::vector<std::string>{">> sbr trrw: series   NOR  3 max value      12.000 multiplied by  0.100000"}));
+  EXPECT_EQ(cloudFileConsoleLines(CloudFile::SplineIndex, r.records()), splineIndexConsoleLines(r.splines, 3, false));
+  for (CloudFile which : {CloudFile::RawClouds, CloudFile::SplineColumns, CloudFile::Statistics,
+                          CloudFile::NormalisedColumns}) {
+    EXPECT_TRUE(cloudFileConsoleLines(which, r.records()).empty()) << static_cast<int>(which);
+  }
+  std::ostringstream file;
+  writeSplineIndexRecords(file, r.splines, 3, false);
+  EXPECT_EQ(file.str().find("CLD  2"), std::string::npos) << file.str();
+  EXPECT_NE(file.str().find("CLD 3-1002"), std::string::npos) << file.str();
+}
+
+// The power of ten: the largest value, not the largest magnitude, decides
+// it, and 9.98949 itself still fits.
+TEST(IndexScaleEngine, PowerOfTenAndNotice) {
+  struct Case {
+    std::vector<float> values;
+    float largest;
+    float factor;
+  };
+  const Case cases[] = {
+      {{0.5f, 9.98949f}, 9.98949f, 1.0f},
+      {{9.99f}, 9.99f, 0.1f},
+      {{3.0f, 150.0f, -2.0f}, 150.0f, 0.1f * 0.1f},  // a tenth at a time, in single precision
+      {{-20.0f, 1.0f}, 1.0f, 1.0f},  // a large negative value is not scaled
+  };
+  for (const Case& c : cases) {
+    const IndexScale scale = indexScale(c.values);
+    EXPECT_EQ(scale.largest, c.largest) << c.values.front();
+    EXPECT_EQ(scale.factor, c.factor) << c.values.front();
+  }
+  EXPECT_EQ(indexScaleNotice("CLD  1", {9.98949f, 1.0f}), "");
+  EXPECT_EQ(indexScaleNotice("X", indexScale(std::vector<float>{150.0f})),
+            ">> sbr trrw: series   X      max value     150.000 multiplied by  0.010000");
+
+  // The records take the factor they are given, and depths of their own.
+  std::ostringstream file;
+  const float values[] = {150.0f, 3.0f};
+  const int depths[] = {2, 7};
+  writeIndexRecords(file, "X", 1998, values, depths, 0.1f * 0.1f);
+  const std::string filler = "9990  0";
+  std::string fillers8;
+  for (int i = 0; i < 8; ++i) fillers8 += filler;
+  EXPECT_EQ(file.str(), lines({"X     1998" + fillers8 + "1500  2  30  7", "X     2000" + fillers8 + filler + filler}));
+}
+
+// The lines after a written or refused file, an empty string for an empty
+// line: the normalised columns alone follow the name without one.
+TEST(CloudFileContent, SavedAndFailedLines) {
+  struct Case {
+    CloudFile which;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {CloudFile::RawClouds, {"", "Raw Age Class Clouds saved to file.", "The file is a.dat."}},
+      {CloudFile::SplineColumns,
+       {"", "Compressed Age Class Splines <COL. FORMAT> saved to file.", "The file is a.dat."}},
+      {CloudFile::SplineIndex, {"", "Compressed Age Class Splines <INDX FORMAT> saved to file.", "The file is a.dat."}},
+      {CloudFile::Statistics, {"", "Spline Statistics saved to file.", "The file is a.dat."}},
+      {CloudFile::NormalisedColumns,
+       {"Normailzed Age Class Splines <COL.FORMAT> saved to file.", "The file is a.dat."}},
+      {CloudFile::NormalisedIndex,
+       {"", "Normailzed Age Class Splines <INDEX FORMAT> saved to file.", "The file is a.dat."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cloudFileSavedLines(c.which, "a.dat"), c.expected) << static_cast<int>(c.which);
+  EXPECT_EQ(splinesSavedLines("e.dat"),
+            (std::vector<std::string>{"", "Splines with standard errors saved to file e.dat."}));
+  EXPECT_EQ(exportFailedLines("gone/a.dat", {OutputProblem::CannotCreate, {}}),
+            (std::vector<std::string>{"", "The file gone/a.dat cannot be created; nothing is saved."}));
 }
 
 }  // namespace

@@ -297,5 +297,53 @@ TEST(SaveMenu, UncreatableFileIsReportedAndMenuGoesOn) {
   EXPECT_EQ(out.str().rfind("Enter Selection : "), out.str().size() - 18);
 }
 
+
+// Each layout by each alignment from one dataset, whole: a missing ring
+// (-999 in the decadal layout, a blank field in the column table) and years
+// from -1000 down (the decadal id cut to 7 columns, the column table's year
+// field widened). Catches a layout or alignment written in place of another.
+TEST(SeriesFile, EveryLayoutAndAlignment) {
+  const RingWidthDataset d =
+      buildDataset({{"A", -1001, 0, 100, {10, kMissingRing, 30}}, {"B", -1000, 2, 1000, {400}}});
+  struct Case {
+    SeriesLayout layout;
+    SeriesAlignment alignment;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {SeriesLayout::Decade, SeriesAlignment::CalendarYear,
+       lines({"A      -1001    10", "A      -1000  -999    30   999", "B      -1000   400 -9999"})},
+      {SeriesLayout::Decade, SeriesAlignment::CambialAge,
+       lines({"A          1    10  -999    30   999", "B          3   400 -9999"})},
+      {SeriesLayout::Column, SeriesAlignment::CalendarYear,
+       lines({"  YEAR        N    A        B       ", " -1001         1" + fieldsOf({0.1, 0.0}),
+              " -1000         1         " + fieldsOf({0.4}), "  -999         1" + fieldsOf({0.3, 0.0})})},
+      {SeriesLayout::Column, SeriesAlignment::CambialAge,
+       lines({" AGE         N    A        B       ", "    1         1" + fieldsOf({0.1, 0.0}),
+              "    2         0         " + fieldsOf({0.0}), "    3         2" + fieldsOf({0.3, 0.4})})},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    writeSeriesFile(d, c.layout, c.alignment, out);
+    EXPECT_EQ(out.str(), c.expected) << seriesFileName(c.layout, c.alignment);
+  }
+}
+
+// The names of the four files, and the message after a choice: written, or
+// why not with the file's name alone.
+TEST(SeriesFile, NamesAndMessages) {
+  EXPECT_STREQ(seriesFileName(SeriesLayout::Decade, SeriesAlignment::CambialAge), "AgeAligned.raw.DEC");
+  EXPECT_STREQ(seriesFileName(SeriesLayout::Decade, SeriesAlignment::CalendarYear), "Xdated.raw.DEC");
+  EXPECT_STREQ(seriesFileName(SeriesLayout::Column, SeriesAlignment::CambialAge), "AgeAligned.raw.INC");
+  EXPECT_STREQ(seriesFileName(SeriesLayout::Column, SeriesAlignment::CalendarYear), "Xdated.raw.INC");
+
+  EXPECT_EQ(seriesSavedText("Xdated.raw.INC", {}), "Series saved to file Xdated.raw.INC.");
+  EXPECT_EQ(seriesSavedText("Xdated.raw.DEC", {OutputProblem::CannotWrite, {}}),
+            "The file Xdated.raw.DEC could not be written completely; nothing is saved.");
+  const ProtectedFile input{FileRole::RingWidth, "gp.rwl", {}};
+  EXPECT_EQ(seriesSavedText("AgeAligned.raw.DEC", {OutputProblem::Protected, input}),
+            "The file AgeAligned.raw.DEC is the ring-width file gp.rwl; nothing is saved.");
+}
+
 }  // namespace
 }  // namespace tamber
