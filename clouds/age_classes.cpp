@@ -1,5 +1,6 @@
 #include "clouds/age_classes.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +9,48 @@
 #include "ground/fortran_format.h"
 
 namespace tamber {
+
+// ---------------------------------------------------------------- engine
+
+AutomaticClasses automaticClasses(int s, int e, int d, int t) {
+  assert(e >= s && d >= 1);
+  AutomaticClasses a;
+  a.startAge = s;
+  a.stopAge = e;
+  a.increment = d;
+  const int size = e - s + 1;
+  // Integer division truncating toward zero: a terminal age less than one
+  // increment below e still gives the first class.
+  a.count = (t - size + 1 - s) / d + 1;
+  if (a.count < 0) {
+    a.problem = AutomaticClasses::Problem::CountNegative;
+  } else if (a.count == 0) {
+    a.problem = AutomaticClasses::Problem::CountZero;
+  } else if (a.count > kMaxClasses) {
+    a.problem = AutomaticClasses::Problem::CountTooLarge;
+  }
+  return a;
+}
+
+void applyAutomaticClasses(const AutomaticClasses& a, AgeClassSet& classes) {
+  assert(a.problem == AutomaticClasses::Problem::None);
+  for (int i = 1; i <= a.count; ++i) {
+    AgeClass& c = classes.at(i);
+    c.startAge = a.startOf(i);
+    c.stopAge = a.stopOf(i);
+    c.size = a.increment;
+  }
+  classes.classCount = a.count;
+  classes.definitionMode = 1;
+}
+
+bool incrementAccepted(int d, int maxAge3) { return d >= 1 && d <= maxAge3; }
+
+bool terminalAgeAccepted(int t, int maxAge3) { return t <= maxAge3; }
+
+int manualClassSize(int startAge, int stopAge) { return stopAge - startAge + 1; }
+
+// ------------------------------------------------------------- formatter
 
 namespace {
 
@@ -18,6 +61,64 @@ Notice withPause(std::vector<std::string> lines, const char* prompt = "Hit RETUR
                 .then = Notice::Then::ReturnPause,
                 .waitText = std::string(kMenuIndent) + prompt,
                 .blanksBefore = blanksBefore};
+}
+
+std::string menuLine(const std::string& text) { return kMenuIndent + text; }
+
+}  // namespace
+
+Notice automaticProblemNotice(AutomaticClasses::Problem problem) {
+  switch (problem) {
+    case AutomaticClasses::Problem::CountNegative:
+      return withPause({"* WARNING *", "Classnum is negative."});
+    case AutomaticClasses::Problem::CountZero:
+      return withPause({"* WARNING *", "Classnum is zero."});
+    case AutomaticClasses::Problem::CountTooLarge:
+      return withPause({"* WARNING *", "Classnum is greater than " + fmtI(kMaxClasses, 4)});
+    case AutomaticClasses::Problem::None:
+      break;
+  }
+  assert(false && "no notice for classes taken");
+  return {};
+}
+
+Notice terminalAgeNotice(int s, int e, int maxAge3) {
+  return withPause({"You must enter a value between " + fmtI(s + e - 1, 4) + " and " + fmtI(maxAge3, 4)});
+}
+
+std::vector<std::string> automaticConfirmationLines(const AutomaticClasses& a) {
+  return {"",
+          menuLine("Confirm Age Class Definitions :"),
+          "",
+          "",
+          menuLine("Number of age classes = " + fmtI(a.count, 4)),
+          "",
+          menuLine("Initial start age     = " + fmtI(a.startOf(1), 4)),
+          menuLine("Final end age         = " + fmtI(a.stopOf(a.count), 4)),
+          menuLine("Increment             = " + fmtI(a.increment, 4)),
+          ""};
+}
+
+std::vector<std::string> manualConfirmationLines(const AgeClassSet& classes) {
+  std::vector<std::string> lines = {"", menuLine("Confirm Age Class Definitions :"), "",
+                                    menuLine("  #    start   stop   size")};
+  for (int i = 1; i <= classes.classCount; ++i) {
+    const AgeClass& c = classes.at(i);
+    lines.push_back(menuLine(fmtI(i, 4) + "   " + fmtI(c.startAge, 4) + " to " + fmtI(c.stopAge, 4) + "   " +
+                             fmtI(c.size, 4)));
+  }
+  lines.push_back("");
+  return lines;
+}
+
+std::vector<std::string> manualReportLines() { return {"", " *** manual mode age class selectioin ***"}; }
+
+// ---------------------------------------------------------------- dialogue
+
+namespace {
+
+void writeLines(Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) console.line(line);
 }
 
 // The ages and the increment are 4-column integers: nullopt when unreadable
@@ -67,7 +168,7 @@ void showModeBlock(Console& console) {
 int askIncrement(Console& console, int maxAge3) {
   return *askUntilValid(console, Question{1, {}, "Enter the age increment                     : "}, fourColumns,
                         [maxAge3](const std::optional<int>& d) -> std::optional<Notice> {
-                          if (d && *d >= 1 && *d <= maxAge3) return std::nullopt;
+                          if (d && incrementAccepted(*d, maxAge3)) return std::nullopt;
                           return withPause({"You must enter a value between 1 and " + fmtI(maxAge3, 4)});
                         });
 }
@@ -78,8 +179,8 @@ int askTerminalAge(Console& console, int s, int e, int maxAge3) {
   return *askUntilValid(
       console, Question{1, {}, "Enter the terminal age limit. (must be < " + fmtI(maxAge3, 4) + ") : "}, fourColumns,
       [&](const std::optional<int>& t) -> std::optional<Notice> {
-        if (t && *t <= maxAge3) return std::nullopt;
-        return withPause({"You must enter a value between " + fmtI(s + e - 1, 4) + " and " + fmtI(maxAge3, 4)});
+        if (t && terminalAgeAccepted(*t, maxAge3)) return std::nullopt;
+        return terminalAgeNotice(s, e, maxAge3);
       });
 }
 
@@ -98,40 +199,16 @@ ClassDefinitionOutcome automaticMode(Console& console, AgeClassSet& classes, int
                                     "Hit RETURN to re-enter stop and start ages : "));
       continue;
     }
-    const int size = e - s + 1;
     const int d = askIncrement(console, maxAge3);
     const int t = askTerminalAge(console, s, e, maxAge3);
 
-    // Integer division truncating toward zero: a terminal age less than one
-    // increment below e still gives the first class.
-    const int n = (t - size + 1 - s) / d + 1;
-    if (n <= 0) {
-      showNotice(console, withPause({"* WARNING *", n < 0 ? "Classnum is negative." : "Classnum is zero."}));
+    const AutomaticClasses automatic = automaticClasses(s, e, d, t);
+    if (automatic.problem != AutomaticClasses::Problem::None) {
+      showNotice(console, automaticProblemNotice(automatic.problem));
       continue;
     }
-    if (n > kMaxClasses) {
-      showNotice(console, withPause({"* WARNING *", "Classnum is greater than " + fmtI(kMaxClasses, 4)}));
-      continue;
-    }
-
-    for (int i = 1; i <= n; ++i) {
-      AgeClass& c = classes.at(i);
-      c.startAge = s + (i - 1) * d;
-      c.stopAge = e + (i - 1) * d;
-      c.size = d;
-    }
-    classes.classCount = n;
-    classes.definitionMode = 1;
-
-    console.blank();
-    console.menuLine("Confirm Age Class Definitions :");
-    console.blank(2);
-    console.menuLine("Number of age classes = " + fmtI(n, 4));
-    console.blank();
-    console.menuLine("Initial start age     = " + fmtI(classes.at(1).startAge, 4));
-    console.menuLine("Final end age         = " + fmtI(classes.at(n).stopAge, 4));
-    console.menuLine("Increment             = " + fmtI(d, 4));
-    console.blank();
+    applyAutomaticClasses(automatic, classes);
+    writeLines(console, automaticConfirmationLines(automatic));
     console.menuPrompt("Is this ok? [t]rue or [f]alse : ");
     return console.trueFalse() ? ClassDefinitionOutcome::Confirmed : ClassDefinitionOutcome::StartAgain;
   }
@@ -198,26 +275,17 @@ ClassDefinitionOutcome manualMode(Console& console, std::ostream& report, AgeCla
   showManualIntroduction(console);
   const int n = askManualClassCount(console);
   console.blank();
-  report << "\n *** manual mode age class selectioin ***\n";
+  for (const std::string& line : manualReportLines()) report << line << '\n';
 
   for (int i = 1; i <= n; ++i) {
     AgeClass& c = classes.at(i);
     askManualClass(console, c, i, minAge, maxAge);
-    c.size = c.stopAge - c.startAge + 1;
+    c.size = manualClassSize(c.startAge, c.stopAge);
   }
   classes.classCount = n;
   classes.definitionMode = 0;
 
-  console.blank();
-  console.menuLine("Confirm Age Class Definitions :");
-  console.blank();
-  console.menuLine("  #    start   stop   size");
-  for (int i = 1; i <= n; ++i) {
-    const AgeClass& c = classes.at(i);
-    console.menuLine(fmtI(i, 4) + "   " + fmtI(c.startAge, 4) + " to " + fmtI(c.stopAge, 4) + "   " +
-                     fmtI(c.size, 4));
-  }
-  console.blank();
+  writeLines(console, manualConfirmationLines(classes));
   console.menuPrompt("Is this ok? [t]rue or [f]alse : ");
   return console.trueFalse() ? ClassDefinitionOutcome::Confirmed : ClassDefinitionOutcome::StartAgain;
 }

@@ -80,15 +80,11 @@ void Ranki(int mxcl, int n, std::span<int> a) {
   }
 }
 
-Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
+Partition drawPartition(RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
   Partition result;
-  if (n > mxcl) {
-    showNotice(console, Notice{.lines = {"In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5),
-                                         "n = mxcl will be used."},
-                               .then = Notice::Then::ReturnPause,
-                               .waitText = std::string(kMenuIndent) + "Hit RETURN to continue "});
-    n = mxcl;
-  }
+  result.requested = n;
+  if (n > mxcl) n = mxcl;
+  result.count = n;
   const int m = n - 1;  // inner boundaries P(2..n)
   if (m < 1) Ranki(mxcl, m, {});  // nothing to draw: Ranki's stop for a count below 1
   const long long width = static_cast<long long>(hi) - lo;
@@ -104,12 +100,7 @@ Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo,
   int idum = seed == INT_MIN ? INT_MIN : -std::abs(seed);
   const float range = static_cast<float>(width);  // hi - lo as a single-precision real
   for (;;) {
-    if (result.passes == kMaxPartitionPasses) {
-      console.blank();
-      console.menuLine("No partition found in " + fmtI(kMaxPartitionPasses, 5) + " passes.");
-      console.menuLine("Choose fewer classes or a wider age range.");
-      return result;
-    }
+    if (result.passes == kMaxPartitionPasses) return result;
     ++result.passes;
     for (int j = 2; j <= n; ++j) {
       float draw = urand(state, idum) * range;  // product in single precision
@@ -123,95 +114,160 @@ Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo,
   p[1] = lo;
   p[n + 1] = hi;
   result.found = true;
-  console.blank();
-  console.menuLine("This partition required " + fmtI(result.passes, 5) + " passes.");
   return result;
 }
 
+long long randomAgesAvailable(int minAge, int maxAge) { return static_cast<long long>(maxAge) - minAge + 1; }
+
+// Two classes need one inner boundary at an age below the stop age.
+bool randomClassesPossible(int minAge, int maxAge) { return randomAgesAvailable(minAge, maxAge) >= 2; }
+
+RandomAnswerProblem checkRandomClassCount(const RandomClassRequest& r) {
+  if (r.n > r.mxnc) return RandomAnswerProblem::CountAboveMaximum;
+  if (r.n < 2) return RandomAnswerProblem::CountBelowTwo;
+  if (r.n > randomAgesAvailable(r.minAge, r.maxAge)) return RandomAnswerProblem::CountAboveAges;
+  return RandomAnswerProblem::None;
+}
+
+RandomAnswerProblem checkRandomStartAge(const RandomClassRequest& r) {
+  if (r.lo < r.minAge || r.lo > r.maxAge) return RandomAnswerProblem::StartOutsideAges;
+  if (static_cast<long long>(r.maxAge) - r.lo < r.n - 1) return RandomAnswerProblem::StartLeavesTooFewAges;
+  return RandomAnswerProblem::None;
+}
+
+RandomAnswerProblem checkRandomStopAge(const RandomClassRequest& r) {
+  if (r.hi <= r.lo || r.hi > r.maxAge) return RandomAnswerProblem::StopOutsideRange;
+  if (static_cast<long long>(r.hi) - r.lo < r.n - 1) return RandomAnswerProblem::StopLeavesTooFewAges;
+  return RandomAnswerProblem::None;
+}
+
+void applyPartition(const Partition& partition, AgeClassSet& classes) {
+  assert(partition.found && partition.count <= kMaxClasses);
+  for (int i = 1; i <= partition.count; ++i) {
+    classes.at(i).startAge = partition.boundaries[i];
+    classes.at(i).stopAge = partition.boundaries[i + 1];
+  }
+  classes.classCount = partition.count;
+}
+
+// ------------------------------------------------------------- formatter
+
+Notice partitionCapNotice(int n, int mxcl) {
+  return Notice{.lines = {"In Partita n > mxcl. See? " + fmtI(n, 5) + fmtI(mxcl, 5), "n = mxcl will be used."},
+                .then = Notice::Then::ReturnPause,
+                .waitText = std::string(kMenuIndent) + "Hit RETURN to continue "};
+}
+
+std::vector<std::string> partitionLines(const Partition& partition) {
+  if (!partition.found) {
+    return {"", kMenuIndent + ("No partition found in " + fmtI(kMaxPartitionPasses, 5) + " passes."),
+            kMenuIndent + std::string("Choose fewer classes or a wider age range.")};
+  }
+  return {"", kMenuIndent + ("This partition required " + fmtI(partition.passes, 5) + " passes.")};
+}
+
+Notice randomAnswerNotice(RandomAnswerProblem problem, const RandomClassRequest& r) {
+  switch (problem) {
+    case RandomAnswerProblem::CountAboveMaximum:
+      return Notice{{"WARNING. Number of age classes requested exceeds", "maximum allowed [" + fmtI(r.mxnc, 2) + "]"}};
+    case RandomAnswerProblem::CountBelowTwo:
+      return Notice{{"WARNING. Number of age classes requested is less than", "minimum allowed [ 2]"}};
+    case RandomAnswerProblem::CountAboveAges:
+      return Notice{{"WARNING. Number of age classes requested exceeds",
+                     "the number of ages in the data [" + fmtI(randomAgesAvailable(r.minAge, r.maxAge), 2) + "]"}};
+    case RandomAnswerProblem::StartOutsideAges:
+      return Notice{{"WARNING. Minimum start age must be greater than [" + fmtI(r.minAge, 2) + "]",
+                     "and less than [" + fmtI(r.maxAge, 2) + "]"}};
+    case RandomAnswerProblem::StartLeavesTooFewAges:
+      return Notice{{"WARNING. Minimum start age leaves too few ages for",
+                     "the classes; it must not be greater than [" + fmtI(r.maxAge - (r.n - 1), 4) + "]"}};
+    case RandomAnswerProblem::StopOutsideRange:
+      return Notice{{"WARNING. Maximum age must be less than [" + fmtI(r.maxAge, 2) + "]",
+                     "and greater than [" + fmtI(static_cast<long long>(r.lo) + 1, 2) + "]"}};
+    case RandomAnswerProblem::StopLeavesTooFewAges:
+      return Notice{{"WARNING. Maximum stop age leaves too few ages for",
+                     "the classes; it must not be less than [" + fmtI(r.lo + (r.n - 1), 4) + "]"}};
+    case RandomAnswerProblem::None:
+      break;
+  }
+  assert(false && "no notice for an answer taken");
+  return {};
+}
+
+Notice randomAgesTooFewNotice(int minAge, int maxAge) {
+  return Notice{.lines = {"WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) + " are too few",
+                          "for random age classes."},
+                .then = Notice::Then::ReturnPause,
+                .waitText = std::string(kMenuIndent) + "Hit RETURN to continue : ",
+                .blanksBefore = 2};
+}
+
+// ---------------------------------------------------------------- dialogue
+
 namespace {
 
-// The refusals of randclass's three questions; nullopt for an answer taken.
-// n classes need n - 1 inner boundaries at distinct ages from lo up to below hi.
-
-std::optional<Notice> classCountRefusal(int n, int mxnc, long long agesAvailable) {
-  if (n > mxnc) {
-    return Notice{{"WARNING. Number of age classes requested exceeds", "maximum allowed [" + fmtI(mxnc, 2) + "]"}};
-  }
-  if (n < 2) return Notice{{"WARNING. Number of age classes requested is less than", "minimum allowed [ 2]"}};
-  if (n > agesAvailable) {
-    return Notice{{"WARNING. Number of age classes requested exceeds",
-                   "the number of ages in the data [" + fmtI(agesAvailable, 2) + "]"}};
-  }
-  return std::nullopt;
+void writeLines(Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) console.line(line);
 }
 
-std::optional<Notice> startAgeRefusal(int lo, int n, int minAge, int maxAge) {
-  if (lo < minAge || lo > maxAge) {
-    return Notice{{"WARNING. Minimum start age must be greater than [" + fmtI(minAge, 2) + "]",
-                   "and less than [" + fmtI(maxAge, 2) + "]"}};
-  }
-  if (static_cast<long long>(maxAge) - lo < n - 1) {
-    return Notice{{"WARNING. Minimum start age leaves too few ages for",
-                   "the classes; it must not be greater than [" + fmtI(maxAge - (n - 1), 4) + "]"}};
-  }
-  return std::nullopt;
-}
-
-std::optional<Notice> stopAgeRefusal(int hi, int n, int lo, int maxAge) {
-  if (hi <= lo || hi > maxAge) {
-    return Notice{{"WARNING. Maximum age must be less than [" + fmtI(maxAge, 2) + "]",
-                   "and greater than [" + fmtI(static_cast<long long>(lo) + 1, 2) + "]"}};
-  }
-  if (static_cast<long long>(hi) - lo < n - 1) {
-    return Notice{{"WARNING. Maximum stop age leaves too few ages for",
-                   "the classes; it must not be less than [" + fmtI(lo + (n - 1), 4) + "]"}};
-  }
-  return std::nullopt;
+// The check of an answer as a refusal for askUntilValid: nullopt when taken.
+std::optional<Notice> refusal(RandomAnswerProblem problem, const RandomClassRequest& request) {
+  if (problem == RandomAnswerProblem::None) return std::nullopt;
+  return randomAnswerNotice(problem, request);
 }
 
 }  // namespace
 
+Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed) {
+  if (n > mxcl) showNotice(console, partitionCapNotice(n, mxcl));
+  Partition result = drawPartition(state, mxcl, n, lo, hi, seed);
+  writeLines(console, partitionLines(result));
+  return result;
+}
+
 bool randclass(Console& console, RandomState& state, int mxnc, int minAge, int maxAge, AgeClassSet& classes) {
   assert(mxnc <= kMaxClasses);
-  // Two classes need one inner boundary at an age below the stop age.
-  const long long agesAvailable = static_cast<long long>(maxAge) - minAge + 1;
-  if (agesAvailable < 2) {
-    showNotice(console, Notice{.lines = {"WARNING. The ages from " + fmtI(minAge, 4) + " to " + fmtI(maxAge, 4) +
-                                             " are too few",
-                                         "for random age classes."},
-                               .then = Notice::Then::ReturnPause,
-                               .waitText = std::string(kMenuIndent) + "Hit RETURN to continue : ",
-                               .blanksBefore = 2});
+  if (!randomClassesPossible(minAge, maxAge)) {
+    showNotice(console, randomAgesTooFewNotice(minAge, maxAge));
     return false;
   }
 
   for (;;) {
-    const int n = askUntilValid(
+    RandomClassRequest request{.mxnc = mxnc, .minAge = minAge, .maxAge = maxAge};
+    request.n = askUntilValid(
         console,
         Question{2, {"Enter number of random age classes to create."},
                  "Value cannot exceed [" + fmtI(mxnc, 2) + "]   : "},
-        &Console::freeIntOrStop, [&](int v) { return classCountRefusal(v, mxnc, agesAvailable); });
-    const int lo = askUntilValid(
+        &Console::freeIntOrStop, [&](int v) {
+          RandomClassRequest asked = request;
+          asked.n = v;
+          return refusal(checkRandomClassCount(asked), asked);
+        });
+    request.lo = askUntilValid(
         console,
         Question{1, {"Enter minimum start age. Must be in the range of"},
                  "[" + fmtI(minAge, 4) + "," + fmtI(maxAge, 4) + "] : "},
-        &Console::freeIntOrStop, [&](int v) { return startAgeRefusal(v, n, minAge, maxAge); });
-    const int hi = askUntilValid(
+        &Console::freeIntOrStop, [&](int v) {
+          RandomClassRequest asked = request;
+          asked.lo = v;
+          return refusal(checkRandomStartAge(asked), asked);
+        });
+    request.hi = askUntilValid(
         console,
         Question{1, {"Enter maximum stop age.  Must be in the range of"},
-                 "[" + fmtI(static_cast<long long>(lo) + 1, 4) + "," + fmtI(maxAge, 4) + "] : "},
-        &Console::freeIntOrStop, [&](int v) { return stopAgeRefusal(v, n, lo, maxAge); });
+                 "[" + fmtI(static_cast<long long>(request.lo) + 1, 4) + "," + fmtI(maxAge, 4) + "] : "},
+        &Console::freeIntOrStop, [&](int v) {
+          RandomClassRequest asked = request;
+          asked.hi = v;
+          return refusal(checkRandomStopAge(asked), asked);
+        });
     console.blank();
     console.menuPrompt("Enter seed for random number generator [any integer] : ");
     const int seed = console.freeIntOrStop();
 
-    Partition partition = Partita(console, state, kPartitionCapacity, n, lo, hi, seed);
+    const Partition partition = Partita(console, state, kPartitionCapacity, request.n, request.lo, request.hi, seed);
     if (!partition.found) continue;  // the number of classes is asked again
-    for (int i = 1; i <= n; ++i) {
-      classes.at(i).startAge = partition.boundaries[i];
-      classes.at(i).stopAge = partition.boundaries[i + 1];
-    }
-    classes.classCount = n;
+    applyPartition(partition, classes);
     return true;
   }
 }

@@ -5,8 +5,17 @@
 //
 // Consecutive random classes share their boundary age: class i runs from
 // P(i) to P(i + 1).
+//
+// As in clouds/cloud_build.h, the arithmetic is apart from the dialogue: the
+// engine (urand, Ranki, drawPartition, the answer checks, applyPartition)
+// takes plain values and gives a record, without a console; the formatter
+// (partitionCapNotice, partitionLines, randomAnswerNotice) turns a record
+// into the exact lines; the dialogue (Partita, randclass) asks, calls the
+// engine and writes.
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "clouds/cloud_types.h"
 #include "ground/console.h"
@@ -23,6 +32,8 @@ inline constexpr int kPartitionCapacity = 51;
 // probability per pass; the limit keeps such a request from running for ever
 // and still fits the pass count's five columns.
 inline constexpr int kMaxPartitionPasses = 99999;
+
+// ---------------------------------------------------------------- engine
 
 // State of urand that outlives a call: the last output iy and the shuffle
 // table iv (iv(1..32) at iv[0..31]). Both zero at program start; the session
@@ -56,20 +67,88 @@ struct Partition {
   BasedArray<int> boundaries;  // P(1..n+1): P(1) = lo, P(n+1) = hi, inner ones strictly rising below hi
   int passes = 0;              // passes drawn, the last one accepted when found
   bool found = false;          // false: no partition within kMaxPartitionPasses passes
+  int requested = 0;           // the number of classes asked for
+  int count = 0;               // the number drawn: requested, or mxcl when more were asked for
 };
 
-// Partita: draws n - 1 inner boundaries P(2..n) as NINT(urand * (hi - lo)) + lo
-// (product in single precision, halves rounded away from zero), sorts them
-// with Ranki and draws a whole new set, the generator running on, until they
-// are distinct and all below hi. The generator starts from idum = -|seed|, so
-// seeds 0, 1 and -1 give the same partition.
+// The drawing of Partita, without dialogue: draws count - 1 inner boundaries
+// P(2..count) as NINT(urand * (hi - lo)) + lo (product in single precision,
+// halves rounded away from zero), sorts them with Ranki and draws a whole new
+// set, the generator running on, until they are distinct and all below hi,
+// for at most kMaxPartitionPasses passes. The generator starts from
+// idum = -|seed|, so seeds 0, 1 and -1 give the same partition; `state` keeps
+// where it ended.
 //
-// n > mxcl shows a notice with a RETURN pause and uses n = mxcl. n < 2 stops
-// the program in Ranki (no inner boundary to sort). A range with
-// hi - lo < n - 1 cannot hold the inner boundaries: the routine stops the
-// program rather than draw for ever. On success it shows the pass count
-// ("This partition required ... passes."); after kMaxPartitionPasses passes
-// without success it shows a notice and returns found = false.
+// n > mxcl draws mxcl classes (count) instead. count < 2 stops the program
+// in Ranki (no inner boundary to sort). A range with hi - lo < count - 1
+// cannot hold the inner boundaries: the routine stops the program
+// (numericalStop) rather than draw for ever. boundaries holds P(1..count+1)
+// when found; when not, its inner entries are those of the last pass.
+Partition drawPartition(RandomState& state, int mxcl, int n, int lo, int hi, int seed);
+
+// What randclass asks, as far as it has been answered: the number of classes
+// n, the minimum start age lo and the maximum stop age hi, for the ages
+// minAge..maxAge and at most mxnc classes.
+struct RandomClassRequest {
+  int mxnc = kMaxClasses;
+  int minAge = 0;
+  int maxAge = 0;
+  int n = 0;
+  int lo = 0;
+  int hi = 0;
+};
+
+// Why an answer of randclass is refused; None when it is taken. n classes
+// need n - 1 inner boundaries at distinct ages from lo up to below hi.
+enum class RandomAnswerProblem {
+  None,
+  CountAboveMaximum,      // n > mxnc
+  CountBelowTwo,          // n < 2
+  CountAboveAges,         // n > the ages minAge..maxAge
+  StartOutsideAges,       // lo outside minAge..maxAge
+  StartLeavesTooFewAges,  // maxAge - lo < n - 1
+  StopOutsideRange,       // hi <= lo or hi > maxAge
+  StopLeavesTooFewAges,   // hi - lo < n - 1
+};
+
+// The number of ages minAge..maxAge (a long long: the ends may be any ints).
+long long randomAgesAvailable(int minAge, int maxAge);
+// Whether the ages minAge..maxAge can hold two random classes (at least two
+// ages); randclass refuses to start otherwise.
+bool randomClassesPossible(int minAge, int maxAge);
+// The checks of the three answers, each given the answers before it.
+RandomAnswerProblem checkRandomClassCount(const RandomClassRequest& request);  // request.n
+RandomAnswerProblem checkRandomStartAge(const RandomClassRequest& request);    // request.lo, given n
+RandomAnswerProblem checkRandomStopAge(const RandomClassRequest& request);     // request.hi, given n and lo
+
+// Sets class i to P(i)..P(i + 1), i = 1..partition.count, and classCount to
+// partition.count; the sizes, spline parameters and definitionMode stay as
+// they were. The partition must have been found, with count <= kMaxClasses.
+void applyPartition(const Partition& partition, AgeClassSet& classes);
+
+// ------------------------------------------------------------- formatter
+
+// The notice of a request for more classes than mxcl (n > mxcl), with its
+// RETURN pause.
+Notice partitionCapNotice(int n, int mxcl);
+
+// The lines shown after the drawing, whole (an empty string is an empty
+// line): the pass count of a partition found, or the notice of none found.
+std::vector<std::string> partitionLines(const Partition& partition);
+
+// The refusal notice of an answer (not for None).
+Notice randomAnswerNotice(RandomAnswerProblem problem, const RandomClassRequest& request);
+
+// The notice of ages too few for random classes, with its RETURN pause.
+Notice randomAgesTooFewNotice(int minAge, int maxAge);
+
+// ---------------------------------------------------------------- dialogue
+
+// Partita: the random partition with its screen lines. n > mxcl shows
+// partitionCapNotice (with its RETURN pause) before anything is drawn; then
+// drawPartition, and partitionLines (the pass count, or the notice of no
+// partition found within kMaxPartitionPasses passes; found is then false).
+// The stops of drawPartition come after the notice.
 Partition Partita(Console& console, RandomState& state, int mxcl, int n, int lo, int hi, int seed);
 
 // randclass: the random mode of the age-class definition. Asks for the number

@@ -1,5 +1,6 @@
 // The age-class definition dialogue: mode block, automatic, manual and random
-// modes, as whole transcripts and as the classes they leave.
+// modes, as whole transcripts and as the classes they leave; and the class
+// arithmetic and its lines through the engine and the formatter alone.
 #include "clouds/age_classes.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,115 @@ TEST(DefineAgeClasses, UnreadableNumbersAndEndOfInput) {
     RandomState random;
     EXPECT_THROW(defineAgeClasses(console, report, classes, random, 1, 300, 250), EndOfInput) << answers;
   }
+}
+
+// ------------------------------------------------------------------------
+// The engine and the formatter, without a console.
+
+// s = 10, e = 19, d = 10, T = 100: nine classes 10-19 ... 90-99.
+TEST(AutomaticClasses, NineClassesWorked) {
+  const AutomaticClasses a = automaticClasses(10, 19, 10, 100);
+  EXPECT_EQ(a.problem, AutomaticClasses::Problem::None);
+  EXPECT_EQ(a.count, 9);
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(a.startOf(i), 10 * i);
+    EXPECT_EQ(a.stopOf(i), 10 * i + 9);
+  }
+  EXPECT_EQ(automaticConfirmationLines(a),
+            (std::vector<std::string>{"", "             Confirm Age Class Definitions :", "", "",
+                                      "             Number of age classes =    9", "",
+                                      "             Initial start age     =   10",
+                                      "             Final end age         =   99",
+                                      "             Increment             =   10", ""}));
+}
+
+// The count against an independent formulation: for T >= e, the classes
+// whose stop age e + (i - 1) d does not pass T, counted one by one; below e,
+// the division truncates toward zero, so the count is 1 - floor((e - T) / d)
+// (1 while T is less than one increment below e, 0 at e - d, negative
+// below).
+TEST(AutomaticClasses, CountAgainstIndependentFormulation) {
+  using Problem = AutomaticClasses::Problem;
+  for (int s : {1, 7, 30}) {
+    for (int size : {1, 5, 20}) {
+      const int e = s + size - 1;
+      for (int d : {1, 3, 10, 25}) {
+        for (int t = e - 3 * d - 2; t <= e + 60 * d; ++t) {
+          int expected = 0;
+          if (t >= e) {
+            while (e + expected * d <= t) ++expected;
+          } else {
+            expected = 1 - (e - t) / d;  // e - t > 0: the division floors
+          }
+          const AutomaticClasses a = automaticClasses(s, e, d, t);
+          ASSERT_EQ(a.count, expected) << s << " " << e << " " << d << " " << t;
+          const Problem problem = expected < 0    ? Problem::CountNegative
+                                  : expected == 0 ? Problem::CountZero
+                                  : expected > kMaxClasses ? Problem::CountTooLarge
+                                                           : Problem::None;
+          ASSERT_EQ(a.problem, problem) << s << " " << e << " " << d << " " << t;
+        }
+      }
+    }
+  }
+  // The worked edges: T = e - 1 with d = 5 still gives the first class, 50
+  // classes are the most allowed.
+  EXPECT_EQ(automaticClasses(10, 14, 5, 13).count, 1);
+  EXPECT_EQ(automaticClasses(10, 14, 5, 9).problem, Problem::CountZero);
+  EXPECT_EQ(automaticClasses(10, 14, 5, 4).problem, Problem::CountNegative);
+  EXPECT_EQ(automaticClasses(1, 5, 5, 250).count, 50);
+  EXPECT_EQ(automaticClasses(1, 5, 5, 250).problem, Problem::None);
+  EXPECT_EQ(automaticClasses(1, 5, 1, 60).count, 56);
+  EXPECT_EQ(automaticClasses(1, 5, 1, 60).problem, Problem::CountTooLarge);
+}
+
+// The classes set: start, stop and size (the increment), the count and the
+// mode; the spline parameters stay.
+TEST(AutomaticClasses, AppliedToTheClassSet) {
+  AgeClassSet classes;
+  classes.at(2).jdt = 15;
+  applyAutomaticClasses(automaticClasses(1, 20, 10, 60), classes);
+  EXPECT_EQ(rangesOf(classes), (std::vector<std::pair<int, int>>{{1, 20}, {11, 30}, {21, 40}, {31, 50}, {41, 60}}));
+  EXPECT_EQ(classes.definitionMode, 1);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(classes.at(k).size, 10);
+  EXPECT_EQ(classes.at(2).jdt, 15);
+}
+
+TEST(AutomaticClasses, AnswerChecksAndNotices) {
+  EXPECT_FALSE(incrementAccepted(0, 250));
+  EXPECT_TRUE(incrementAccepted(1, 250));
+  EXPECT_TRUE(incrementAccepted(250, 250));
+  EXPECT_FALSE(incrementAccepted(251, 250));
+  EXPECT_TRUE(terminalAgeAccepted(-5, 250));  // no lower limit
+  EXPECT_TRUE(terminalAgeAccepted(250, 250));
+  EXPECT_FALSE(terminalAgeAccepted(251, 250));
+  EXPECT_EQ(terminalAgeNotice(10, 14, 250).lines,
+            (std::vector<std::string>{"You must enter a value between   23 and  250"}));
+  EXPECT_EQ(automaticProblemNotice(AutomaticClasses::Problem::CountNegative).lines,
+            (std::vector<std::string>{"* WARNING *", "Classnum is negative."}));
+  EXPECT_EQ(automaticProblemNotice(AutomaticClasses::Problem::CountZero).lines,
+            (std::vector<std::string>{"* WARNING *", "Classnum is zero."}));
+  const Notice tooMany = automaticProblemNotice(AutomaticClasses::Problem::CountTooLarge);
+  EXPECT_EQ(tooMany.lines, (std::vector<std::string>{"* WARNING *", "Classnum is greater than   50"}));
+  EXPECT_EQ(tooMany.then, Notice::Then::ReturnPause);
+  EXPECT_EQ(tooMany.waitText, "             Hit RETURN to continue : ");
+}
+
+// A manual class's size counts both its end ages; the confirmation table.
+TEST(ManualClasses, SizesAndConfirmationTable) {
+  EXPECT_EQ(manualClassSize(30, 40), 11);
+  EXPECT_EQ(manualClassSize(5, 5), 1);
+  EXPECT_EQ(manualClassSize(100, 120), 21);
+  AgeClassSet classes;
+  classes.classCount = 2;
+  classes.at(1) = AgeClass{5, 5, manualClassSize(5, 5), 0};
+  classes.at(2) = AgeClass{10, 40, manualClassSize(10, 40), 0};
+  EXPECT_EQ(manualConfirmationLines(classes),
+            (std::vector<std::string>{"", "             Confirm Age Class Definitions :", "",
+                                      "               #    start   stop   size",
+                                      "                1      5 to    5      1",
+                                      "                2     10 to   40     31", ""}));
+  EXPECT_EQ(manualReportLines(), (std::vector<std::string>{"", " *** manual mode age class selectioin ***"}));
 }
 
 }  // namespace

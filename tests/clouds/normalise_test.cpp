@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "ground/program_exit.h"
@@ -369,6 +370,471 @@ TEST(Tamberplot3, ReversedPositionsStop) {
     EXPECT_EQ(stop.lines, (std::vector<std::string>{"  Major error1 in tamberplot3, bye",
                                                     "             icl,j1,j2:    1  51 -28", ""}));
     EXPECT_EQ(stop.waitText, " Hit RETURN to terminate ");
+  }
+}
+
+// ------------------------------------------------------------------------
+// The engine and the formatter, without a console.
+
+// An independent formulation of the anomalies: the mean (and, for method 2,
+// the standard deviation dividing by n - 1) of `period` in double precision,
+// two passes, applied to every value.
+std::vector<double> expectedAnomalies(const std::vector<float>& period, const std::vector<float>& values, int method) {
+  double sum = 0.0;
+  for (float v : period) sum += v;
+  const double mean = sum / static_cast<double>(period.size());
+  double sd = 1.0;
+  if (method == 2) {
+    double squares = 0.0;
+    for (float v : period) squares += (v - mean) * (v - mean);
+    sd = std::sqrt(squares / static_cast<double>(period.size() - 1));
+  }
+  std::vector<double> out;
+  for (float v : values) out.push_back((v - mean) / sd);
+  return out;
+}
+
+// Mean removal: period 1, 2, 3, 4, 10 has mean 4; every value loses 4, also
+// one outside the period (20), and the period values are left as they were.
+TEST(ToAnomalies, MeanRemovalWorked) {
+  std::vector<float> period = {1.0f, 2.0f, 3.0f, 4.0f, 10.0f};
+  std::vector<float> values = {1.0f, 2.0f, 3.0f, 4.0f, 10.0f, 20.0f};
+  const Anomalies a = toAnomalies(1, period, values);
+  EXPECT_EQ(a.periodCount, 5);
+  EXPECT_EQ(a.mean, 4.0f);
+  EXPECT_EQ(a.scaling, Anomalies::Scaling::NotAsked);
+  EXPECT_FALSE(a.hasStdDev());
+  EXPECT_TRUE(a.complete());
+  EXPECT_EQ(values, (std::vector<float>{-3.0f, -2.0f, -1.0f, 0.0f, 6.0f, 16.0f}));
+  EXPECT_EQ(period, (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 10.0f}));
+}
+
+// Mean removal and scaling: the squares about 4 are 9 + 4 + 1 + 0 + 36 = 50,
+// so the standard deviation is sqrt(50 / 4) = 3.5355339; 10 becomes
+// 6 / 3.5355339 = 1.6970563.
+TEST(ToAnomalies, ScaledByStandardDeviationWorked) {
+  std::vector<float> period = {1.0f, 2.0f, 3.0f, 4.0f, 10.0f};
+  std::vector<float> values = {1.0f, 2.0f, 3.0f, 4.0f, 10.0f, 20.0f};
+  const Anomalies a = toAnomalies(2, period, values);
+  EXPECT_EQ(a.mean, 4.0f);
+  EXPECT_EQ(a.scaling, Anomalies::Scaling::Scaled);
+  EXPECT_TRUE(a.hasStdDev());
+  EXPECT_FLOAT_EQ(a.stdDev, 3.5355339f);
+  EXPECT_FLOAT_EQ(values[4], 1.6970563f);
+  EXPECT_FLOAT_EQ(values[5], 4.5254834f);  // 16 / 3.5355339
+  EXPECT_EQ(values[3], 0.0f);
+}
+
+// Both methods against the independent formulation, over irregular values.
+TEST(ToAnomalies, AgreesWithIndependentFormulation) {
+  std::vector<float> base;
+  for (int i = 0; i < 200; ++i) base.push_back(0.37f * static_cast<float>((i * 37) % 101) + 0.01f * i);
+  const std::vector<float> period(base.begin() + 40, base.begin() + 121);  // 81 values
+  for (int method : {1, 2}) {
+    std::vector<float> values = base;
+    std::vector<float> work = period;
+    const Anomalies a = toAnomalies(method, work, values);
+    const std::vector<double> expected = expectedAnomalies(period, base, method);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      EXPECT_NEAR(values[i], expected[i], 2e-5) << "method " << method << " at " << i;
+    }
+    EXPECT_EQ(a.periodCount, 81);
+  }
+}
+
+// Method 2 without a spread to scale by: the mean is removed all the same.
+TEST(ToAnomalies, CannotScale) {
+  std::vector<float> one = {7.0f};
+  std::vector<float> values = {7.0f, 9.0f};
+  Anomalies a = toAnomalies(2, one, values);
+  EXPECT_EQ(a.scaling, Anomalies::Scaling::TooFewValues);
+  EXPECT_FALSE(a.hasStdDev());
+  EXPECT_FALSE(a.complete());
+  EXPECT_EQ(values, (std::vector<float>{0.0f, 2.0f}));
+
+  std::vector<float> flat = {5.0f, 5.0f, 5.0f};
+  values = {5.0f, 6.0f};
+  a = toAnomalies(2, flat, values);
+  EXPECT_EQ(a.scaling, Anomalies::Scaling::ZeroStdDev);
+  EXPECT_TRUE(a.hasStdDev());
+  EXPECT_EQ(a.stdDev, 0.0f);
+  EXPECT_FALSE(a.complete());
+  EXPECT_EQ(values, (std::vector<float>{0.0f, 1.0f}));
+
+  // Method 1 never asks for a spread.
+  values = {7.0f, 9.0f};
+  EXPECT_TRUE(toAnomalies(1, one, values).complete());
+}
+
+// The spans and the computed period; a class without spline values takes no
+// part; no class, or none with values, has none.
+TEST(FindCommonPeriod, SpansAndPeriod) {
+  Classes c = twoClasses();
+  c.splines.insert(c.splines.begin() + 1, CloudSpline{});
+  std::optional<CommonPeriod> p = findCommonPeriod(3, c.splines);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->spanFirst, 1900.0f);
+  EXPECT_EQ(p->spanLast, 2000.0f);
+  EXPECT_EQ(p->cpFirst, 1950.0f);
+  EXPECT_EQ(p->cpLast, 1980.0f);
+  EXPECT_FALSE(p->userDefined);
+  EXPECT_EQ(p->method, 1);
+  EXPECT_TRUE(acceptablePeriod(*p));
+  // Only the classes counted take part.
+  p = findCommonPeriod(1, c.splines);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->cpFirst, 1900.0f);
+  EXPECT_EQ(p->cpLast, 1980.0f);
+
+  EXPECT_FALSE(findCommonPeriod(0, c.splines));
+  EXPECT_FALSE(findCommonPeriod(1, std::vector<CloudSpline>(1)));
+}
+
+// 1900-1940 and 1950-2000: the "period" 1950-1940 is a gap; a single common
+// year is a period.
+TEST(FindCommonPeriod, GapIsNotAcceptable) {
+  Classes c;
+  c.add(1900, 1940, [](int) { return 0.0f; }, [](int) { return 0.0f; });
+  c.add(1950, 2000, [](int) { return 0.0f; }, [](int) { return 0.0f; });
+  const std::optional<CommonPeriod> gap = findCommonPeriod(2, c.splines);
+  ASSERT_TRUE(gap);
+  EXPECT_EQ(gap->cpFirst, 1950.0f);
+  EXPECT_EQ(gap->cpLast, 1940.0f);
+  EXPECT_FALSE(acceptablePeriod(*gap));
+  CommonPeriod single = *gap;
+  single.cpLast = single.cpFirst;
+  EXPECT_TRUE(acceptablePeriod(single));
+}
+
+// The user's period: each refusal, the rounding of typed years, and the
+// period that results.
+TEST(UserPeriod, ChecksAndRounding) {
+  const CommonPeriod p = *findCommonPeriod(2, twoClasses().splines);  // span 1900-2000, cp 1950-1980
+  EXPECT_EQ(checkUserFirstYear(p, 1990.0f), PeriodRefusal::FirstAfterCommonLast);
+  EXPECT_EQ(checkUserFirstYear(p, 1980.0f), PeriodRefusal::None);
+  EXPECT_EQ(checkUserLastYear(p, 1940.0f), PeriodRefusal::LastBeforeCommonFirst);
+  EXPECT_EQ(checkUserLastYear(p, 1950.0f), PeriodRefusal::None);
+  EXPECT_EQ(checkUserPeriod(p, 1890.0f, 1960.0f), PeriodRefusal::FirstBeforeSpan);
+  EXPECT_EQ(checkUserPeriod(p, 1970.0f, 1960.0f), PeriodRefusal::FirstAfterLast);
+  EXPECT_EQ(checkUserPeriod(p, 1960.0f, 2010.0f), PeriodRefusal::LastAfterSpan);
+  EXPECT_EQ(checkUserPeriod(p, 1900.0f, 2000.0f), PeriodRefusal::None);
+
+  EXPECT_EQ(wholeYear(1960.4), 1960.0f);
+  EXPECT_EQ(wholeYear(1969.6), 1970.0f);
+  EXPECT_EQ(wholeYear(1950.5), 1951.0f);
+  EXPECT_EQ(wholeYear(-0.5), -1.0f);
+
+  const CommonPeriod user = withUserPeriod(p, 1930.0f, 1960.0f);
+  EXPECT_TRUE(user.userDefined);
+  EXPECT_EQ(user.cpFirst, 1930.0f);
+  EXPECT_EQ(user.cpLast, 1960.0f);
+  EXPECT_EQ(user.spanFirst, 1900.0f);
+  EXPECT_EQ(user.spanLast, 2000.0f);
+
+  EXPECT_EQ(periodRefusalLine(PeriodRefusal::FirstAfterCommonLast, p),
+            "             The first year must be \xB2 1980.");
+  EXPECT_EQ(periodRefusalLine(PeriodRefusal::LastBeforeCommonFirst, p),
+            "             The last year must be \xB3 1950.");
+  EXPECT_EQ(periodRefusalLine(PeriodRefusal::FirstBeforeSpan, p), "             The first year must be \xB3 1900.");
+  EXPECT_EQ(periodRefusalLine(PeriodRefusal::FirstAfterLast, p),
+            "             The first year must be \xB2 the last year.");
+  EXPECT_EQ(periodRefusalLine(PeriodRefusal::LastAfterSpan, p), "             The last year must be \xB2 2000.");
+}
+
+// Both classes of twoClasses over 1950-1980 against the independent
+// formulation: the spline over its years 1950..1980 (positions j1..j2), the
+// cloud over its dots 1951..1979.
+TEST(NormaliseClass, OverTheCommonPeriodAgainstIndependentFormulation) {
+  auto build = [] {
+    Classes c = twoClasses();
+    for (std::size_t i = 0; i < c.clouds[0].dotValue.size(); ++i) {
+      if (i != 50 && i != 80) c.clouds[0].dotValue[i] = static_cast<float>(i % 7);
+    }
+    return c;
+  };
+  const Classes original = build();
+  // The period values by year, taken apart from the engine.
+  auto within = [](const std::vector<float>& years, const std::vector<float>& values, float first, float last,
+                   bool endsIncluded) {
+    std::vector<float> out;
+    for (std::size_t i = 0; i < years.size(); ++i) {
+      const bool inside = endsIncluded ? years[i] >= first && years[i] <= last : years[i] > first && years[i] < last;
+      if (inside) out.push_back(values[i]);
+    }
+    return out;
+  };
+  const int expectedJ[2][2] = {{51, 81}, {1, 31}};
+  for (int method : {1, 2}) {
+    Classes c = build();
+    CommonPeriod period = *findCommonPeriod(2, c.splines);
+    period.method = method;
+    std::vector<float> work;
+    for (int k = 1; k <= 2; ++k) {
+      const CloudSpline& s0 = original.splines[k - 1];
+      const DotCloud& c0 = original.clouds[k - 1];
+      const ClassNormalisation r = normaliseClass(period, c.clouds[k - 1], c.splines[k - 1], work);
+      EXPECT_EQ(r.end, ClassNormalisation::End::Normalised);
+      EXPECT_EQ(r.status(), NormStatus::Normalised);
+      EXPECT_EQ(r.j1, expectedJ[k - 1][0]);
+      EXPECT_EQ(r.j2, expectedJ[k - 1][1]);
+      EXPECT_EQ(r.spline.periodCount, 31);
+      EXPECT_EQ(r.cloudPeriodDots, 29);
+      EXPECT_EQ(r.cloud.periodCount, 29);
+
+      const std::vector<float> splinePeriod = within(s0.splineYear, s0.splineValue, 1950.0f, 1980.0f, true);
+      const std::vector<float> cloudPeriod = within(c0.dotYear, c0.dotValue, 1950.0f, 1980.0f, false);
+      const std::vector<double> spline = expectedAnomalies(splinePeriod, s0.splineValue, method);
+      const std::vector<double> cloud = expectedAnomalies(cloudPeriod, c0.dotValue, method);
+      for (std::size_t i = 0; i < spline.size(); ++i) {
+        EXPECT_NEAR(c.splines[k - 1].splineValue[i], spline[i], 1e-5) << "method " << method << " spline " << k;
+      }
+      for (std::size_t i = 0; i < cloud.size(); ++i) {
+        EXPECT_NEAR(c.clouds[k - 1].dotValue[i], cloud[i], 1e-5) << "method " << method << " cloud " << k;
+      }
+    }
+  }
+  // The worked means of mean removal: spline 1 is year - 1900 over 1950..1980
+  // (mean 65), spline 2 is 2 (year - 1950) (mean 30), cloud 2 is year - 1950
+  // over 1951..1979 (mean 15).
+  Classes c = twoClasses();
+  const CommonPeriod period = *findCommonPeriod(2, c.splines);
+  std::vector<float> work;
+  EXPECT_EQ(normaliseClass(period, c.clouds[0], c.splines[0], work).spline.mean, 65.0f);
+  const ClassNormalisation second = normaliseClass(period, c.clouds[1], c.splines[1], work);
+  EXPECT_EQ(second.spline.mean, 30.0f);
+  EXPECT_EQ(second.cloud.mean, 15.0f);
+}
+
+// A user period spanning a gap: each class over its own years in the period.
+TEST(NormaliseClass, UserPeriodAcrossAGap) {
+  Classes c;
+  c.add(1900, 1940, [](int y) { return static_cast<float>(y - 1900); },
+        [](int y) { return static_cast<float>(y - 1900); });
+  c.add(1950, 2000, [](int y) { return static_cast<float>(y - 1950); },
+        [](int y) { return static_cast<float>(y - 1950); });
+  const CommonPeriod period = withUserPeriod(*findCommonPeriod(2, c.splines), 1930.0f, 1960.0f);
+  std::vector<float> work;
+  const ClassNormalisation first = normaliseClass(period, c.clouds[0], c.splines[0], work);
+  EXPECT_EQ(first.j1, 31);
+  EXPECT_EQ(first.j2, 41);
+  EXPECT_EQ(first.spline.mean, 35.0f);   // 30..40
+  EXPECT_EQ(first.cloud.mean, 35.5f);    // 31..40
+  EXPECT_EQ(c.clouds[0].dotValue.front(), -35.5f);
+  const ClassNormalisation second = normaliseClass(period, c.clouds[1], c.splines[1], work);
+  EXPECT_EQ(second.j1, 1);
+  EXPECT_EQ(second.j2, 11);
+  EXPECT_EQ(second.spline.mean, 5.0f);  // 0..10
+  EXPECT_EQ(second.cloud.mean, 4.5f);   // 0..9
+}
+
+// The ends short of a full normalisation, and what each leaves of the class.
+TEST(NormaliseClass, EndsShortOfNormalised) {
+  using End = ClassNormalisation::End;
+  CommonPeriod period;
+  period.spanFirst = 1900.0f;
+  period.spanLast = 2000.0f;
+  period.cpFirst = 1950.0f;
+  period.cpLast = 1960.0f;
+  std::vector<float> work;
+
+  // After and before the period, and without values: nothing changed.
+  Classes c;
+  c.add(1970, 1980, [](int) { return 1.0f; }, [](int) { return 1.0f; });
+  c.add(1900, 1940, [](int) { return 1.0f; }, [](int) { return 1.0f; });
+  ClassNormalisation r = normaliseClass(period, c.clouds[0], c.splines[0], work);
+  EXPECT_EQ(r.end, End::SplineOutside);
+  EXPECT_TRUE(r.startsAfter);
+  EXPECT_EQ(r.status(), NormStatus::ClassLeftOut);
+  EXPECT_EQ(c.splines[0].splineValue.front(), 1.0f);
+  r = normaliseClass(period, c.clouds[1], c.splines[1], work);
+  EXPECT_EQ(r.end, End::SplineOutside);
+  EXPECT_FALSE(r.startsAfter);
+  DotCloud noDots;
+  CloudSpline noValues;
+  EXPECT_EQ(normaliseClass(period, noDots, noValues, work).end, End::SplineOutside);
+
+  // Method 2 on a flat spline: its mean removed, the cloud untouched.
+  period.method = 2;
+  Classes flat;
+  flat.add(1940, 1970, [](int) { return 2.0f; }, [](int y) { return static_cast<float>(y); });
+  r = normaliseClass(period, flat.clouds[0], flat.splines[0], work);
+  EXPECT_EQ(r.end, End::SplineNotScaled);
+  EXPECT_EQ(r.spline.scaling, Anomalies::Scaling::ZeroStdDev);
+  EXPECT_EQ(r.status(), NormStatus::ClassLeftOut);
+  EXPECT_EQ(flat.splines[0].splineValue.front(), 0.0f);
+  EXPECT_EQ(flat.clouds[0].dotValue.front(), 1940.0f);
+
+  // No dot strictly inside the period: the spline normalised, the cloud not.
+  period.method = 1;
+  Classes sparse;
+  sparse.add(1940, 1970, [](int y) { return static_cast<float>(y - 1950); }, [](int) { return 3.0f; });
+  sparse.clouds[0].dotYear = {1950.0f, 1960.0f};
+  sparse.clouds[0].dotValue = {3.0f, 3.0f};
+  r = normaliseClass(period, sparse.clouds[0], sparse.splines[0], work);
+  EXPECT_EQ(r.end, End::NoCloudDots);
+  EXPECT_EQ(r.status(), NormStatus::CloudLeftOut);
+  EXPECT_EQ(r.spline.mean, 5.0f);
+  EXPECT_EQ(sparse.clouds[0].dotValue, (std::vector<float>{3.0f, 3.0f}));
+
+  // Method 2 on a flat cloud: the spline normalised, the cloud's mean removed.
+  period.method = 2;
+  Classes flatCloud;
+  flatCloud.add(1940, 1970, [](int y) { return static_cast<float>(y); }, [](int) { return 4.0f; });
+  r = normaliseClass(period, flatCloud.clouds[0], flatCloud.splines[0], work);
+  EXPECT_EQ(r.end, End::CloudNotScaled);
+  EXPECT_EQ(r.cloud.scaling, Anomalies::Scaling::ZeroStdDev);
+  EXPECT_EQ(r.status(), NormStatus::CloudLeftOut);
+  EXPECT_EQ(flatCloud.clouds[0].dotValue.front(), 0.0f);
+
+  // Spline years with a gap: positions reversed, nothing changed.
+  CloudSpline gappy;
+  gappy.splineYear = {1900.0f, 1990.0f};
+  gappy.splineValue = {1.0f, 2.0f};
+  gappy.splineStdErr = {0.0f, 0.0f};
+  DotCloud none;
+  r = normaliseClass(period, none, gappy, work);
+  EXPECT_EQ(r.end, End::PositionsReversed);
+  EXPECT_EQ(r.j1, 51);
+  EXPECT_EQ(r.j2, -28);
+  EXPECT_EQ(gappy.splineValue, (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(reversedPositionsStop(4, r).lines,
+            (std::vector<std::string>{"  Major error1 in tamberplot3, bye", "             icl,j1,j2:    4  51 -28",
+                                      ""}));
+}
+
+// The formatter's lines for each end, exactly.
+TEST(NormalisationLines, ExactLines) {
+  using End = ClassNormalisation::End;
+  ClassNormalisation r;
+  r.j1 = 51;
+  r.j2 = 81;
+  r.spline.mean = 65.0f;
+  r.cloud.mean = 1.0f;
+  ClassNormalisationLines lines = classNormalisationLines(1, r);
+  EXPECT_EQ(lines.screen, std::vector<std::string>{});
+  EXPECT_EQ(lines.report, (std::vector<std::string>{" j1&2:    51   81", " index=    1 ysmu= 65.00000",
+                                                    " index=    1 ycmu=  1.00000"}));
+  EXPECT_TRUE(lines.pausePrompt.empty());
+
+  // Method 2, the cloud without a spread.
+  r.end = End::CloudNotScaled;
+  r.spline.scaling = Anomalies::Scaling::Scaled;
+  r.spline.stdDev = 2.5f;
+  r.cloud.scaling = Anomalies::Scaling::ZeroStdDev;
+  r.cloud.stdDev = 0.0f;
+  lines = classNormalisationLines(12, r);
+  const std::vector<std::string> notice = {"", "             cloud   12 has a standard deviation of zero",
+                                           "             in the common period.",
+                                           "             this cloud will not be plotted."};
+  EXPECT_EQ(lines.screen, notice);
+  std::vector<std::string> report = {" j1&2:    51   81", " index=   12 ysmu= 65.00000", " index=   12 yssd=  2.50000",
+                                     " index=   12 ycmu=  1.00000", " index=   12 ycsd=  0.00000"};
+  report.insert(report.end(), notice.begin(), notice.end());
+  EXPECT_EQ(lines.report, report);
+
+  // Method 2, the spline with one period value.
+  r.end = End::SplineNotScaled;
+  r.spline.scaling = Anomalies::Scaling::TooFewValues;
+  lines = classNormalisationLines(2, r);
+  const std::vector<std::string> tooFew = {"", "             spline    2 has too few points in the common period",
+                                           "             for a standard deviation to be computed.",
+                                           "             this age class will not be plotted."};
+  EXPECT_EQ(lines.screen, tooFew);
+  report = {" j1&2:    51   81", " index=    2 ysmu= 65.00000"};
+  report.insert(report.end(), tooFew.begin(), tooFew.end());
+  EXPECT_EQ(lines.report, report);
+
+  // No cloud dots in the period.
+  r.end = End::NoCloudDots;
+  r.spline.scaling = Anomalies::Scaling::NotAsked;
+  lines = classNormalisationLines(3, r);
+  const std::vector<std::string> noDots = {"", "             cloud    3 has no points in the common period.",
+                                           "             this cloud will not be plotted."};
+  EXPECT_EQ(lines.screen, noDots);
+  report = {" j1&2:    51   81", " index=    3 ysmu= 65.00000"};
+  report.insert(report.end(), noDots.begin(), noDots.end());
+  EXPECT_EQ(lines.report, report);
+
+  // A spline after the period (no full stop) and one before it; the screen
+  // adds an empty line and the pause.
+  r.end = End::SplineOutside;
+  r.startsAfter = true;
+  lines = classNormalisationLines(5, r);
+  const std::vector<std::string> after = {"", "             spline    5 has no points in the common period",
+                                          "             and so the cloud cannot.",
+                                          "             this age class will not be plotted."};
+  EXPECT_EQ(lines.report, after);
+  std::vector<std::string> screen = after;
+  screen.push_back("");
+  EXPECT_EQ(lines.screen, screen);
+  EXPECT_EQ(lines.pausePrompt, "               Hit RETURN to continue : ");
+  r.startsAfter = false;
+  EXPECT_EQ(classNormalisationLines(5, r).report[1], "             spline    5 has no points in the common period.");
+}
+
+TEST(NormalisationLines, PeriodLines) {
+  CommonPeriod p;
+  p.spanFirst = 1900.0f;
+  p.spanLast = 2000.0f;
+  p.cpFirst = 1950.0f;
+  p.cpLast = 1980.0f;
+  EXPECT_EQ(periodSpanLines(p), (std::vector<std::string>{"", "             The full time span of the age classes is",
+                                                          "             from 1900 to 2000.", "",
+                                                          "             The common period for the age classes is",
+                                                          "             from 1950 to 1980."}));
+  EXPECT_EQ(periodReportLines(p), (std::vector<std::string>{"  cp:  1950 1980", " Normalization by MEAN removal"}));
+  p = withUserPeriod(p, 1930.0f, 1960.0f);
+  p.method = 2;
+  EXPECT_EQ(periodReportLines(p), (std::vector<std::string>{"", " User Define common period ", "  cp:  1930 1960",
+                                                            " Normalization by MEAN removal AND scaled STD "}));
+  EXPECT_EQ(normalisationHeadingLine(), " (Normalization ***************");
+}
+
+// The dialogue is the engine and the formatter joined: its report is the
+// heading, the spans, the period lines and each class's lines, and it leaves
+// the values the engine leaves.
+TEST(Tamberplot3, ReportIsEngineAndFormatterJoined) {
+  auto build = [] {
+    Classes c = twoClasses();
+    for (std::size_t i = 0; i < c.clouds[0].dotValue.size(); ++i) {
+      if (i != 50 && i != 80) c.clouds[0].dotValue[i] = static_cast<float>(i % 7);
+    }
+    // A third class with dots only at the period's end years, and a fourth
+    // without spline values.
+    c.add(1940, 1990, [](int y) { return static_cast<float>(y % 5); }, [](int) { return 1.0f; });
+    c.clouds[2].dotYear = {1950.0f, 1980.0f};
+    c.clouds[2].dotValue = {1.0f, 2.0f};
+    c.splines.emplace_back();
+    c.clouds.emplace_back();
+    return c;
+  };
+  for (int method : {1, 2}) {
+    Classes dialogue = build();
+    NormRun run = normalise(dialogue, "n\n" + std::to_string(method) + "\n\n");
+
+    Classes engine = build();
+    CommonPeriod period = *findCommonPeriod(4, engine.splines);
+    period.method = method;
+    std::vector<std::string> report = {normalisationHeadingLine()};
+    for (const std::string& line : periodSpanLines(period)) report.push_back(line);
+    for (const std::string& line : periodReportLines(period)) report.push_back(line);
+    std::vector<float> work;
+    std::vector<NormStatus> status;
+    for (int k = 1; k <= 4; ++k) {
+      const ClassNormalisation r = normaliseClass(period, engine.clouds[k - 1], engine.splines[k - 1], work);
+      for (const std::string& line : classNormalisationLines(k, r).report) report.push_back(line);
+      status.push_back(r.status());
+    }
+    std::string expected;
+    for (const std::string& line : report) expected += line + "\n";
+    EXPECT_EQ(run.report, expected) << "method " << method;
+    EXPECT_EQ(run.status, status);
+    EXPECT_EQ(status, (std::vector<NormStatus>{NormStatus::Normalised, NormStatus::Normalised,
+                                               NormStatus::CloudLeftOut, NormStatus::ClassLeftOut}));
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(dialogue.splines[k].splineValue, engine.splines[k].splineValue) << k;
+      EXPECT_EQ(dialogue.clouds[k].dotValue, engine.clouds[k].dotValue) << k;
+    }
   }
 }
 

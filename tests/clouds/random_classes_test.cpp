@@ -1,12 +1,15 @@
-// The random age classes: urand, Ranki, Partita.
+// The random age classes: urand, Ranki, the drawing and its dialogue Partita,
+// the checks of randclass's answers and the classes of a partition.
 #include "clouds/random_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "ground/fortran_format.h"
@@ -216,6 +219,179 @@ TEST(Partita, CountAboveMxclIsCapped) {
             "             Hit RETURN to continue "
             "\n             This partition required " +
                 fmtI(p.passes, 5) + " passes.\n");
+}
+
+// ------------------------------------------------------------------------
+// The engine and the formatter, without a console.
+
+// The worked partitions of Partita, drawn by the engine alone.
+TEST(DrawPartition, WorkedPartitionsWithoutConsole) {
+  const PartitaCase cases[] = {
+      {1, 2, 10, 20, {10, 14, 20}, 1},
+      {-1, 2, 10, 20, {10, 14, 20}, 1},
+      {7, 5, 1, 100, {1, 13, 43, 47, 65, 100}, 1},
+      {3, 4, 10, 14, {10, 11, 12, 13, 14}, 10},
+  };
+  for (const PartitaCase& c : cases) {
+    RandomState state;
+    const Partition p = drawPartition(state, 51, c.n, c.lo, c.hi, c.seed);
+    EXPECT_TRUE(p.found);
+    EXPECT_EQ(p.requested, c.n);
+    EXPECT_EQ(p.count, c.n);
+    EXPECT_EQ(boundariesOf(p), c.boundaries) << "seed " << c.seed << " n " << c.n;
+    EXPECT_EQ(p.passes, c.passes);
+    EXPECT_EQ(partitionLines(p),
+              (std::vector<std::string>{"", "             This partition required " + fmtI(c.passes, 5) + " passes."}));
+  }
+}
+
+// An independent formulation of the drawing: each pass takes count - 1
+// deviates from urand, scales them to lo..hi (NINT of the single-precision
+// product), sorts them with the standard library and is accepted when they
+// are distinct and below hi.
+Partition partitionByHand(int n, int lo, int hi, int seed) {
+  RandomState state;
+  int idum = -std::abs(seed);
+  Partition p;
+  p.count = n;
+  for (;;) {
+    ++p.passes;
+    std::vector<int> inner;
+    for (int j = 2; j <= n; ++j) {
+      const float product = urand(state, idum) * static_cast<float>(hi - lo);
+      inner.push_back(static_cast<int>(std::lround(product)) + lo);
+    }
+    std::sort(inner.begin(), inner.end());
+    if (std::adjacent_find(inner.begin(), inner.end()) == inner.end() && inner.back() < hi) {
+      std::vector<int> all = {lo};
+      all.insert(all.end(), inner.begin(), inner.end());
+      all.push_back(hi);
+      p.boundaries.assign(1, n + 1);
+      for (int i = 1; i <= n + 1; ++i) p.boundaries[i] = all[i - 1];
+      p.found = true;
+      return p;
+    }
+  }
+}
+
+TEST(DrawPartition, AgreesWithIndependentFormulation) {
+  for (int seed : {1, 5, 42, 1234, 987654}) {
+    for (int n : {2, 4, 9, 20}) {
+      for (auto [lo, hi] : {std::pair{1, 100}, std::pair{10, 40}, std::pair{5, 5 + 3 * n}}) {
+        RandomState state;
+        const Partition engine = drawPartition(state, 51, n, lo, hi, seed);
+        const Partition byHand = partitionByHand(n, lo, hi, seed);
+        ASSERT_TRUE(engine.found);
+        EXPECT_EQ(boundariesOf(engine), boundariesOf(byHand)) << seed << " " << n << " " << lo << ".." << hi;
+        EXPECT_EQ(engine.passes, byHand.passes) << seed << " " << n << " " << lo << ".." << hi;
+      }
+    }
+  }
+}
+
+// More classes than mxcl: mxcl drawn, as Partita draws them after its notice.
+TEST(DrawPartition, CountAboveMxclIsCapped) {
+  RandomState state;
+  const Partition p = drawPartition(state, 4, 6, 1, 100, 1);
+  EXPECT_TRUE(p.found);
+  EXPECT_EQ(p.requested, 6);
+  EXPECT_EQ(p.count, 4);
+  EXPECT_EQ(p.boundaries.upper(), 5);
+  Dialogue d("\n");
+  RandomState again;
+  EXPECT_EQ(boundariesOf(Partita(d.console, again, 4, 6, 1, 100, 1)), boundariesOf(p));
+  const Notice notice = partitionCapNotice(6, 4);
+  EXPECT_EQ(notice.lines, (std::vector<std::string>{"In Partita n > mxcl. See?     6    4", "n = mxcl will be used."}));
+  EXPECT_EQ(notice.then, Notice::Then::ReturnPause);
+}
+
+TEST(DrawPartition, GivesUpAfterThePassLimit) {
+  RandomState state;
+  const Partition p = drawPartition(state, 51, 40, 1, 40, 5);
+  EXPECT_FALSE(p.found);
+  EXPECT_EQ(p.passes, kMaxPartitionPasses);
+  EXPECT_EQ(partitionLines(p), (std::vector<std::string>{"", "             No partition found in 99999 passes.",
+                                                         "             Choose fewer classes or a wider age range."}));
+}
+
+// The checks of randclass's answers for the ages 1..30, each refusal and the
+// first answer taken on either side of it.
+TEST(RandomAnswers, ChecksOfTheClassArithmetic) {
+  using P = RandomAnswerProblem;
+  RandomClassRequest r{.mxnc = 50, .minAge = 1, .maxAge = 30};
+  auto count = [&](int n) {
+    r.n = n;
+    return checkRandomClassCount(r);
+  };
+  EXPECT_EQ(count(51), P::CountAboveMaximum);
+  EXPECT_EQ(count(50), P::CountAboveAges);  // 30 ages
+  EXPECT_EQ(count(31), P::CountAboveAges);
+  EXPECT_EQ(count(30), P::None);
+  EXPECT_EQ(count(2), P::None);
+  EXPECT_EQ(count(1), P::CountBelowTwo);
+  EXPECT_EQ(count(-4), P::CountBelowTwo);
+
+  // Four classes need three inner boundaries below the stop age: a start age
+  // of at most 30 - 3 = 27, and a stop age of at least lo + 3.
+  r.n = 4;
+  auto start = [&](int lo) {
+    r.lo = lo;
+    return checkRandomStartAge(r);
+  };
+  EXPECT_EQ(start(0), P::StartOutsideAges);
+  EXPECT_EQ(start(31), P::StartOutsideAges);
+  EXPECT_EQ(start(28), P::StartLeavesTooFewAges);
+  EXPECT_EQ(start(27), P::None);
+  EXPECT_EQ(start(1), P::None);
+  r.lo = 10;
+  auto stop = [&](int hi) {
+    r.hi = hi;
+    return checkRandomStopAge(r);
+  };
+  EXPECT_EQ(stop(10), P::StopOutsideRange);
+  EXPECT_EQ(stop(31), P::StopOutsideRange);
+  EXPECT_EQ(stop(12), P::StopLeavesTooFewAges);
+  EXPECT_EQ(stop(13), P::None);
+  EXPECT_EQ(stop(30), P::None);
+
+  EXPECT_EQ(randomAgesAvailable(1, 30), 30);
+  EXPECT_EQ(randomAgesAvailable(INT_MIN, INT_MAX), 4294967296LL);
+  EXPECT_TRUE(randomClassesPossible(4, 5));
+  EXPECT_FALSE(randomClassesPossible(5, 5));
+
+  // The notices name the limits the checks use.
+  r.n = 4;
+  r.lo = 10;
+  EXPECT_EQ(randomAnswerNotice(P::CountAboveAges, r).lines,
+            (std::vector<std::string>{"WARNING. Number of age classes requested exceeds",
+                                      "the number of ages in the data [30]"}));
+  EXPECT_EQ(randomAnswerNotice(P::StartLeavesTooFewAges, r).lines,
+            (std::vector<std::string>{"WARNING. Minimum start age leaves too few ages for",
+                                      "the classes; it must not be greater than [  27]"}));
+  EXPECT_EQ(randomAnswerNotice(P::StopLeavesTooFewAges, r).lines,
+            (std::vector<std::string>{"WARNING. Maximum stop age leaves too few ages for",
+                                      "the classes; it must not be less than [  13]"}));
+}
+
+// Consecutive classes share their boundary: class i is P(i)..P(i + 1). The
+// sizes, spline parameters and definition mode stay.
+TEST(ApplyPartition, ClassesFromBoundaries) {
+  RandomState state;
+  const Partition p = drawPartition(state, 51, 5, 1, 100, 7);  // 1, 13, 43, 47, 65, 100
+  AgeClassSet classes;
+  classes.definitionMode = 1;
+  classes.at(2).size = 9;
+  classes.at(3).jdt = -67;
+  applyPartition(p, classes);
+  EXPECT_EQ(classes.classCount, 5);
+  const std::pair<int, int> expected[] = {{1, 13}, {13, 43}, {43, 47}, {47, 65}, {65, 100}};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(classes.at(i).startAge, expected[i - 1].first) << i;
+    EXPECT_EQ(classes.at(i).stopAge, expected[i - 1].second) << i;
+  }
+  EXPECT_EQ(classes.at(2).size, 9);
+  EXPECT_EQ(classes.at(3).jdt, -67);
+  EXPECT_EQ(classes.definitionMode, 1);
 }
 
 }  // namespace
