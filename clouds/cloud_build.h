@@ -114,8 +114,9 @@ ClassBandwidth classBandwidth(int jdt, float yearSpan);
 // spline extremes and maxNs of `set.summary`.
 //
 // The fits run on several threads (parallelFor); each class's result is that
-// of a fit on its own, and a fatal stop is that of the lowest class that had
-// one, so the outcome is that of fitting the classes one after another.
+// of a fit on its own, and a refusal (SplineFailure) is that of the lowest
+// class that had one, so the outcome is that of fitting the classes one after
+// another.
 void fitClouds(int classCount, CloudSet& set);
 
 // The build summary record of the report file.

@@ -49,8 +49,8 @@ struct DotCloudSession {
 // Runs the session until the options menu is answered with a negative
 // number. Records go to `report`; `inputFileName` (40 characters) is the
 // plot title. Dialogue ends as the Console says (EndOfInput,
-// InputConversionError); fatal stops of the fits and the normalisation
-// propagate as FatalStop.
+// InputConversionError); a fit's refusal propagates as its SplineFailure,
+// the normalisation's fatal stops as FatalStop.
 //
 // A dataset without series has nothing to gather: the session says so and
 // returns at once.

@@ -1,6 +1,9 @@
 #include "detrend/rcs.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "detrend/spline_detrend.h"
 #include "ground/fortran_format.h"
@@ -28,6 +31,11 @@ void curveColour(Console& console, PlotSettings& settings) {
       });
 }
 
+// Each line as it is, followed by a line end.
+void showLines(Console& c, const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) c.line(text);
+}
+
 int askRcsJdt(Console& c) {
   c.blank(2);
   c.menuLine("________ RCS spline detrending menu ________");
@@ -53,18 +61,26 @@ void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalC
 
 }  // namespace
 
-void fitRegionalCurve(Console& c, RegionalCurve& rc, int jdt, int& bandwidth) {
-  bandwidth = bandwidthFromJdt(jdt, rc.nAges);
-  if (jdt != 0 && bandwidth < 2) {
-    c.blank();
-    c.menuLine("The spline bandwidth must be >= 2 years.");
-    c.menuLine("It will be set to 2.");
-    bandwidth = 2;
-  }
-  rc.curve.assign(rc.mean.size(), 0.0f);
-  std::vector<float> se(rc.mean.size());
+CurveFit fitCurveToMean(std::span<const float> mean, int bandwidth) {
+  CurveFit fit{std::vector<float>(mean.size(), 0.0f), bandwidth};
+  std::vector<float> se(mean.size());
   float var = -1.0f;
-  cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+  cgcv1(kMaxYears, mean, fit.curve, fit.bandwidth, var, se);
+  return fit;
+}
+
+std::vector<std::string> rcsBandwidthRaisedNotice() {
+  const std::string indent = kMenuIndent;
+  return {"", indent + "The spline bandwidth must be >= 2 years.", indent + "It will be set to 2."};
+}
+
+void fitRegionalCurve(Console& c, RegionalCurve& rc, int jdt, int& bandwidth) {
+  const SplineBandwidth chosen = splineBandwidth(jdt, rc.nAges);
+  // The notice comes before the fit, which may still end the run.
+  if (chosen.raisedToTwo) showLines(c, rcsBandwidthRaisedNotice());
+  CurveFit fit = fitCurveToMean(rc.mean, chosen.bandwidth);
+  rc.curve = std::move(fit.curve);
+  bandwidth = fit.bandwidth;
 }
 
 RegionalCurve meanByAge(const RingWidthDataset& d) {
@@ -131,6 +147,18 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
   return report;
 }
 
+std::vector<std::string> standardisationNotice(const StandardisationReport& report) {
+  if (report.ringsWithoutCurve == 0) return {};
+  const std::string indent = kMenuIndent;
+  return {"",
+          indent + "The regional curve is zero or below at " + std::to_string(report.ageCount) +
+              " ages that have rings (ages " + std::to_string(report.firstAge) + " to " +
+              std::to_string(report.lastAge) + ").",
+          indent + "Their " + std::to_string(report.ringsWithoutCurve) +
+              " rings cannot be divided by it and are stored as index 0.",
+          indent + "A stiffer regional curve (a larger bandwidth) avoids this."};
+}
+
 SeriesPlotExtras rcsIndexPlot() {
   SeriesPlotExtras extras;
   extras.yLabel = "RCS Index Values(mm.)";
@@ -167,16 +195,7 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, const Protecte
   c.menuPrompt("Enter [T]rue or [F]alse > ");
   if (c.trueFalse()) saveCurve(c, protectedFiles, rc, inputFileName);
 
-  StandardisationReport report = standardise(d, rc);
-  if (report.ringsWithoutCurve > 0) {
-    c.blank();
-    c.menuLine("The regional curve is zero or below at " + std::to_string(report.ageCount) +
-               " ages that have rings (ages " + std::to_string(report.firstAge) + " to " +
-               std::to_string(report.lastAge) + ").");
-    c.menuLine("Their " + std::to_string(report.ringsWithoutCurve) +
-               " rings cannot be divided by it and are stored as index 0.");
-    c.menuLine("A stiffer regional curve (a larger bandwidth) avoids this.");
-  }
+  showLines(c, standardisationNotice(standardise(d, rc)));
   plotseries(c, device, protectedFiles, plots, d, rcsIndexPlot(), inputFileName, kSeriesByAgeOption);
 }
 

@@ -8,6 +8,11 @@
 // refit it with other parameters while looking at it, may save mean and curve,
 // and finally every stored ring width is replaced by its ratio to the curve at
 // the ring's age.
+//
+// The engine (meanByAge, fitCurveToMean, standardise) computes without a
+// console; the formatters (rcsBandwidthRaisedNotice, writeRcsOutput,
+// standardisationNotice) give its lines; fitRegionalCurve and
+// regionalCurveStandardisation are the dialogue that joins them.
 #include <ostream>
 #include <span>
 #include <string>
@@ -32,9 +37,26 @@ struct RegionalCurve {
 // The mean ring width by cambial age of the raw values in the store.
 RegionalCurve meanByAge(const RingWidthDataset& dataset);
 
+// The regional curve fitted to the mean ring widths.
+struct CurveFit {
+  std::vector<float> curve;  // one value per entry of the mean
+  int bandwidth = 0;         // the bandwidth used; for minimum GCV the one found
+};
+
+// The series spline (cgcv1, unknown error variance) through `mean` with
+// `bandwidth` (-1: minimum GCV; splineBandwidth of detrend/spline_detrend.h
+// gives it from jdt). A spline routine's refusal, for fewer than 3 ages say,
+// propagates as its SplineFailure.
+CurveFit fitCurveToMean(std::span<const float> mean, int bandwidth);
+
+// The notice of a regional-curve bandwidth raised to 2: an empty line and
+// two menu lines.
+std::vector<std::string> rcsBandwidthRaisedNotice();
+
 // Fits `curve` to `mean` with the series spline, its bandwidth from `jdt` for
-// nAges points (raised to 2 with a notice on `console` when below); a
-// minimum-GCV fit returns the bandwidth it found in `bandwidth`.
+// nAges points (raised to 2 with a notice on `console` when below, shown
+// before the fit); a minimum-GCV fit returns the bandwidth it found in
+// `bandwidth`.
 void fitRegionalCurve(Console& console, RegionalCurve& curve, int jdt, int& bandwidth);
 
 // Writes the RCS output file layout (title, heading, one line per age).
@@ -52,6 +74,10 @@ struct StandardisationReport {
 // A ring at an age where the curve is zero or negative cannot be divided: it
 // is stored as 0 and left out of yMin and yMax.
 StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
+
+// What the console is told of the rings standardisation stored as index 0:
+// an empty line and three menu lines; nothing when there are none.
+std::vector<std::string> standardisationNotice(const StandardisationReport& report);
 
 // The series plot of RCS index values (variable 3): their label, an axis
 // from just below the smallest index, and the note "RCS Standardization".

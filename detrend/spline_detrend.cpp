@@ -18,12 +18,6 @@ namespace tamber {
 
 namespace {
 
-// The bandwidth actually used: bandwidths below 2 from jdt != 0 become 2.
-int usableBandwidth(int jdt, int n) {
-  int bw = bandwidthFromJdt(jdt, n);
-  return (jdt != 0 && bw < 2) ? 2 : bw;
-}
-
 // The spline of a series with missing rings (NaN in `values`), fitted to its
 // measured rings at their own places k = 1..n: the same cubic smoothing
 // spline as cgcv1's, on unequal spacing (Hutchinson's cubgcv for minimum GCV,
@@ -71,34 +65,57 @@ int bandwidthFromJdt(int jdt, int n) {
   return nint(static_cast<float>(product));
 }
 
+SplineBandwidth splineBandwidth(int jdt, int n) {
+  const int bw = bandwidthFromJdt(jdt, n);
+  if (jdt != 0 && bw < 2) return {2, true};
+  return {bw, false};
+}
+
+SeriesCheck checkSeries(int jdt, int n, int measured) {
+  SeriesCheck check;
+  // A series with missing rings is fitted to its measured rings: it needs
+  // three of them.
+  check.tooShort = measured < 3;
+  check.bandwidthRaised = !check.tooShort && splineBandwidth(jdt, n).raisedToTwo;
+  return check;
+}
+
+void fitSeriesTrend(int jdt, std::span<const float> values, std::span<float> trend) {
+  int bandwidth = splineBandwidth(jdt, static_cast<int>(values.size())).bandwidth;
+  if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
+    fitMeasuredRings(values, trend, bandwidth);
+    return;
+  }
+  float var = -1.0f;
+  std::vector<float> se(values.size());
+  cgcv1(kMaxYears, values, trend, bandwidth, var, se);
+}
+
+std::vector<std::string> bandwidthRaisedNotice() {
+  const std::string indent = kMenuIndent;
+  return {"", indent + "The spline bandwidth must be " + macroman::kGreaterEqual + " 2 years.",
+          indent + "It will be set to 2."};
+}
+
+FatalStop tooShortToSplineStop(int seriesNumber, int measured) {
+  const std::string indent = kMenuIndent;
+  return FatalStop{{indent + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " + fmtI(measured, 7) +
+                        " ] is less",
+                    indent + "than 3. This is too short to spline. Program Terminating...",
+                    indent + "This is a fatal error and indicates a dimension violation.",
+                    indent + "Contact your computer programmer for assisatance"}};
+}
+
 SeriesSpliner seriesSpliner(Console& console, int jdt) {
   SeriesSpliner spliner;
   spliner.check = [&console, jdt](int seriesNumber, int n, int measured) {
-    // A series with missing rings is fitted to its measured rings: it needs
-    // three of them.
-    if (measured < 3) {
-      throw FatalStop{{std::string(kMenuIndent) + "The length of radius " + fmtI(seriesNumber, 7) + " := [ " +
-                           fmtI(measured, 7) + " ] is less",
-                       std::string(kMenuIndent) + "than 3. This is too short to spline. Program Terminating...",
-                       std::string(kMenuIndent) + "This is a fatal error and indicates a dimension violation.",
-                       std::string(kMenuIndent) + "Contact your computer programmer for assisatance"}};
-    }
-    if (jdt != 0 && bandwidthFromJdt(jdt, n) < 2) {
-      console.blank();
-      console.menuLine(std::string("The spline bandwidth must be ") + macroman::kGreaterEqual + " 2 years.");
-      console.menuLine("It will be set to 2.");
+    const SeriesCheck check = checkSeries(jdt, n, measured);
+    if (check.tooShort) throw tooShortToSplineStop(seriesNumber, measured);
+    if (check.bandwidthRaised) {
+      for (const std::string& text : bandwidthRaisedNotice()) console.line(text);
     }
   };
-  spliner.fit = [jdt](std::span<const float> values, std::span<float> trend) {
-    int bandwidth = usableBandwidth(jdt, static_cast<int>(values.size()));
-    if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
-      fitMeasuredRings(values, trend, bandwidth);
-      return;
-    }
-    float var = -1.0f;
-    std::vector<float> se(values.size());
-    cgcv1(kMaxYears, values, trend, bandwidth, var, se);
-  };
+  spliner.fit = [jdt](std::span<const float> values, std::span<float> trend) { fitSeriesTrend(jdt, values, trend); };
   return spliner;
 }
 

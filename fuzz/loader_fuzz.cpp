@@ -10,9 +10,9 @@
 //   path 1: raw widths with pith offsets, then the regional curve (mean by
 //           age, spline, standardisation) and both column tables.
 //   path 2: spline trend values (variable 2), one spline per series.
-// Fatal stops, input-conversion errors and the end of the (empty) answer
-// input are the program's own ways to refuse a file; anything else that
-// escapes, and every sanitizer report, is a finding.
+// Fatal stops, the spline routines' refusals, input-conversion errors and
+// the end of the (empty) answer input are the program's own ways to refuse a
+// file; anything else that escapes, and every sanitizer report, is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,7 @@
 #include "ground/program_exit.h"
 #include "memory_file.h"
 #include "plotting/saveseries.h"
+#include "splines/spline_failure.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } catch (const FatalStop&) {
+  } catch (const SplineFailure&) {
   } catch (const InputConversionError&) {
   } catch (const EndOfInput&) {
   }

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "program/command_line.h"
 #include "ground/console.h"
-#include "program/driver.h"
 #include "ground/program_exit.h"
 #include "ground/temporary_files.h"
+#include "program/command_line.h"
+#include "program/driver.h"
+#include "program/kernel_failures.h"
+#include "splines/spline_failure.h"
 
 namespace {
 
@@ -81,6 +83,8 @@ int main(int argc, char* argv[]) {
     tamber::runProgram(console);
   } catch (const tamber::FatalStop& stop) {
     status = finishFatalStop(console, stop);
+  } catch (const tamber::SplineFailure& failure) {
+    status = finishFatalStop(console, tamber::fatalStopOf(failure));
   } catch (const tamber::InputConversionError& error) {
     std::cout.flush();
     std::cerr << "\ntamber: input conversion error: " << error.message << "\n"

@@ -35,12 +35,15 @@ inline constexpr double kTwoPiSingle = static_cast<double>(6.2831853071795864f);
 
 // The smoothing parameter p (0 < p < 24) of a bandwidth bw >= 2 years.
 // bw = 2 gives 23.99999999999982; p falls towards 0 as bw grows.
-// A bandwidth below 2 (or not a number) is a fatal stop "In sb1bw2p bw < 2.".
+// A bandwidth below 2 (or not a number) is refused: SplineFailure
+// BandwidthBelowTwo (splines/spline_failure.h), which ends the run.
 double sb1bw2p(float bw);
 
 // The bandwidth in years of a smoothing parameter p in (0, 24], rounded to
-// single precision; p = 24 gives 2. A p outside (0, 24] (or not a number) is a
-// fatal stop that ends with the RETURN pause " Hit RETURN to Terminate program : ".
+// single precision; p = 24 gives 2. A p outside (0, 24] (or not a number) is
+// refused: SplineFailure SmoothingParameterOutside with p, which ends the run
+// after a RETURN pause (unlike the other spline failures, which wait for a
+// notice to be answered).
 float sb1p2bw(double p);
 
 }  // namespace tamber

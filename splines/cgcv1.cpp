@@ -7,16 +7,10 @@
 #include <limits>
 
 #include "ground/fortran_format.h"
-#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
+#include "splines/spline_failure.h"
 
 namespace tamber {
-
-namespace {
-
-constexpr const char* kNoNo = "this is a nono.bye";
-
-}  // namespace
 
 SeriesSplineWork::SeriesSplineWork(std::span<const float> values)
     : n(static_cast<int>(values.size())), y(1, static_cast<long>(values.size())), bands(n) {
@@ -25,8 +19,8 @@ SeriesSplineWork::SeriesSplineWork(std::span<const float> values)
 
 void spint1(int nmax, SeriesSplineWork& w) {
   const int n = w.n;
-  if (n < 3) throw numericalStop("in spint1 n < 3: " + fmtI(n, 10), kNoNo);
-  if (n > nmax) throw numericalStop("in spint1 n > nmax: " + fmtI(n, 10) + fmtI(nmax, 10), kNoNo);
+  if (n < 3) throw SplineFailure{.kind = SplineFailureKind::SetUpTooFewValues, .count = n};
+  if (n > nmax) throw SplineFailure{.kind = SplineFailureKind::SetUpOverCapacity, .count = n, .capacity = nmax};
   SplineBands& b = w.bands;
   for (int i = 2; i <= n - 1; ++i) {
     b.a[i] = (w.y[i + 1] - w.y[i]) - (w.y[i] - w.y[i - 1]);
@@ -89,11 +83,9 @@ void spstderr1(SeriesSplineWork& w, double p, double var, BasedArray<double>& se
 void cgcv1(int nmax, std::span<const float> y, std::span<float> ys, int& jdt, float& var,
            std::span<float> se) {
   const int n = pointCount(y.size());
-  if (n < 3) throw numericalStop("in cgcv1 n < 3: " + fmtI(n, 10));
-  if (n > nmax) throw numericalStop("in cgcv1 n > nmax: " + fmtI(n, 10) + fmtI(nmax, 10));
-  if (nmax != kSeriesCapacity) {
-    throw numericalStop("in cgcv1 ic <> nmax: " + fmtI(kSeriesCapacity, 10) + fmtI(nmax, 10));
-  }
+  if (n < 3) throw SplineFailure{.kind = SplineFailureKind::SeriesTooFewValues, .count = n};
+  if (n > nmax) throw SplineFailure{.kind = SplineFailureKind::SeriesOverCapacity, .count = n, .capacity = nmax};
+  if (nmax != kSeriesCapacity) throw SplineFailure{.kind = SplineFailureKind::SeriesWrongCapacity, .capacity = nmax};
   assert(ys.size() >= y.size() && se.size() >= y.size());
 
   SeriesSplineWork w(y);

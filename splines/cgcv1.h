@@ -36,8 +36,9 @@ struct SeriesSplineWork {
 };
 
 // Set-up: second differences of y into bands.a, T, the columns of Q and C.
-// Refuses n < 3 ("in spint1 n < 3: ") and n > nmax ("in spint1 n > nmax: ")
-// with the pause text "this is a nono.bye"; cgcv1 checks both before.
+// Refuses n < 3 (SplineFailure SetUpTooFewValues) and n > nmax
+// (SetUpOverCapacity), whose stops have a notice of their own; cgcv1 checks
+// both before.
 void spint1(int nmax, SeriesSplineWork& w);
 
 // Solves for one roughness weight rho >= 0 with known variance var (negative
@@ -60,7 +61,9 @@ void spstderr1(SeriesSplineWork& w, double p, double var, BasedArray<double>& se
 //         0 stays 0.
 //   var:  in: the known error variance, negative when unknown (GCV is then
 //         minimised); out: the estimated error variance of the fit.
-// Fatal stops, in this order: n < 3, n > nmax, nmax != 2100.
+// Refused, in this order (SplineFailure, splines/spline_failure.h): n < 3
+// (SeriesTooFewValues), n > nmax (SeriesOverCapacity), nmax != 2100
+// (SeriesWrongCapacity); a jdt of 1 is refused by sb1bw2p.
 void cgcv1(int nmax, std::span<const float> y, std::span<float> ys, int& jdt, float& var,
            std::span<float> se);
 

@@ -6,9 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "ground/fortran_format.h"
-#include "ground/mac_roman.h"
-#include "ground/program_exit.h"
+#include "splines/spline_failure.h"
 
 namespace tamber {
 
@@ -145,13 +143,10 @@ void spstderr(GcvSplineWork& w, double p, double avar, std::vector<double>& se) 
 
 SplineFit cubgcv(std::span<const double> x, std::span<const double> f, std::span<const double> df,
                  int ic, double var, int job) {
-  if (job != 0 && job != 1) {
-    throw numericalStop(std::string("In cubgcv job ") + macroman::kNotEqual + " 0 or 1: " + fmtI(job, 10));
-  }
+  if (job != 0 && job != 1) throw SplineFailure{.kind = SplineFailureKind::GcvWrongJob, .code = job};
   GcvSplineWork w(x, f, df);
   if (const int ier = spint(ic, w); ier != kSpintOk) {
-    throw numericalStop(std::string("In cubgcv after spint ier ") + macroman::kNotEqual + " 0: " +
-                        fmtI(ier, 10));
+    throw SplineFailure{.kind = SplineFailureKind::GcvSetUpRefused, .code = ier};
   }
   double avar = var;
   if (var > 0.0) avar = var * w.avdf * w.avdf;
@@ -184,7 +179,7 @@ SplineFit cugcv(double pb, std::span<const double> x, std::span<const double> f,
                 std::span<const double> df, int ic) {
   GcvSplineWork w(x, f, df);
   if (const int ier = spint(ic, w); ier != kSpintOk) {
-    throw numericalStop("In cugcv ier from spint is not 0: " + fmtI(ier, 10));
+    throw SplineFailure{.kind = SplineFailureKind::FixedSetUpRefused, .code = ier};
   }
   // Statistics as for an unknown error variance; pb = 0 gives rho = inf, the straight line.
   double avar = -1.0;

@@ -83,14 +83,16 @@ void spstderr(GcvSplineWork& w, double p, double avar, std::vector<double>& se);
 //   var: the error variance if known (> 0), 0 for the interpolating spline,
 //        negative if unknown; fit.var is the estimate EV when var < 0, else var.
 //   job: 1 computes the standard errors, 0 leaves fit.se empty.
-// Fatal stops: "In cubgcv job <> 0 or 1: " and "In cubgcv after spint ier <> 0: "
-// (not-equal written as the Mac OS Roman byte 0xAD) with the value in 10 columns.
+// Refused (SplineFailure, splines/spline_failure.h): a job other than 0 or 1
+// (GcvWrongJob, with the job), then an error of spint (GcvSetUpRefused, with
+// its code).
 SplineFit cubgcv(std::span<const double> x, std::span<const double> f, std::span<const double> df,
                  int ic, double var, int job);
 
 // The spline of smoothing parameter pb (the p of sb1bw2p; rho = 1/pb) with
 // standard errors; fit.var is the estimated error variance EV.
-// Fatal stop: "In cugcv ier from spint is not 0: " with ier in 10 columns.
+// Refused when spint returns an error: SplineFailure FixedSetUpRefused with
+// its code.
 SplineFit cugcv(double pb, std::span<const double> x, std::span<const double> f,
                 std::span<const double> df, int ic);
 

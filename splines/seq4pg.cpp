@@ -8,12 +8,10 @@
 #include <numeric>
 #include <utility>
 
-#include "ground/fortran_format.h"
-#include "ground/mac_roman.h"
-#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 #include "splines/cubgcv.h"
 #include "splines/spline_bands.h"
+#include "splines/spline_failure.h"
 
 namespace tamber {
 
@@ -81,8 +79,8 @@ void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
             std::vector<float>& sortedYear, std::vector<float>& sortedValue) {
   assert(xdot.size() == ydot.size());
   const int m = pointCount(xdot.size());
-  if (m < 1) throw numericalStop("In rankrr m < 1: " + fmtI(m, 10));
-  if (m > mmax) throw numericalStop("In rankrr m > mmax: " + fmtI(m, 10) + fmtI(mmax, 10));
+  if (m < 1) throw SplineFailure{.kind = SplineFailureKind::SortNoDots, .count = m};
+  if (m > mmax) throw SplineFailure{.kind = SplineFailureKind::SortOverCapacity, .count = m, .capacity = mmax};
   if (!countingSortByYear(xdot, ydot, sortedYear, sortedValue)) {
     comparisonSortByYear(xdot, ydot, sortedYear, sortedValue);
   }
@@ -92,8 +90,8 @@ MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float>
                    float tolerance) {
   assert(year.size() == value.size());
   const int ni = pointCount(year.size());
-  if (ni >= nmax) throw numericalStop("in amrep ni+1 > nmax. " + fmtI(ni, 10) + fmtI(nmax, 10));
-  if (ni < 2) throw numericalStop("in amrep ni < 2. " + fmtI(ni, 10));
+  if (ni >= nmax) throw SplineFailure{.kind = SplineFailureKind::MergeOverCapacity, .count = ni, .capacity = nmax};
+  if (ni < 2) throw SplineFailure{.kind = SplineFailureKind::MergeTooFewDots, .count = ni};
 
   MergedPoints merged;
   // Values: sums and means in single precision, in sorted order. Years: the
@@ -210,7 +208,7 @@ void expandPerYear(const std::vector<double>& x, const SplineFit& spline, CloudF
     for (;;) {
       ns = ns + 1;
       if (ns > kCloudCapacity) {
-        throw numericalStop("In seq4pg ns > nmax: " + fmtI(ns, 10) + fmtI(kCloudCapacity, 10));
+        throw SplineFailure{.kind = SplineFailureKind::CloudTooManyYears, .count = ns, .capacity = kCloudCapacity};
       }
       const double t = x[0] + static_cast<double>(ns - 1);
       if (t >= x[i] - kTenthSingle) break;
@@ -226,16 +224,13 @@ void expandPerYear(const std::vector<double>& x, const SplineFit& spline, CloudF
 
 CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
                 float bw) {
-  if (mmax != kCloudCapacity) {
-    throw numericalStop(std::string("In seq4pg mmax ") + macroman::kNotEqual + " nmax: " + fmtI(mmax, 10) +
-                        fmtI(kCloudCapacity, 10));
-  }
+  if (mmax != kCloudCapacity) throw SplineFailure{.kind = SplineFailureKind::CloudWrongCapacity, .capacity = mmax};
   assert(xdot.size() == ydot.size());
   const int ni = pointCount(xdot.size());
   if (ni > kCloudCapacity) {
-    throw numericalStop("in seq4pg ni > nmax: " + fmtI(ni, 10) + fmtI(kCloudCapacity, 10));
+    throw SplineFailure{.kind = SplineFailureKind::CloudTooManyDots, .count = ni, .capacity = kCloudCapacity};
   }
-  if (ni < 3) throw numericalStop("in seq4pg ni < 3: " + fmtI(ni, 10) + fmtI(3, 10));
+  if (ni < 3) throw SplineFailure{.kind = SplineFailureKind::CloudTooFewDots, .count = ni};
 
   MergedPoints merged;
   {

@@ -39,11 +39,12 @@ struct CloudFit {
 //   stats: bw (minimum GCV: the bandwidth found, rounded, at least 2, or 1e10
 //   for a straight line; fixed: bw as given), df (rounded to a whole number),
 //   gcv, msr, mse, EV, msw (the mean of 1/cnt^2), nps = m.
-// Fatal stops, in this order: mmax != 1500000 ("In seq4pg mmax <> nmax: ", the
-// not-equal sign the Mac OS Roman byte 0xAD), more than 1500000 dots, fewer
-// than 3, then amrep's "in amrep ni+1 > nmax. " (so 1499999 dots is the largest
-// cloud), the spline's own stops (fewer than 3 distinct years: code 130), and
-// more than 1500000 per-year values ("In seq4pg ns > nmax: ").
+// Refused (SplineFailure, splines/spline_failure.h), in this order: mmax !=
+// 1500000 (CloudWrongCapacity), more than 1500000 dots (CloudTooManyDots),
+// fewer than 3 (CloudTooFewDots), then amrep's MergeOverCapacity (so 1499999
+// dots is the largest cloud), the spline's own refusals (fewer than 3
+// distinct years: spint's code 130), and more than 1500000 per-year values
+// (CloudTooManyYears).
 CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> ydot, float tolerance,
                 float bw);
 
@@ -51,7 +52,7 @@ CloudFit seq4pg(int mmax, std::span<const float> xdot, std::span<const float> yd
 // sortedYear and sortedValue. Dots of the same year keep their order; years
 // that are not numbers sort last. Whole-number years are sorted by counting
 // (linear), any others by a comparison sort (n log n).
-// Fatal stops "In rankrr m < 1: " and "In rankrr m > mmax: ".
+// Refuses no dots (SortNoDots) and more than mmax (SortOverCapacity).
 void rankrr(int mmax, std::span<const float> xdot, std::span<const float> ydot,
             std::vector<float>& sortedYear, std::vector<float>& sortedValue);
 
@@ -66,8 +67,8 @@ struct MergedPoints {
 // one point: the values summed and averaged in single precision, in sorted
 // order; the years summed exactly (double precision) and their mean rounded
 // to single precision, so that a point of one year is that year at any size.
-// Fatal stops "in amrep ni+1 > nmax. " (the merge reserves one place behind
-// the last dot) and "in amrep ni < 2. ".
+// Refuses ni + 1 > nmax (MergeOverCapacity: the merge reserves one place
+// behind the last dot) and ni < 2 (MergeTooFewDots).
 MergedPoints amrep(int nmax, std::span<const float> year, std::span<const float> value,
                    float tolerance);
 

@@ -1,5 +1,6 @@
-// Regional curve standardisation: the mean by cambial age, the stored index
-// values, rings where the curve cannot divide, and the whole dialogue.
+// Regional curve standardisation: the mean by cambial age, the curve fit
+// without a console, the stored index values, rings where the curve cannot
+// divide, the notices, and the whole dialogue.
 #include "detrend/rcs.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "dataset/pith_offsets.h"
 #include "splines/cgcv1.h"
 #include "support/run_tamber.h"
+#include "support/spline_failure.h"
 #include "support/transcript.h"
 
 namespace tamber {
@@ -96,6 +98,70 @@ TEST(Rcs, StandardisedValuesAndRingsWithoutCurve) {
   EXPECT_EQ(report.lastAge, 101);
   EXPECT_FLOAT_EQ(d.yMin, 0.5f);
   EXPECT_FLOAT_EQ(d.yMax, 1.0f);
+}
+
+// The curve is cgcv1's fit of the mean at the bandwidth given, or at the one
+// the minimum-GCV search found (returned); fewer than 3 ages are refused by
+// the spline with its typed failure.
+TEST(Rcs, CurveFitWithoutAConsole) {
+  const RegionalCurve rc = meanByAge(twoSeries());
+  for (int bandwidth : {-1, 2, 30}) {
+    const CurveFit fit = fitCurveToMean(rc.mean, bandwidth);
+    std::vector<float> expected(rc.mean.size()), se(rc.mean.size());
+    int bw = bandwidth;
+    float var = -1.0f;
+    cgcv1(kSeriesCapacity, rc.mean, expected, bw, var, se);
+    EXPECT_EQ(fit.curve, expected) << bandwidth;
+    EXPECT_EQ(fit.bandwidth, bw) << bandwidth;
+    if (bandwidth < 0) {
+      EXPECT_GE(fit.bandwidth, 2) << "the bandwidth found";
+    } else {
+      EXPECT_EQ(fit.bandwidth, bandwidth);
+    }
+  }
+  const std::vector<float> twoAges = {1.0f, 2.0f};
+  testing::expectFailure(testing::failureOf([&] { fitCurveToMean(twoAges, -1); }),
+                         {.kind = SplineFailureKind::SeriesTooFewValues, .count = 2});
+}
+
+// The dialogue's fit: the notice of a raised bandwidth (">=" in plain
+// characters here) comes before the fit, so that it is shown even when the
+// fit then ends the run; no notice for jdt = 0.
+TEST(Rcs, BandwidthNoticeComesBeforeTheFit) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  RegionalCurve rc = meanByAge(twoSeries());
+  int bandwidth = 0;
+  fitRegionalCurve(console, rc, 1, bandwidth);
+  const std::string notice = testing::lines({"", "             The spline bandwidth must be >= 2 years.",
+                                             "             It will be set to 2."});
+  EXPECT_EQ(out.str(), notice);
+  EXPECT_EQ(bandwidth, 2);
+  EXPECT_EQ(rc.curve, fitCurveToMean(rc.mean, 2).curve);
+  out.str("");
+  fitRegionalCurve(console, rc, 0, bandwidth);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(bandwidth, fitCurveToMean(rc.mean, -1).bandwidth);
+
+  out.str("");
+  RegionalCurve twoAges;
+  twoAges.nAges = 2;
+  twoAges.mean = {1.0f, 2.0f};
+  testing::failureOf([&] { fitRegionalCurve(console, twoAges, 1, bandwidth); });
+  EXPECT_EQ(out.str(), notice);
+}
+
+// What the console is told of rings stored as index 0; nothing when there
+// are none.
+TEST(Rcs, StandardisationNotice) {
+  EXPECT_TRUE(standardisationNotice(StandardisationReport{}).empty());
+  const StandardisationReport report{.ringsWithoutCurve = 17, .firstAge = 100, .lastAge = 104, .ageCount = 3};
+  EXPECT_EQ(standardisationNotice(report),
+            (std::vector<std::string>{
+                "", "             The regional curve is zero or below at 3 ages that have rings (ages 100 to 104).",
+                "             Their 17 rings cannot be divided by it and are stored as index 0.",
+                "             A stiffer regional curve (a larger bandwidth) avoids this."}));
 }
 
 TEST(Rcs, OutputFileLayout) {

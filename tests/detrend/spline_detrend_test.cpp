@@ -1,5 +1,6 @@
-// Series spline detrending: the bandwidth rule, its notices, the too-short
-// stop, and the stored trend values.
+// Series spline detrending: the bandwidth rule, the per-series check and fit
+// without a console, the notices, the too-short stop, and the stored trend
+// values.
 #include "detrend/spline_detrend.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "splines/cgcv1.h"
 #include "splines/dense_spline.h"
 #include "support/fatal_stop.h"
+#include "support/spline_failure.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
 
@@ -30,6 +32,64 @@ TEST(SplineDetrend, BandwidthFromTheSplineParameter) {
       {0, 100, -1},   {-10, 300, 30}, {40, 3, 40},
   };
   for (const Row& r : rows) EXPECT_EQ(bandwidthFromJdt(r.jdt, r.n), r.expected) << r.jdt << " " << r.n;
+}
+
+// The bandwidth a spline is fitted with, and whether it was raised: below 2
+// from jdt != 0 becomes 2 (at the edges 1.5 and 2.5 of the percent rule the
+// rounding decides); jdt = 0 keeps the minimum-GCV search.
+TEST(SplineDetrend, BandwidthRaisedToTwo) {
+  struct Row {
+    int jdt, n, bandwidth;
+    bool raised;
+  } rows[] = {
+      {0, 2, -1, false},   {0, 100, -1, false}, {1, 100, 2, true},     {2, 100, 2, false},   {-1, 100, 2, true},
+      {-1, 149, 2, true},  {-1, 150, 2, false}, {-1, 250, 3, false},   {-67, 150, 101, false}, {30, 3, 30, false},
+  };
+  for (const Row& r : rows) {
+    const SplineBandwidth got = splineBandwidth(r.jdt, r.n);
+    EXPECT_EQ(got.bandwidth, r.bandwidth) << r.jdt << " " << r.n;
+    EXPECT_EQ(got.raisedToTwo, r.raised) << r.jdt << " " << r.n;
+  }
+}
+
+// The check before each fit: fewer than 3 measured values is too short (and
+// then no notice is due, the run ends), whatever the series' length; the
+// notice follows the bandwidth of the whole length.
+TEST(SplineDetrend, CheckOfOneSeries) {
+  struct Row {
+    int jdt, n, measured;
+    bool tooShort, raised;
+  } rows[] = {
+      {1, 100, 100, false, true}, {1, 100, 2, true, false}, {0, 3, 3, false, false}, {0, 10, 2, true, false},
+      {-1, 100, 3, false, true},  {-1, 300, 3, false, false}, {5, 2, 2, true, false},
+  };
+  for (const Row& r : rows) {
+    const SeriesCheck got = checkSeries(r.jdt, r.n, r.measured);
+    EXPECT_EQ(got.tooShort, r.tooShort) << r.jdt << " " << r.n << " " << r.measured;
+    EXPECT_EQ(got.bandwidthRaised, r.raised) << r.jdt << " " << r.n << " " << r.measured;
+  }
+}
+
+// The trend of a complete series is cgcv1's fit at the raised bandwidth (or
+// the minimum-GCV search); a series of 2 values is refused by the spline
+// with its typed failure, no console involved.
+TEST(SplineDetrend, TrendOfOneSeriesWithoutAConsole) {
+  std::vector<float> values;
+  for (int k = 0; k < 40; ++k) values.push_back(1.5f + 0.4f * std::sin(0.7f * static_cast<float>(k)) - 0.01f * k);
+  struct Row {
+    int jdt, bandwidth;
+  } rows[] = {{1, 2}, {0, -1}, {-50, 20}, {15, 15}};
+  for (const Row& r : rows) {
+    std::vector<float> trend(values.size()), expected(values.size()), se(values.size());
+    fitSeriesTrend(r.jdt, values, trend);
+    int bw = r.bandwidth;
+    float var = -1.0f;
+    cgcv1(kSeriesCapacity, values, expected, bw, var, se);
+    EXPECT_EQ(trend, expected) << "jdt " << r.jdt;
+  }
+  std::vector<float> two = {1.0f, 2.0f}, trend(2);
+  testing::expectFailure(testing::failureOf([&] { fitSeriesTrend(0, two, trend); }),
+                         {.kind = SplineFailureKind::SeriesTooFewValues, .count = 2});
 }
 
 // The notice for a bandwidth below 2 comes once per series it applies to, and

@@ -1,16 +1,15 @@
-// Bandwidth <-> smoothing parameter: worked values, round trips, fatal stops.
+// Bandwidth <-> smoothing parameter: worked values, round trips, refusals.
 #include "splines/bandwidth.h"
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_stop.h"
+#include "support/spline_failure.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
-#include "ground/program_exit.h"
 
 namespace tamber {
 namespace {
@@ -59,40 +58,25 @@ TEST(Bandwidth, SmoothingParameterFallsWithBandwidth) {
   }
 }
 
-using testing::stopOf;
+using testing::expectFailure;
+using testing::failureOf;
 
-// Bandwidths below 2, NaN included, end the run with the numerical stop.
-TEST(Bandwidth, BandwidthBelowTwoStops) {
-  for (float bw : {1.999f, 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
-    const FatalStop stop = stopOf([&] { sb1bw2p(bw); });
-    ASSERT_EQ(stop.lines.size(), 2u) << bw;
-    EXPECT_EQ(stop.lines[0], "");
-    EXPECT_EQ(stop.lines[1], " In sb1bw2p bw < 2.");
-    EXPECT_EQ(stop.wait, FatalStop::Wait::Notice);
-    EXPECT_EQ(stop.waitText, "This should not happen. Press RETURN to stop. Call the nearest programmer.");
+// Bandwidths below 2, NaN included, and p outside (0, 24], NaN included, are
+// refused with the value at fault; the edges 2 and 24 are taken.
+TEST(Bandwidth, RefusedValues) {
+  const float nanF = std::numeric_limits<float>::quiet_NaN();
+  const double nanD = std::numeric_limits<double>::quiet_NaN();
+  for (float bw : {1.999f, 0.0f, -5.0f, nanF}) {
+    expectFailure(failureOf([&] { sb1bw2p(bw); }),
+                  {.kind = SplineFailureKind::BandwidthBelowTwo, .value = static_cast<double>(bw)},
+                  std::to_string(bw));
   }
-}
-
-// p outside (0, 24] ends the run with its lines and the RETURN pause.
-TEST(Bandwidth, SmoothingParameterOutsideRangeStops) {
-  struct Row {
-    double p;
-    const char* field;
-  };
-  const Row rows[] = {{0.0, " 0.0000000000D+00"},
-                      {24.0000001, " 0.2400000010D+02"},
-                      {-3.0, "-0.3000000000D+01"},
-                      {std::numeric_limits<double>::quiet_NaN(), "*****************"}};
-  for (const Row& r : rows) {
-    const FatalStop stop = stopOf([&] { sb1p2bw(r.p); });
-    ASSERT_EQ(stop.lines.size(), 4u) << r.p;
-    EXPECT_EQ(stop.lines[0], "");
-    EXPECT_EQ(stop.lines[1], std::string(" In sb1p2bw p is not in (0,24]. ") + r.field);
-    EXPECT_EQ(stop.lines[2], "             This should not happen. Call the nearest programmer");
-    EXPECT_EQ(stop.lines[3], "");
-    EXPECT_EQ(stop.wait, FatalStop::Wait::ReturnPause);
-    EXPECT_EQ(stop.waitText, " Hit RETURN to Terminate program : ");
+  for (double p : {0.0, 24.0000001, -3.0, nanD}) {
+    expectFailure(failureOf([&] { sb1p2bw(p); }), {.kind = SplineFailureKind::SmoothingParameterOutside, .value = p},
+                  std::to_string(p));
   }
+  EXPECT_NO_THROW(sb1bw2p(2.0f));
+  EXPECT_NO_THROW(sb1p2bw(24.0));
 }
 
 }  // namespace

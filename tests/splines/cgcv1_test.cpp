@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_stop.h"
+#include "support/spline_failure.h"
 
 #include <climits>
 #include <optional>
@@ -15,7 +15,6 @@
 
 #include "dense_spline.h"
 #include "ground/fortran_format.h"
-#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {
@@ -190,46 +189,43 @@ TEST(Cgcv1, KnownVarianceUsesMseCriterion) {
   EXPECT_GT(r.var, 0.0f) << "var comes back as the estimate";
 }
 
-using testing::stopOf;
+using testing::expectFailure;
+using testing::failureOf;
 
-TEST(Cgcv1, FatalStopsInOrder) {
+// cgcv1's checks in their order (n < 3 before the capacity, the capacity
+// given before the capacity required), with the numbers they looked at.
+TEST(Cgcv1, RefusalsInOrder) {
+  using Kind = SplineFailureKind;
   struct Row {
     int n, nmax;
-    const char* message;
+    SplineFailure expected;
   };
   const Row rows[] = {
-      {2, 2100, " in cgcv1 n < 3:          2"},
-      {2, 2000, " in cgcv1 n < 3:          2"},
-      {0, 2100, " in cgcv1 n < 3:          0"},
-      {2101, 2100, " in cgcv1 n > nmax:       2101      2100"},
-      {2101, 2000, " in cgcv1 n > nmax:       2101      2000"},
-      {10, 2000, " in cgcv1 ic <> nmax:       2100      2000"},
-      {2100, 2200, " in cgcv1 ic <> nmax:       2100      2200"},
+      {2, 2100, {.kind = Kind::SeriesTooFewValues, .count = 2}},
+      {2, 2000, {.kind = Kind::SeriesTooFewValues, .count = 2}},
+      {0, 2100, {.kind = Kind::SeriesTooFewValues, .count = 0}},
+      {2101, 2100, {.kind = Kind::SeriesOverCapacity, .count = 2101, .capacity = 2100}},
+      {2101, 2000, {.kind = Kind::SeriesOverCapacity, .count = 2101, .capacity = 2000}},
+      {10, 2000, {.kind = Kind::SeriesWrongCapacity, .capacity = 2000}},
+      {2100, 2200, {.kind = Kind::SeriesWrongCapacity, .capacity = 2200}},
   };
   for (const Row& row : rows) {
     const std::vector<float> y(static_cast<std::size_t>(row.n), 1.0f);
-    const FatalStop stop = stopOf([&] { runCgcv1(y, -1, -1.0f, row.nmax); });
-    ASSERT_EQ(stop.lines.size(), 2u);
-    EXPECT_EQ(stop.lines[0], "");
-    EXPECT_EQ(stop.lines[1], row.message);
-    EXPECT_EQ(stop.wait, FatalStop::Wait::Notice);
-    EXPECT_EQ(stop.waitText, kNumericalStopNotice);
+    expectFailure(failureOf([&] { runCgcv1(y, -1, -1.0f, row.nmax); }), row.expected,
+                  std::to_string(row.n) + " " + std::to_string(row.nmax));
   }
   // A bandwidth of 1 is refused by the conversion.
-  const FatalStop stop = stopOf([&] { runCgcv1(testSeries(10), 1); });
-  ASSERT_EQ(stop.lines.size(), 2u);
-  EXPECT_EQ(stop.lines[1], " In sb1bw2p bw < 2.");
+  expectFailure(failureOf([&] { runCgcv1(testSeries(10), 1); }), {.kind = Kind::BandwidthBelowTwo, .value = 1.0});
 }
 
 // The set-up's own checks, which cgcv1's checks make unreachable from it.
-TEST(Cgcv1, SetUpRefusesWithItsOwnPause) {
+TEST(Cgcv1, SetUpRefusesOnItsOwn) {
   SeriesSplineWork small(std::vector<float>(2, 1.0f));
-  FatalStop stop = stopOf([&] { spint1(kSeriesCapacity, small); });
-  EXPECT_EQ(stop.lines.at(1), " in spint1 n < 3:          2");
-  EXPECT_EQ(stop.waitText, "this is a nono.bye");
+  expectFailure(failureOf([&] { spint1(kSeriesCapacity, small); }),
+                {.kind = SplineFailureKind::SetUpTooFewValues, .count = 2});
   SeriesSplineWork large(std::vector<float>(11, 1.0f));
-  stop = stopOf([&] { spint1(10, large); });
-  EXPECT_EQ(stop.lines.at(1), " in spint1 n > nmax:         11        10");
+  expectFailure(failureOf([&] { spint1(10, large); }),
+                {.kind = SplineFailureKind::SetUpOverCapacity, .count = 11, .capacity = 10});
 }
 
 // The search on a synthetic criterion: a smooth minimum is found to 1e-6, a

@@ -1,10 +1,10 @@
 // The general GCV spline: against a dense formulation with irregular spacing
-// and weights, the weight scaling, interpolation, error codes and stops.
+// and weights, the weight scaling, interpolation, error codes and refusals.
 #include "splines/cubgcv.h"
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_stop.h"
+#include "support/spline_failure.h"
 
 #include <cmath>
 #include <limits>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "dense_spline.h"
-#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {
@@ -219,10 +218,11 @@ TEST(Cubgcv, SmoothingParameterSpansDataToWeightedLine) {
   EXPECT_LT(loose.wk[kWkDf], 5.0);
 }
 
-using testing::stopOf;
+using testing::expectFailure;
+using testing::failureOf;
 
 // The error codes of the set-up, in their order, through both drivers'
-// messages (the not-equal sign is the byte 0xAD); nothing is fitted.
+// refusals; nothing is fitted.
 TEST(Cubgcv, SetUpErrorCodes) {
   struct Row {
     Data data;
@@ -254,15 +254,10 @@ TEST(Cubgcv, SetUpErrorCodes) {
   };
   for (const Row& row : rows) {
     const Data& d = row.data;
-    FatalStop stop = stopOf([&] { cubgcv(d.x, d.f, d.df, row.ic, -1.0, 1); });
-    ASSERT_EQ(stop.lines.size(), 2u) << row.why;
-    EXPECT_EQ(stop.lines[1], " In cubgcv after spint ier \xAD 0: " + std::string(7, ' ') + std::to_string(row.ier))
-        << row.why;
-    EXPECT_EQ(stop.waitText, kNumericalStopNotice);
-    stop = stopOf([&] { cugcv(0.1, d.x, d.f, d.df, row.ic); });
-    ASSERT_EQ(stop.lines.size(), 2u) << row.why;
-    EXPECT_EQ(stop.lines[1], " In cugcv ier from spint is not 0: " + std::string(7, ' ') + std::to_string(row.ier))
-        << row.why;
+    expectFailure(failureOf([&] { cubgcv(d.x, d.f, d.df, row.ic, -1.0, 1); }),
+                  {.kind = SplineFailureKind::GcvSetUpRefused, .code = row.ier}, row.why);
+    expectFailure(failureOf([&] { cugcv(0.1, d.x, d.f, d.df, row.ic); }),
+                  {.kind = SplineFailureKind::FixedSetUpRefused, .code = row.ier}, row.why);
   }
   GcvSplineWork work(good.x, good.f, good.df);
   EXPECT_EQ(spint(5, work), kSpintOk) << "ic = n - 1 is enough";
@@ -272,10 +267,8 @@ TEST(Cubgcv, SetUpErrorCodes) {
 TEST(Cubgcv, JobMustBeZeroOrOne) {
   const Data d = testData(2);
   for (int job : {2, -1}) {
-    const FatalStop stop = stopOf([&] { cubgcv(d.x, d.f, d.df, 1500000, -1.0, job); });
-    ASSERT_EQ(stop.lines.size(), 2u);
-    EXPECT_EQ(stop.lines[0], "");
-    EXPECT_EQ(stop.lines[1], std::string(" In cubgcv job \xAD 0 or 1: ") + (job == 2 ? "         2" : "        -1"));
+    expectFailure(failureOf([&] { cubgcv(d.x, d.f, d.df, 1500000, -1.0, job); }),
+                  {.kind = SplineFailureKind::GcvWrongJob, .code = job}, std::to_string(job));
   }
 }
 

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fatal_stop.h"
+#include "support/spline_failure.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "dense_spline.h"
-#include "ground/program_exit.h"
 #include "splines/bandwidth.h"
 
 namespace tamber {
@@ -22,7 +22,8 @@ namespace {
 
 constexpr float kTolerance = 0.5f;
 
-using testing::stopOf;
+using testing::expectFailure;
+using testing::failureOf;
 
 // A cloud of `perYear(k)` dots in year first + k, values around a slow curve.
 struct Cloud {
@@ -203,36 +204,47 @@ TEST(Seq4pg, AmrepKeepsWholeYearsAtAnySize) {
   }
 }
 
-// Fewer than 3 distinct years pass seq4pg's own checks and stop in the spline
-// set-up with code 130.
-TEST(Seq4pg, FewerThanThreeYearsStopInTheSpline) {
+// Fewer than 3 distinct years pass seq4pg's own checks and are refused by
+// the spline set-up with code 130, through either driver.
+TEST(Seq4pg, FewerThanThreeYearsRefusedByTheSpline) {
   const std::vector<float> year = {1900.0f, 1900.0f, 1901.0f, 1901.0f};
   const std::vector<float> value = {1.0f, 2.0f, 3.0f, 4.0f};
-  FatalStop stop = stopOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 0.0f); });
-  EXPECT_EQ(stop.lines.at(1), " In cubgcv after spint ier \xAD 0:        130");
-  stop = stopOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 10.0f); });
-  EXPECT_EQ(stop.lines.at(1), " In cugcv ier from spint is not 0:        130");
+  expectFailure(failureOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 0.0f); }),
+                {.kind = SplineFailureKind::GcvSetUpRefused, .code = 130});
+  expectFailure(failureOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 10.0f); }),
+                {.kind = SplineFailureKind::FixedSetUpRefused, .code = 130});
 }
 
-// seq4pg's checks, in their order.
+// The checks of seq4pg (in their order: the capacity given before the dots),
+// rankrr and amrep, with the numbers they looked at.
 TEST(Seq4pg, CapacityAndSizeChecks) {
-  const std::vector<float> two = {1.0f, 2.0f};
+  using Kind = SplineFailureKind;
+  const std::vector<float> one = {1.0f}, two = {1.0f, 2.0f}, three = {1.0f, 2.0f, 3.0f}, none;
   const std::vector<float> tooMany(kCloudCapacity + 1, 1900.0f);
-  FatalStop stop = stopOf([&] { seq4pg(1499999, two, two, kTolerance, 0.0f); });
-  EXPECT_EQ(stop.lines.at(1), " In seq4pg mmax \xAD nmax:    1499999   1500000");
-  stop = stopOf([&] { seq4pg(kCloudCapacity, tooMany, tooMany, kTolerance, 0.0f); });
-  EXPECT_EQ(stop.lines.at(1), " in seq4pg ni > nmax:    1500001   1500000");
-  stop = stopOf([&] { seq4pg(kCloudCapacity, two, two, kTolerance, 0.0f); });
-  EXPECT_EQ(stop.lines.at(1), " in seq4pg ni < 3:          2         3");
-  EXPECT_EQ(stop.waitText, kNumericalStopNotice);
-  stop = stopOf([&] { amrep(kCloudCapacity, std::vector<float>{1.0f}, std::vector<float>{1.0f}, kTolerance); });
-  EXPECT_EQ(stop.lines.at(1), " in amrep ni < 2.          1");
-  std::vector<float> none, sortedYear, sortedValue;
-  stop = stopOf([&] { rankrr(kCloudCapacity, none, none, sortedYear, sortedValue); });
-  EXPECT_EQ(stop.lines.at(1), " In rankrr m < 1:          0");
-  const std::vector<float> three = {1.0f, 2.0f, 3.0f};
-  stop = stopOf([&] { rankrr(2, three, three, sortedYear, sortedValue); });
-  EXPECT_EQ(stop.lines.at(1), " In rankrr m > mmax:          3         2");
+  std::vector<float> sortedYear, sortedValue;
+  struct Row {
+    const char* call;
+    std::function<void()> run;
+    SplineFailure expected;
+  };
+  const Row rows[] = {
+      {"seq4pg mmax", [&] { seq4pg(1499999, two, two, kTolerance, 0.0f); },
+       {.kind = Kind::CloudWrongCapacity, .capacity = 1499999}},
+      {"seq4pg mmax before the dots", [&] { seq4pg(1500001, none, none, kTolerance, 0.0f); },
+       {.kind = Kind::CloudWrongCapacity, .capacity = 1500001}},
+      {"seq4pg too many", [&] { seq4pg(kCloudCapacity, tooMany, tooMany, kTolerance, 0.0f); },
+       {.kind = Kind::CloudTooManyDots, .count = 1500001, .capacity = kCloudCapacity}},
+      {"seq4pg two", [&] { seq4pg(kCloudCapacity, two, two, kTolerance, 0.0f); },
+       {.kind = Kind::CloudTooFewDots, .count = 2}},
+      {"amrep one", [&] { amrep(kCloudCapacity, one, one, kTolerance); }, {.kind = Kind::MergeTooFewDots, .count = 1}},
+      {"amrep full", [&] { amrep(3, three, three, kTolerance); },
+       {.kind = Kind::MergeOverCapacity, .count = 3, .capacity = 3}},
+      {"rankrr none", [&] { rankrr(kCloudCapacity, none, none, sortedYear, sortedValue); },
+       {.kind = Kind::SortNoDots, .count = 0}},
+      {"rankrr three", [&] { rankrr(2, three, three, sortedYear, sortedValue); },
+       {.kind = Kind::SortOverCapacity, .count = 3, .capacity = 2}},
+  };
+  for (const Row& row : rows) expectFailure(failureOf(row.run), row.expected, row.call);
 }
 
 // The largest cloud that fits has 1499999 dots; one more stops in the merge,
@@ -250,28 +262,26 @@ TEST(Seq4pg, LargestCloud) {
   Cloud full = cloud;
   full.year.push_back(1999.0f);
   full.value.push_back(1.0f);
-  const FatalStop stop = stopOf([&] { seq4pg(kCloudCapacity, full.year, full.value, kTolerance, 0.0f); });
-  ASSERT_EQ(stop.lines.size(), 2u);
-  EXPECT_EQ(stop.lines[1], " in amrep ni+1 > nmax.    1500000   1500000");
+  expectFailure(failureOf([&] { seq4pg(kCloudCapacity, full.year, full.value, kTolerance, 0.0f); }),
+                {.kind = SplineFailureKind::MergeOverCapacity, .count = 1500000, .capacity = kCloudCapacity});
 }
 
 // More per-year values than the capacity: years two million apart.
-TEST(Seq4pg, TooManyYearsStop) {
+TEST(Seq4pg, TooManyYearsRefused) {
   const std::vector<float> year = {0.0f, 1.0f, 2.0e6f};
   const std::vector<float> value = {1.0f, 2.0f, 3.0f};
-  const FatalStop stop = stopOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 10.0f); });
-  EXPECT_EQ(stop.lines.at(1), " In seq4pg ns > nmax:    1500001   1500000");
+  expectFailure(failureOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, 10.0f); }),
+                {.kind = SplineFailureKind::CloudTooManyYears, .count = 1500001, .capacity = kCloudCapacity});
 }
 
-// Years that are not numbers or infinite end in a fatal stop, never a hang or
-// a crash.
-TEST(Seq4pg, UnusableYearsStop) {
+// Years that are not numbers or infinite end in a refusal, never a hang or a
+// crash.
+TEST(Seq4pg, UnusableYearsRefused) {
   for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     const std::vector<float> year = {1900.0f, bad, 1901.0f, 1903.0f};
     const std::vector<float> value = {1.0f, 2.0f, 3.0f, 4.0f};
     for (float bw : {0.0f, 10.0f}) {
-      const FatalStop stop = stopOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, bw); });
-      EXPECT_EQ(stop.lines.size(), 2u) << bad << " " << bw;
+      failureOf([&] { seq4pg(kCloudCapacity, year, value, kTolerance, bw); });
     }
   }
 }
