@@ -35,7 +35,8 @@ endfunction()
 
 # Writes the graph for the layering test, a line per layer with tab-separated
 # fields: the name, its source folder, its include root, the layers it uses
-# as declared, and the libraries it actually links (both space-separated).
+# as declared, the libraries it actually links (both space-separated), and
+# its library file.
 # A line "outside" names the folders outside the layers.
 function(tamber_write_layer_graph file)
   set(text "outside\t${TAMBER_OUTSIDE_LAYERS}\n")
@@ -44,7 +45,7 @@ function(tamber_write_layer_graph file)
     string(REPLACE ";" " " uses "${TAMBER_USES_${layer}}")
     string(APPEND text "${layer}\t${PROJECT_SOURCE_DIR}/${layer}\t${PROJECT_BINARY_DIR}/include-roots/${layer}\t"
            "${uses}\t$<JOIN:$<TARGET_PROPERTY:tamber_${layer},LINK_LIBRARIES>, > "
-           "$<JOIN:$<TARGET_PROPERTY:tamber_${layer},INTERFACE_LINK_LIBRARIES>, >\n")
+           "$<JOIN:$<TARGET_PROPERTY:tamber_${layer},INTERFACE_LINK_LIBRARIES>, >\t$<TARGET_FILE:tamber_${layer}>\n")
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${text}")
 endfunction()

@@ -7,14 +7,15 @@
 //   outside the layers;
 // - every file of a layer, headers and sources in nested folders too, reaches
 //   only its own layer and the layers below it in the graph. The compiler
-//   itself says what a file reaches: each file is run through it with -MM -MG
+//   itself says what a file reaches: each file is run through it with -M -MG
 //   and the include roots of those layers alone, so a quoted, angled or
-//   relative include of any other layer's file is seen, found or not.
+//   relative include of any other layer's file is seen, found or not;
+// - no layer's library needs a symbol that only a layer outside its reach
+//   defines (nm's lists of the libraries), which catches a call into another
+//   layer through a declaration written by hand. The build catches it too:
+//   it links each layer alone (tamber_<layer>_alone).
 //
-// Calls that bypass the includes (a function declared by hand) are caught by
-// the build, which links each layer alone (tamber_<layer>_alone).
-//
-// Usage: layer_check <layers.txt> <source root> <C++ compiler>
+// Usage: layer_check <layers.txt> <source root> <C++ compiler> <nm>
 // Exit status 0 when everything follows the graph, 1 with a line per fault.
 #include <sys/wait.h>
 
@@ -40,6 +41,7 @@ struct Layer {
   fs::path includeRoot;
   std::vector<std::string> uses;   // as declared
   std::set<std::string> links;     // tamber_* libraries the library links, without the prefix
+  fs::path library;                // the static library file
 };
 
 struct Graph {
@@ -75,8 +77,8 @@ bool readGraph(const fs::path& file, Graph& graph) {
     auto f = splitTabs(line);
     if (f.size() == 2 && f[0] == "outside") {
       for (auto& w : words(f[1])) graph.outside.insert(w);
-    } else if (f.size() == 5) {
-      Layer layer{f[0], f[1], f[2], words(f[3]), {}};
+    } else if (f.size() == 6) {
+      Layer layer{f[0], f[1], f[2], words(f[3]), {}, f[5]};
       for (auto& w : words(f[4]))
         if (w.rfind("tamber_", 0) == 0) layer.links.insert(w.substr(7));
       graph.layers.push_back(layer);
@@ -139,23 +141,43 @@ std::string quoted(const std::string& s) {
   return out + "'";
 }
 
+// Runs a shell command; its standard output (and error), or false when it
+// cannot run or fails.
+bool run(const std::string& command, std::string& output) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  int status = pclose(pipe);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The names of the external symbols a library defines, or needs
+// (`undefined`), as nm lists them.
+bool symbols(const std::string& nm, const fs::path& library, bool undefined, std::set<std::string>& out) {
+  std::string output;
+  if (!run(quoted(nm) + " -g -P " + (undefined ? "--undefined-only " : "--defined-only ") +
+               quoted(library.string()) + " 2>&1",
+           output))
+    return false;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    // "name type [value size]"; the archive's member lines end with ':'.
+    auto w = words(line);
+    if (w.size() >= 2 && w[0].back() != ':') out.insert(w[0]);
+  }
+  return true;
+}
+
 // The dependency list the compiler gives for one file, as written by -MM -MG:
 // found files with their paths, missing ones as they were named.
 bool compilerDependencies(const std::string& compiler, const fs::path& file, const std::vector<fs::path>& roots,
                           std::vector<std::string>& deps, std::string& error) {
-  std::string command = quoted(compiler) + " -std=c++20 -x c++ -MM -MG";
+  std::string command = quoted(compiler) + " -std=c++20 -x c++ -M -MG";
   for (auto& r : roots) command += " -I" + quoted(r.string());
   command += " " + quoted(file.string()) + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    error = "cannot run the compiler";
-    return false;
-  }
   std::string output;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  int status = pclose(pipe);
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!run(command, output)) {
     error = "the compiler failed: " + output;
     return false;
   }
@@ -187,14 +209,15 @@ bool compilerDependencies(const std::string& compiler, const fs::path& file, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: layer_check <layers.txt> <source root> <C++ compiler>\n";
+  if (argc != 5) {
+    std::cerr << "usage: layer_check <layers.txt> <source root> <C++ compiler> <nm>\n";
     return 2;
   }
   Graph graph;
   if (!readGraph(argv[1], graph)) return 1;
   const fs::path sourceRoot = fs::canonical(argv[2]);
   const std::string compiler = argv[3];
+  const std::string nm = argv[4];
   int faults = 0;
   auto reach = reachable(graph, faults);
   std::map<std::string, const Layer*> byName;
@@ -281,6 +304,32 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // What each library needs from the others.
+  std::map<std::string, std::set<std::string>> defined;
+  for (auto& l : graph.layers)
+    if (!symbols(nm, l.library, false, defined[l.name])) {
+      std::cout << l.library.string() << ": nm cannot list it (build the libraries first)\n";
+      ++faults;
+    }
+  for (auto& l : graph.layers) {
+    std::set<std::string> needed;
+    if (!symbols(nm, l.library, true, needed)) continue;  // said above
+    for (auto& symbol : needed) {
+      bool reachableDefinition = false;
+      std::string elsewhere;
+      for (auto& [layer, names] : defined) {
+        if (!names.count(symbol)) continue;
+        if (reach[l.name].count(layer)) reachableDefinition = true;
+        else elsewhere = layer;
+      }
+      if (!reachableDefinition && !elsewhere.empty()) {
+        std::cout << "tamber_" << l.name << " needs " << symbol << ", which only " << elsewhere
+                  << " defines: " << l.name << " may use " << joined(reach[l.name]) << "\n";
+        ++faults;
+      }
+    }
+  }
+
   if (files == 0) {
     std::cout << "no files found in the layers\n";
     ++faults;

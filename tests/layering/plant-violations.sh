@@ -27,7 +27,7 @@ for layer in ground dataset splines plotting detrend clouds program; do targets+
 echo "Building the libraries of the unplanted copy ..."
 cmake --build "$copy/build" -j "$(nproc)" --target "${targets[@]}" >"$scratch/base.log" 2>&1 || {
   tail -n 30 "$scratch/base.log"; exit 2; }
-"$copy/build/tests/layer_check" "$copy/build/layers.txt" "$copy" c++ >/dev/null || {
+"$copy/build/tests/layer_check" "$copy/build/layers.txt" "$copy" c++ nm >/dev/null || {
   echo "the unplanted copy does not pass the layering test"; exit 2; }
 
 # plant <number> <description> <file> <text to add at its end>
@@ -42,7 +42,7 @@ plant() {
   else
     build="fails: $(grep -m1 -E 'error|undefined reference' "$scratch/plant$number.log" | sed "s|$copy/||g")"
   fi
-  if check=$("$copy/build/tests/layer_check" "$copy/build/layers.txt" "$copy" c++ 2>&1); then
+  if check=$("$copy/build/tests/layer_check" "$copy/build/layers.txt" "$copy" c++ nm 2>&1); then
     check="passes"
   else
     check="fails: $(printf '%s\n' "$check" | grep -v -m1 '^$' | sed "s|$copy/||g")"
