@@ -5,7 +5,7 @@
 
 #include "ground/fortran_format.h"
 #include "ground/parallel_for.h"
-#include "splines/bandwidth.h"
+#include "splines/spline_parameter.h"
 #include "splines/seq4pg.h"
 
 namespace tamber {
@@ -36,13 +36,6 @@ struct DistinctYears {
   }
 };
 
-void showSplineBox(Console& c) {
-  c.blank();
-  c.menuLine("________ Spline Detrending Menu ________");
-  c.blank();
-  c.menuLines(kJdtExplanation);
-  c.menuLine("_________________________________________");
-}
 
 // Asks for automatic (one jdt) or manual (one jdt per class) parameters.
 void askParameters(Console& c, AgeClassSet& classes) {
@@ -70,7 +63,7 @@ void askParameters(Console& c, AgeClassSet& classes) {
                       .then = Notice::Then::ReturnPause,
                       .waitText = "               Hit RETURN to continue : "};
       });
-  showSplineBox(c);
+  showSplineParameterBox(c, {.blanksBefore = 1, .title = "________ Spline Detrending Menu ________", .ruleWidth = 41});
   if (mode == 'a' || mode == 'A') {
     c.blank();
     c.menuPrompt("Enter the spline parameter: ");
@@ -276,18 +269,10 @@ GatherStop gatherClouds(const AgeClassSet& classes, const RingWidthDataset& d, s
 ClassBandwidth classBandwidth(int jdt, float yearSpan) {
   ClassBandwidth out;
   if (jdt == 0) return out;  // minimum GCV
-  if (jdt < 0) {
-    // Negated as a real: -jdt itself overflows for the smallest integer.
-    out.bandwidth = (-static_cast<float>(jdt) / 100.0f) * yearSpan;
-    out.label = label(fmtI(nint(out.bandwidth), 4) + " %n years cutoff");
-  } else {
-    out.bandwidth = static_cast<float>(jdt);
-    out.label = label(fmtI(jdt, 4) + " fixed years cutoff");
-  }
-  if (out.bandwidth < 2.0f) {
-    out.bandwidth = 2.0f;
-    out.raisedTo2 = true;
-  }
+  const CloudBandwidth chosen = cloudBandwidth(jdt, yearSpan);
+  out.bandwidth = chosen.bandwidth;
+  out.raisedTo2 = chosen.raisedToTwo;
+  out.label = jdt < 0 ? label(fmtI(nint(chosen.asked), 4) + " %n years cutoff") : label(fmtI(jdt, 4) + " fixed years cutoff");
   return out;
 }
 

@@ -37,14 +37,9 @@ void showLines(Console& c, const std::vector<std::string>& lines) {
 }
 
 int askRcsJdt(Console& c) {
-  c.blank(2);
-  c.menuLine("________ RCS spline detrending menu ________");
-  c.blank();
-  printJdtExplanation(c);
-  c.menuLine(std::string(46, '_'));
-  c.blank();
-  c.menuPrompt("Enter spline parameter           : ");
-  return c.freeIntOrStop();
+  return askSplineParameter(
+      c, {.blanksBefore = 2, .title = "________ RCS spline detrending menu ________", .ruleWidth = 46},
+      "Enter spline parameter           : ");
 }
 
 void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,

@@ -44,31 +44,8 @@ void fitMeasuredRings(std::span<const float> values, std::span<float> trend, int
 }  // namespace
 
 int splineDetrendingMenu(Console& c) {
-  c.blank();
-  c.menuLine("____ spline detrending menu ____________");
-  c.blank();
-  printJdtExplanation(c);
-  c.menuLine(std::string(42, '_'));
-  c.blank();
-  c.menuPrompt("Enter spline parameter          : ");
-  return c.freeIntOrStop();
-}
-
-void printJdtExplanation(Console& c) { c.menuLines(kJdtExplanation); }
-
-int bandwidthFromJdt(int jdt, int n) {
-  if (jdt == 0) return -1;
-  if (jdt > 0) return jdt;
-  // Percent of the length: computed in double, rounded to single precision,
-  // then to the nearest whole year.
-  double product = static_cast<double>(n) * (-static_cast<double>(jdt) / 100.0);
-  return nint(static_cast<float>(product));
-}
-
-SplineBandwidth splineBandwidth(int jdt, int n) {
-  const int bw = bandwidthFromJdt(jdt, n);
-  if (jdt != 0 && bw < 2) return {2, true};
-  return {bw, false};
+  return askSplineParameter(c, {.blanksBefore = 1, .title = "____ spline detrending menu ____________", .ruleWidth = 42},
+                            "Enter spline parameter          : ");
 }
 
 SeriesCheck checkSeries(int jdt, int n, int measured) {

@@ -12,31 +12,13 @@
 #include "dataset/loader.h"
 #include "ground/console.h"
 #include "ground/program_exit.h"
+#include "splines/spline_parameter.h"
 
 namespace tamber {
 
 // The spline detrending menu; returns the spline parameter jdt typed by the
 // user (< 0: percent of the series length; 0: minimum GCV; > 0: years).
 int splineDetrendingMenu(Console& console);
-
-// The lines that explain the spline parameter (kJdtExplanation of
-// splines/bandwidth.h), indented 13 blanks, for the menus of this layer.
-void printJdtExplanation(Console& console);
-
-// The bandwidth handed to the spline for n values: -1 (minimum GCV) for
-// jdt = 0; round(n * (-jdt / 100)) for jdt < 0 (the product rounded to single
-// precision first, then to the nearest integer, halves away from zero); jdt
-// itself for jdt > 0. Not yet raised to 2.
-int bandwidthFromJdt(int jdt, int n);
-
-// The bandwidth a spline of n values is fitted with: bandwidthFromJdt,
-// raised to 2 where it is below 2 and jdt is not 0 (jdt = 0 keeps -1, the
-// minimum-GCV search). The series splines and the regional curve share it.
-struct SplineBandwidth {
-  int bandwidth = 0;
-  bool raisedToTwo = false;  // bandwidthFromJdt gave less than 2
-};
-SplineBandwidth splineBandwidth(int jdt, int n);
 
 // What the check before the fit of one series of n values, `measured` of
 // them measured, found.
@@ -46,7 +28,8 @@ struct SeriesCheck {
 };
 SeriesCheck checkSeries(int jdt, int n, int measured);
 
-// The trend of one series: the spline of splineBandwidth(jdt, n) through
+// The trend of one series: the spline of splineBandwidth(jdt, n)
+// (splines/spline_parameter.h) through
 // its n values (cgcv1, unknown error variance); a series with missing rings
 // (NaN) is fitted to its measured rings at their own places (cubgcv or
 // cugcv) and has NaN as the trend of a missing ring. `trend` has n entries.

@@ -11,24 +11,7 @@
 //
 // Both use 2 pi rounded to single precision (6.2831854820251465), the constant
 // every stored and printed bandwidth of Tamber was computed with.
-#include <array>
-#include <string_view>
-
 namespace tamber {
-
-// What the spline parameter jdt typed by the user means, in the words of every
-// dialogue that asks for one (the series detrending, the regional curve and
-// the cloud splines); each dialogue shows these lines indented 13 blanks.
-//   jdt < 0: the bandwidth is -jdt percent of the number of values n;
-//   jdt = 0: the bandwidth with the minimum GCV score;
-//   jdt > 0: jdt years (raised to 2 where it is less).
-inline constexpr std::array<std::string_view, 5> kJdtExplanation = {
-    "Enter an integer [jdt] for the bandwidth.",
-    "if jdt is < 0, bandwidth = (-jdt/100)*n.",
-    "if jdt is > 1, bandwidth = jdt.",
-    "if jdt is = 0, minimum-gcv bandwidth",
-    "               is computed by program.",
-};
 
 // 2 pi in single precision, widened.
 inline constexpr double kTwoPiSingle = static_cast<double>(6.2831853071795864f);  // 6.2831854820251465
