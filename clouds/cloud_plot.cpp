@@ -240,10 +240,12 @@ void cloudRanges(AxisWindow& s, CloudLabels& labels, const BuildSummary& b, Anal
   if (s.zHigh > s.yHigh) s.yHigh = s.zHigh;
 }
 
-void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, PlotDestination destination,
-                const PlotSettings& s,
-                const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
-                const std::string& title, const CloudView& view) {
+void drawClouds(const Session& session, PlotDestination destination, const PlotSettings& s,
+                const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels, const CloudView& view) {
+  Console& console = session.console;
+  PlotDevice& device = session.device;
+  const ProtectedFiles& protectedFiles = session.protectedFiles;
+  const std::string& title = session.inputFileName;
   const int count = builtClassCount(classes, set);
   // The 3-D view takes the lower half of the page (none is drawn for one
   // class); the legend only the rows it needs.

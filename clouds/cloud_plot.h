@@ -18,6 +18,7 @@
 #include "plotting/plot_device.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/plotappear.h"
+#include "plotting/session.h"
 
 namespace tamber {
 
@@ -69,9 +70,7 @@ struct CloudView {
 // holds them. While normalised, a class marked ClassLeftOut is not drawn at
 // all (neither in the 3-D view) and one marked CloudLeftOut keeps its spline
 // but loses its dots. Changes no data.
-void drawClouds(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, PlotDestination destination,
-                const PlotSettings& settings,
-                const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels,
-                const std::string& title, const CloudView& view);
+void drawClouds(const Session& session, PlotDestination destination, const PlotSettings& settings,
+                const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels, const CloudView& view);
 
 }  // namespace tamber

@@ -20,14 +20,10 @@ constexpr int kAngleDecimals = 2;
 
 // Everything one visit works on.
 struct Visit {
-  Console& console;
-  PlotDevice& device;
-  const ProtectedFiles& protectedFiles;
-  std::ostream& report;
+  const Session& run;
   DotCloudSession& session;
   const RingWidthDataset& dataset;
   AnalysisVariable variable;
-  const std::string& title;
 };
 
 // Where the session goes after an answer of the options menu.
@@ -46,10 +42,10 @@ void pause(Console& c) {
 }
 
 void openingLines(const Visit& v) {
-  v.report << "\n\n Dot-Cloud Construction *********************\n";
-  v.console.blank();
-  v.console.menuLine("The age class distributions for this data set range");
-  v.console.menuLine("from " + fmtI(v.dataset.minAge, 2) + " to " + fmtI(v.dataset.maxAge, 4) + ". ");
+  v.run.report << "\n\n Dot-Cloud Construction *********************\n";
+  v.run.console.blank();
+  v.run.console.menuLine("The age class distributions for this data set range");
+  v.run.console.menuLine("from " + fmtI(v.dataset.minAge, 2) + " to " + fmtI(v.dataset.maxAge, 4) + ". ");
 }
 
 void appearance(const Visit& v, int choice) {
@@ -60,7 +56,7 @@ void appearance(const Visit& v, int choice) {
   }
   const AgeClassSet& classes = v.session.classes;
   const int count = std::clamp(classes.classCount, 0, kMaxClasses);
-  plotappear(v.console, s, choice,
+  plotappear(v.run.console, s, choice,
              cloudAppearanceChoices(std::span<const AgeClass>(classes.classes.data(), static_cast<std::size_t>(count))));
 }
 
@@ -69,19 +65,18 @@ void appearance(const Visit& v, int choice) {
 bool buildAndPrepare(const Visit& v) {
   DotCloudSession& s = v.session;
   s.normStatus.clear();
-  if (buildClouds(v.console, v.report, s.classes, v.dataset, s.clouds) == BuildOutcome::StartAgain) return false;
+  if (buildClouds(v.run.console, v.run.report, s.classes, v.dataset, s.clouds) == BuildOutcome::StartAgain) return false;
   cloudRanges(s.settings, s.labels, s.clouds.summary, v.variable);
-  v.console.blank();
-  v.console.line(" Dot Cloud Plotting Control _______________");
-  v.console.blank();
+  v.run.console.blank();
+  v.run.console.line(" Dot Cloud Plotting Control _______________");
+  v.run.console.blank();
   return true;
 }
 
 void draw(const Visit& v, PlotDestination destination) {
   DotCloudSession& s = v.session;
   CloudView view{s.view3d, s.altitude, s.azimuth, s.normalisedFlag == 1, s.normStatus};
-  drawClouds(v.console, v.device, v.protectedFiles, destination, s.settings, s.classes, s.clouds, s.labels, v.title,
-             view);
+  drawClouds(v.run, destination, s.settings, s.classes, s.clouds, s.labels, view);
 }
 
 void printOptionsMenu(Console& c, int classCount, int view3d) {
@@ -110,7 +105,7 @@ float askAngle(Console& c, const char* name, float current) {
 
 Next normalise(const Visit& v) {
   DotCloudSession& s = v.session;
-  Console& c = v.console;
+  Console& c = v.run.console;
   if (s.fitViewedFlag == 1) {
     c.blank();
     c.menuLine("To see the Normalized Splines and Clouds");
@@ -120,7 +115,7 @@ Next normalise(const Visit& v) {
     return Next::Menu;
   }
   NormOutcome outcome =
-      tamberplot3(c, v.report, builtClassCount(s.classes, s.clouds), s.clouds.clouds, s.clouds.splines, s.normStatus);
+      tamberplot3(c, v.run.report, builtClassCount(s.classes, s.clouds), s.clouds.clouds, s.clouds.splines, s.normStatus);
   // The ranges become symmetric whatever the outcome.
   PlotSettings& p = s.settings;
   p.yLow = -p.yHigh;
@@ -140,7 +135,7 @@ Next normalise(const Visit& v) {
 
 void viewCurveFit(const Visit& v) {
   DotCloudSession& s = v.session;
-  Console& c = v.console;
+  Console& c = v.run.console;
   if (s.normalisedFlag != 0) {
     c.blank();
     c.menuLine("To see the spline fits for the age clouds");
@@ -156,7 +151,7 @@ void viewCurveFit(const Visit& v) {
     return;
   }
   s.fitViewedFlag = 1;
-  Tamberplt4(c, v.device, v.protectedFiles, v.report, s.view, s.classes, s.clouds, s.settings, v.variable);
+  Tamberplt4(v.run, s.view, s.classes, s.clouds, s.settings, v.variable);
 }
 
 Next reset(const Visit& v) {
@@ -172,7 +167,7 @@ Next reset(const Visit& v) {
 // One pass of the options menu: shows it, reads the answer and carries it out.
 Next optionsMenu(const Visit& v) {
   DotCloudSession& s = v.session;
-  Console& c = v.console;
+  Console& c = v.run.console;
   printOptionsMenu(c, builtClassCount(s.classes, s.clouds), s.view3d);
   std::optional<int> answer = c.fixedInt(2);
   const int n = answer ? *answer : 0;
@@ -199,7 +194,7 @@ Next optionsMenu(const Visit& v) {
       viewCurveFit(v);
       return Next::Menu;
     case 66:
-      savecloud(c, v.protectedFiles, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
+      savecloud(c, v.run.protectedFiles, s.classes, s.clouds.clouds, s.clouds.splines, s.clouds.summary, s.normalisedFlag);
       return Next::Menu;
     case 77:
       return Next::SaveMono;
@@ -221,7 +216,7 @@ Next plotLoop(const Visit& v) {
   Next next = Next::Plot;
   for (;;) {
     if (next == Next::Plot || next == Next::SaveMono || next == Next::SaveColour) {
-      v.console.noticeWait(kDisplayNotice);
+      v.run.console.noticeWait(kDisplayNotice);
       draw(v, next == Next::SaveMono     ? PlotDestination::BlackAndWhiteFile
               : next == Next::SaveColour ? PlotDestination::ColourFile
                                          : PlotDestination::Screen);
@@ -233,10 +228,11 @@ Next plotLoop(const Visit& v) {
 
 }  // namespace
 
-void dotcloud(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-              DotCloudSession& session, const RingWidthDataset& dataset, AnalysisVariable variable,
-              const std::string& inputFileName) {
-  const Visit v{console, device, protectedFiles, report, session, dataset, variable, inputFileName};
+void dotcloud(const Session& run, DotCloudSession& session, const RingWidthDataset& dataset,
+              AnalysisVariable variable) {
+  Console& console = run.console;
+  std::ostream& report = run.report;
+  const Visit v{run, session, dataset, variable};
   if (dataset.seriesCount < 1 || dataset.series.empty()) {
     console.blank();
     console.menuLine("There are no series in this data set to build age classes from.");

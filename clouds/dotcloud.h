@@ -20,6 +20,7 @@
 #include "dataset/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
+#include "plotting/session.h"
 
 namespace tamber {
 
@@ -55,8 +56,7 @@ struct DotCloudSession {
 // A dataset without series has nothing to gather: the session says so and
 // returns at once.
 // Saved plots and exports never replace one of `protectedFiles`.
-void dotcloud(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-              DotCloudSession& session,
-              const RingWidthDataset& dataset, AnalysisVariable variable, const std::string& inputFileName);
+void dotcloud(const Session& run, DotCloudSession& session, const RingWidthDataset& dataset,
+              AnalysisVariable variable);
 
 }  // namespace tamber

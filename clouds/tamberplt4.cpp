@@ -145,10 +145,13 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
 // three rows.
 constexpr double kStatisticsBand = kLowerBandBottom + 3 * 0.033;
 
-void drawView(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SingleClassViewState& state,
-              const PlotSettings& session, AnalysisVariable variable, PlotDestination destination) {
+void drawView(const Session& session, SingleClassViewState& state, const PlotSettings& sessionSettings,
+              AnalysisVariable variable, PlotDestination destination) {
+  Console& console = session.console;
+  PlotDevice& device = session.device;
+  const ProtectedFiles& protectedFiles = session.protectedFiles;
   // The session's appearance with this view's own background flag.
-  PlotSettings s = session;
+  PlotSettings s = sessionSettings;
   s.blackBackground = state.blackBackground;
   PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
   frame.lowerBand = kStatisticsBand;
@@ -252,10 +255,7 @@ namespace {
 
 // Everything one call of the view works on.
 struct View {
-  Console& console;
-  PlotDevice& device;
-  const ProtectedFiles& protectedFiles;
-  std::ostream& report;
+  const Session& session;
   SingleClassViewState& state;
   const AgeClassSet& classes;
   const CloudSet& set;
@@ -271,13 +271,13 @@ enum class Next {
 };
 
 void draw(const View& v, PlotDestination destination = PlotDestination::Screen) {
-  drawView(v.console, v.device, v.protectedFiles, v.state, v.sessionSettings, v.variable, destination);
+  drawView(v.session, v.state, v.sessionSettings, v.variable, destination);
 }
 
 // The reset at entry, the report's entry line and the statistics header.
 void enter(const View& v) {
-  appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);
-  v.report << "\n from Tamberplt4 *****\n";
+  appearance(v.session.console, v.state, v.sessionSettings, kAppearanceReset);
+  v.session.report << "\n from Tamberplt4 *****\n";
   v.state.statisticsHeader = padRight(kStatisticsHeader, kViewTextLength);
 }
 
@@ -292,7 +292,7 @@ bool anyClassToShow(const View& v) {
 // arrays, its limits and ticks in the session's settings, and a drawing.
 void showClass(const View& v, int k) {
   v.state.selectedClass = k;
-  describeClass(v.report, v.state, v.classes, v.set, k);
+  describeClass(v.session.report, v.state, v.classes, v.set, k);
   fillWorkArrays(v.state, v.set, k);
   singleClassLimits(v.state, v.sessionSettings);
   draw(v);
@@ -300,17 +300,17 @@ void showClass(const View& v, int k) {
 
 // One pass of the plot menu: shows it, reads the answer and carries it out.
 Next plotMenu(const View& v) {
-  printPlotMenu(v.console);
-  std::optional<int> answer = v.console.fixedInt(2);
+  printPlotMenu(v.session.console);
+  std::optional<int> answer = v.session.console.fixedInt(2);
   if (!answer) {
-    unknownOption(v.console);
+    unknownOption(v.session.console);
     return Next::Menu;
   }
   const int n = *answer;
   v.state.choice = n;
   if (n < 0) return Next::Return;
   if (n >= 1 && n <= 19) {
-    appearance(v.console, v.state, v.sessionSettings, n);
+    appearance(v.session.console, v.state, v.sessionSettings, n);
     return Next::Menu;
   }
   switch (n) {
@@ -320,18 +320,18 @@ Next plotMenu(const View& v) {
     case kViewAnotherClass:
       return Next::SelectClass;
     case kSaveSplines:
-      savespline(v.console, v.protectedFiles, v.classes, v.set.splines, v.set.summary.maxNs);
+      savespline(v.session.console, v.session.protectedFiles, v.classes, v.set.splines, v.set.summary.maxNs);
       return Next::Menu;
     case kSaveMono:
     case kSaveColour:
       draw(v, n == kSaveMono ? PlotDestination::BlackAndWhiteFile : PlotDestination::ColourFile);
       return Next::Menu;
     case kAppearanceReset:
-      appearance(v.console, v.state, v.sessionSettings, kAppearanceReset);
+      appearance(v.session.console, v.state, v.sessionSettings, kAppearanceReset);
       draw(v);
       return Next::Menu;
     default:
-      unknownOption(v.console);
+      unknownOption(v.session.console);
       return Next::Menu;
   }
 }
@@ -342,11 +342,11 @@ void viewClasses(const View& v) {
   enter(v);
   // Without a class to show the selection menu could never be left.
   if (!anyClassToShow(v)) {
-    showNotice(v.console, withPause({"There is no age class to show."}));
+    showNotice(v.session.console, withPause({"There is no age class to show."}));
     return;
   }
   for (;;) {
-    showClass(v, selectClass(v.console, v.classes, v.set));
+    showClass(v, selectClass(v.session.console, v.classes, v.set));
     Next next = Next::Menu;
     while (next == Next::Menu) next = plotMenu(v);
     if (next == Next::Return) return;
@@ -355,15 +355,14 @@ void viewClasses(const View& v) {
 
 }  // namespace
 
-void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-                SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
+void Tamberplt4(const Session& session, SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
                 PlotSettings& sessionSettings, AnalysisVariable variable) {
   // The view works on the session's settings and computes an axis window of
   // its own for each class it shows; the cloud plot gets its own back when
   // the view returns, so that its next drawing does not clip every dot and
   // spline outside the last class's years.
   const AxisWindow cloudWindow = sessionSettings;
-  viewClasses(View{console, device, protectedFiles, report, state, classes, set, sessionSettings, variable});
+  viewClasses(View{session, state, classes, set, sessionSettings, variable});
   static_cast<AxisWindow&>(sessionSettings) = cloudWindow;
 }
 

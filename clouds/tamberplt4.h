@@ -19,6 +19,7 @@
 #include "dataset/dataset.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
+#include "plotting/session.h"
 
 namespace tamber {
 
@@ -60,10 +61,8 @@ struct SingleClassViewState {
 // `classes`, `set.clouds` and `set.splines` are read only; the 66 answer
 // writes the splines of all classes with their standard errors (savespline,
 // rows up to set.summary.maxNs).
-void Tamberplt4(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, std::ostream& report,
-                SingleClassViewState& state,
-                const AgeClassSet& classes, const CloudSet& set, PlotSettings& sessionSettings,
-                AnalysisVariable variable);
+void Tamberplt4(const Session& session, SingleClassViewState& state, const AgeClassSet& classes, const CloudSet& set,
+                PlotSettings& sessionSettings, AnalysisVariable variable);
 
 // Limits and ticks of one class (the settings' xLow..yHigh and the x and y
 // major intervals and minor counts), from its per-year years, lower and upper

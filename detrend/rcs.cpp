@@ -172,13 +172,16 @@ SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
   return extras;
 }
 
-void regionalCurveStandardisation(Console& c, PlotDevice& device, const ProtectedFiles& protectedFiles,
-                                  SeriesPlotState& plots, RingWidthDataset& d, RegionalCurve& rc, int& jdt, int& bandwidth, const std::string& inputFileName) {
+void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
+                                  RcsState& state) {
+  Console& c = session.console;
+  RegionalCurve& rc = state.curve;
   rc = meanByAge(d);
   for (;;) {
-    jdt = askRcsJdt(c);
-    fitRegionalCurve(c, rc, jdt, bandwidth);
-    plotseries(c, device, protectedFiles, plots, d, regionalCurvePlot(rc.curve), inputFileName, kSeriesByAgeOption);
+    state.jdt = askRcsJdt(c);
+    int bandwidth = 0;
+    fitRegionalCurve(c, rc, state.jdt, bandwidth);
+    plotseries(session, plots, d, regionalCurvePlot(rc.curve), kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
     c.menuPrompt("Enter [T]rue or [F]alse > ");
@@ -188,10 +191,10 @@ void regionalCurveStandardisation(Console& c, PlotDevice& device, const Protecte
   c.menuLine("Do you want to save the current RCS mean and spline fit");
   c.menuLine("data ?");
   c.menuPrompt("Enter [T]rue or [F]alse > ");
-  if (c.trueFalse()) saveCurve(c, protectedFiles, rc, inputFileName);
+  if (c.trueFalse()) saveCurve(c, session.protectedFiles, rc, session.inputFileName);
 
   showLines(c, standardisationNotice(standardise(d, rc)));
-  plotseries(c, device, protectedFiles, plots, d, rcsIndexPlot(), inputFileName, kSeriesByAgeOption);
+  plotseries(session, plots, d, rcsIndexPlot(), kSeriesByAgeOption);
 }
 
 }  // namespace tamber

@@ -89,13 +89,19 @@ SeriesPlotExtras rcsIndexPlot();
 // dialogue.
 SeriesPlotExtras regionalCurvePlot(std::span<const float> curve);
 
+// What regional curve standardisation keeps for the run: the last curve and
+// the spline parameter it was fitted with.
+struct RcsState {
+  RegionalCurve curve;  // the RCS mean and curve, first value at the dataset's minAge
+  int jdt = 0;
+};
+
 // The whole procedure of variable 3, run right after loading the raw values
-// and writing their summary: mean, the refit dialogue with its plot, the
-// optional "TamberRCS_out" file, standardisation and the closing plot of the
-// index series. `jdt` and `bandwidth` are the program's shared spline
-// parameter and the bandwidth used.
-void regionalCurveStandardisation(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
-                                  SeriesPlotState& plots, RingWidthDataset& dataset, RegionalCurve& curve, int& jdt, int& bandwidth,
-                                  const std::string& inputFileName);
+// and writing their summary: mean, the refit dialogue with its plot (asking
+// the spline parameter each time), the optional "TamberRCS_out" file,
+// standardisation and the closing plot of the index series. The series plots
+// keep their appearance in `plots`.
+void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& dataset,
+                                  RcsState& state);
 
 }  // namespace tamber

@@ -212,14 +212,15 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
 
 }  // namespace
 
-void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
-                int mainMenuOption, PlotDestination destination) {
+void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,
+                const SeriesPlotExtras& extras, int mainMenuOption, PlotDestination destination) {
+  Console& console = session.console;
+  PlotDevice& device = session.device;
   const int option = seriesOption(mainMenuOption);
   const bool byAge = option == kSeriesByAgeOption;
   const PlotSettings& s = state.settings;
-  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), extras.yLabel, inputFileName};
-  std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
+  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), extras.yLabel, session.inputFileName};
+  std::optional<PlotInProgress> plot = openPlot(console, device, session.protectedFiles, destination, s, frame);
   if (!plot) return;
 
   // Upper panel: one line per series, then the owner's curve over them.
@@ -276,18 +277,15 @@ namespace {
 
 // Everything one call of the series plots works on.
 struct SeriesPlotCall {
-  Console& console;
-  PlotDevice& device;
-  const ProtectedFiles& protectedFiles;
+  const Session& session;
   SeriesPlotState& state;
   const RingWidthDataset& dataset;
   const SeriesPlotExtras& extras;
-  const std::string& inputFileName;
   int option;  // kSeriesByAgeOption or kSeriesByYearOption
 };
 
 void draw(const SeriesPlotCall& p, PlotDestination destination = PlotDestination::Screen) {
-  drawSeries(p.console, p.device, p.protectedFiles, p.state, p.dataset, p.extras, p.inputFileName,
+  drawSeries(p.session, p.state, p.dataset, p.extras,
              p.option, destination);
 }
 
@@ -316,14 +314,14 @@ void appearance(const SeriesPlotCall& p, int choice) {
     resetSeriesAppearance(p.state.settings);
     return;
   }
-  plotappear(p.console, p.state.settings, choice, choicesOf(p));
+  plotappear(p.session.console, p.state.settings, choice, choicesOf(p));
 }
 
 // Carries out one answer of the PLOT Options Menu (nullopt: unreadable);
 // false when the answer leaves the menu.
 bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
   if (!answer) {
-    refuseOption(p.console, "Unknown option re-enter a valid number");
+    refuseOption(p.session.console, "Unknown option re-enter a valid number");
     return true;
   }
   const int n = *answer;
@@ -341,11 +339,11 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       if (offered(p, n)) {
         appearance(p, n);
       } else {
-        refuseOption(p.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
+        refuseOption(p.session.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
       }
       break;
     case 66:
-      saveseries(p.console, p.protectedFiles, p.dataset,
+      saveseries(p.session.console, p.session.protectedFiles, p.dataset,
                  p.option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear);
       break;
     case 77:
@@ -357,7 +355,7 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       drawWithAutomaticAxes(p);
       break;
     default:
-      refuseOption(p.console, "Unknown option re-enter a valid number");
+      refuseOption(p.session.console, "Unknown option re-enter a valid number");
       break;
   }
   return true;
@@ -365,11 +363,10 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
 
 }  // namespace
 
-void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
-                int mainMenuOption) {
-  const SeriesPlotCall p{console, device, protectedFiles, state, dataset, extras, inputFileName,
-                         seriesOption(mainMenuOption)};
+void plotseries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,
+                const SeriesPlotExtras& extras, int mainMenuOption) {
+  Console& console = session.console;
+  const SeriesPlotCall p{session, state, dataset, extras, seriesOption(mainMenuOption)};
   appearance(p, kAppearanceReset);
   drawWithAutomaticAxes(p);
   for (;;) {

@@ -12,6 +12,7 @@
 #include "plotting/plot_device.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/plotappear.h"
+#include "plotting/session.h"
 
 namespace tamber {
 
@@ -48,9 +49,8 @@ struct SeriesPlotExtras {
 // `extras` are the owner's (see SeriesPlotExtras). `inputFileName` is the
 // title. `mainMenuOption` is 1 (by cambial age) or 2 (by calendar year).
 // Saved plots and series files never replace one of `protectedFiles`.
-void plotseries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
-                int mainMenuOption);
+void plotseries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,
+                const SeriesPlotExtras& extras, int mainMenuOption);
 
 // The series plots' appearance choices: the common ones, and the colour (3)
 // and style (6) of the series' lines. Symbol colour and type (5, 7) do not
@@ -69,8 +69,8 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const S
 
 // One drawing of the series plot, on the screen or into a file the user
 // names.
-void drawSeries(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles, SeriesPlotState& state,
-                const RingWidthDataset& dataset, const SeriesPlotExtras& extras, const std::string& inputFileName,
-                int mainMenuOption, PlotDestination destination = PlotDestination::Screen);
+void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,
+                const SeriesPlotExtras& extras, int mainMenuOption,
+                PlotDestination destination = PlotDestination::Screen);
 
 }  // namespace tamber

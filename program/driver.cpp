@@ -42,12 +42,11 @@ struct ProgramState {
   ProtectedFiles protectedFiles;  // the input files and the report: no output may replace them
   ReportFile report;
   AnalysisVariable variable = AnalysisVariable::Raw;
-  int jdt = 0;
   RingWidthDataset dataset;
-  int bandwidth = 0;           // the bandwidth of the last regional curve
-  RegionalCurve regionalCurve;  // the RCS mean and curve, first value at dataset.minAge
   std::unique_ptr<PlotDevice> device = makePlotDevice();
+  // One state record per subsystem.
   SeriesPlotState seriesPlots;
+  RcsState rcs;
   DotCloudSession dotClouds;
 
   std::string inputPath() const { return std::string(trimRight(inputFileName)); }
@@ -230,10 +229,11 @@ void showReadNotes(Console& c, const RingWidthDataset& d) {
 
 // Choice of variable, loading and summary: entered at start and from main-menu
 // option 4.
-void chooseVariableAndLoad(Console& c, ProgramState& s) {
+void chooseVariableAndLoad(const Session& session, ProgramState& s) {
+  Console& c = session.console;
   if (!inputFileExists(s.inputPath())) throw cannotOpenRingWidthFile(s.inputPath());
   s.variable = askVariable(c);
-  if (s.variable == AnalysisVariable::SplineTrend) s.jdt = splineDetrendingMenu(c);
+  const int jdt = s.variable == AnalysisVariable::SplineTrend ? splineDetrendingMenu(c) : 0;
   c.blank();
   c.line(" Processing file " + s.inputFileName);
   TextLines file(s.inputPath());
@@ -243,7 +243,7 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   }
   openReport(s);
   checkPlotLog(s);
-  SeriesSpliner spliner = seriesSpliner(c, s.jdt);
+  SeriesSpliner spliner = seriesSpliner(c, jdt);
   whileDoing("loading the ring-width file " + s.inputPath(),
              [&] { loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset); });
   showReadNotes(c, s.dataset);
@@ -251,8 +251,7 @@ void chooseVariableAndLoad(Console& c, ProgramState& s) {
   writeSummary(s.report, s.inputFileName, s.dataset);
   if (s.variable == AnalysisVariable::RcsIndex) {
     whileDoing("standardising the series by the regional curve", [&] {
-      regionalCurveStandardisation(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, s.regionalCurve, s.jdt,
-                                   s.bandwidth, s.inputFileName);
+      regionalCurveStandardisation(session, s.seriesPlots, s.dataset, s.rcs);
     });
   }
 }
@@ -300,10 +299,11 @@ void runProgram(Console& c) {
   ProgramState s;
   showBanner(c);
   s.inputFileName = askInputFile(c);
+  const Session session{c, *s.device, s.protectedFiles, s.report, s.inputFileName};
   PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName);
   s.pithOffsets = std::move(pith.offsets);
   if (pith.identity) s.protectedFiles.protect(FileRole::PithOffsets, pith.name, *pith.identity);
-  chooseVariableAndLoad(c, s);
+  chooseVariableAndLoad(session, s);
 
   for (;;) {
     int option = mainMenu(c);
@@ -311,17 +311,16 @@ void runProgram(Console& c) {
       case 1:
       case 2:
         whileDoing("showing the series", [&] {
-          plotseries(c, *s.device, s.protectedFiles, s.seriesPlots, s.dataset, seriesPlotOf(s.variable),
-                     s.inputFileName, option);
+          plotseries(session, s.seriesPlots, s.dataset, seriesPlotOf(s.variable), option);
         });
         break;
       case 3:
         whileDoing("working with the age-class clouds", [&] {
-          dotcloud(c, *s.device, s.protectedFiles, s.report, s.dotClouds, s.dataset, s.variable, s.inputFileName);
+          dotcloud(session, s.dotClouds, s.dataset, s.variable);
         });
         break;
       case 4:
-        chooseVariableAndLoad(c, s);
+        chooseVariableAndLoad(session, s);
         break;
       case 5:
         s.report.close();  // a close that fails ends the run with the report's message

@@ -140,8 +140,10 @@ struct Picture {
   Calls draw(const CloudView& view, PlotDestination destination = PlotDestination::Screen,
              const std::string& answers = "") {
     testing::DrawingDialogue dialogue(answers);
-    drawClouds(dialogue.console(), dialogue.device(), ProtectedFiles{}, destination, settings, classes, set, labels,
-               "gp.rwl                                  ", view);
+    std::ostringstream report;
+    drawClouds(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report,
+                       "gp.rwl                                  "},
+               destination, settings, classes, set, labels, view);
     return dialogue.calls();
   }
 };

@@ -62,7 +62,7 @@ SessionRun visit(DotCloudSession& session, const RingWidthDataset& d, const std:
                  AnalysisVariable variable = AnalysisVariable::Raw) {
   testing::DrawingDialogue dialogue(answers);
   std::ostringstream report;
-  dotcloud(dialogue.console(), dialogue.device(), ProtectedFiles{}, report, session, d, variable, kTitle);
+  dotcloud(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report, kTitle}, session, d, variable);
   dialogue.expectAllAnswersRead();
   return {dialogue.screen(), report.str(), dialogue.calls()};
 }
@@ -261,7 +261,7 @@ TEST(Dotcloud, UnreadableAngleEndsTheRun) {
   Console console(in, out);
   RecordingDevice device;
   try {
-    dotcloud(console, device, ProtectedFiles{}, report, session, woods(), AnalysisVariable::Raw, kTitle);
+    dotcloud(Session{console, device, ProtectedFiles{}, report, kTitle}, session, woods(), AnalysisVariable::Raw);
     FAIL() << "no input-conversion error";
   } catch (const InputConversionError& error) {
     EXPECT_NE(error.message.find("\"ab\\x1B\""), std::string::npos) << error.message;

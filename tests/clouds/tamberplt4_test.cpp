@@ -36,15 +36,15 @@ struct ClassData {
   float (*dotValue)(int year);
 };
 
-struct Session {
+struct ViewSession {
   AgeClassSet classes;
   CloudSet set;
   PlotSettings settings;
   SingleClassViewState state;
 };
 
-Session makeSession(const std::vector<ClassData>& data) {
-  Session s;
+ViewSession makeSession(const std::vector<ClassData>& data) {
+  ViewSession s;
   s.classes.classCount = static_cast<int>(data.size());
   for (std::size_t i = 0; i < data.size(); ++i) {
     const ClassData& d = data[i];
@@ -72,7 +72,7 @@ Session makeSession(const std::vector<ClassData>& data) {
 // Class 1: ages 1-20. Class 2: ages 21-40 with bandwidth 31.6, dots
 // 1803-1994 and error bounds 0.4 to 3.2. Class 3: ages 41-60, a straight-line
 // fit (bandwidth 1e10) whose bounds run from 2.5 to 8.5.
-Session threeClasses() {
+ViewSession threeClasses() {
   return makeSession({
       {1, 20, 12.4f, {12.4f, 5.2f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f, 30.0f}, 1850, 1990,
        [](int) { return 1.0f; }, [](int) { return 0.1f; }, [](int y) { return 0.8f + 0.1f * (y % 4); }},
@@ -90,11 +90,11 @@ struct ViewRun {
   Calls calls;
 };
 
-ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variable = AnalysisVariable::Raw) {
+ViewRun runView(ViewSession& s, const std::string& answers, AnalysisVariable variable = AnalysisVariable::Raw) {
   testing::DrawingDialogue dialogue(answers);
   std::ostringstream report;
-  Tamberplt4(dialogue.console(), dialogue.device(), ProtectedFiles{}, report, s.state, s.classes, s.set, s.settings,
-             variable);
+  Tamberplt4(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report, "gp.rwl"}, s.state, s.classes,
+             s.set, s.settings, variable);
   dialogue.expectAllAnswersRead();
   return {dialogue.screen(), report.str(), dialogue.calls()};
 }
@@ -105,7 +105,7 @@ ViewRun runView(Session& s, const std::string& answers, AnalysisVariable variabl
 // The report gets the entry line and one block per class viewed, the texts at
 // their full 256 characters.
 TEST(Tamberplt4, SelectionRefusalsAndTwoClassesViewed) {
-  Session s = threeClasses();
+  ViewSession s = threeClasses();
   ScratchDir dir;
   const std::string splineFile = (dir.path() / "splines.dat").string();
   ViewRun run = runView(s, "0\n\n\n\n4\n\n-1\n\nx\n\n2\n22\n\n7x\n\n66\n" + splineFile + "\n55\n3\n-1\n");
@@ -193,7 +193,7 @@ TEST(Tamberplt4, LimitsAndTicks) {
 // the cloud plot's own window (limits and ticks) is back in the session's
 // settings: leaving class 2's window there clipped the next cloud plot.
 TEST(Tamberplt4, DrawingSequenceAndDevices) {
-  Session s = threeClasses();
+  ViewSession s = threeClasses();
   PlotSettings& w = s.settings;
   w.xLow = 1570.0f, w.xHigh = 2000.0f, w.yLow = -0.25f, w.yHigh = 6.5f, w.zLow = 0.5f, w.zHigh = 4.5f;
   w.xMajorTick = 50.0f, w.yMajorTick = 2.0f, w.zMajorTick = 0.0f;
@@ -275,7 +275,7 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
 // colour of class 1, in the panel and in the key; the error-bound colour [2]
 // stays.
 TEST(Tamberplt4, SplineColourIsTheSessionsClassOneColour) {
-  Session s = threeClasses();
+  ViewSession s = threeClasses();
   s.settings.lineColour[2] = 2;
   ViewRun run = runView(s, "2\n3\n1\n4\n0\n-1\n");
   EXPECT_EQ(s.settings.lineColour[1], 4);
@@ -305,7 +305,7 @@ TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
     int splineStyle, boundsStyle, drawn;
   };
   for (const Case& c : {Case{1, 1, 2}, Case{1, 3, 3}, Case{8, 8, 1}}) {
-    Session s = threeClasses();
+    ViewSession s = threeClasses();
     s.settings.lineStyle[1] = c.splineStyle;
     s.settings.lineStyle[2] = c.boundsStyle;
     ViewRun run = runView(s, "2\n-1\n");
@@ -328,7 +328,7 @@ TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
 // is black on white; the session's per-class entries stay. A black
 // background chosen here is the session's as well.
 TEST(Tamberplt4, BackgroundOfTheSession) {
-  Session s = threeClasses();
+  ViewSession s = threeClasses();
   s.settings.blackBackground = 1;
   s.settings.backgroundRed = s.settings.backgroundGreen = s.settings.backgroundBlue = 0;
   s.settings.textColour = 4;
@@ -357,7 +357,7 @@ TEST(Tamberplt4, BackgroundOfTheSession) {
 // an inverted window; without any class to show the view says so and returns
 // (its selection menu could never be left otherwise).
 TEST(Tamberplt4, ClassesWithoutDots) {
-  Session s = threeClasses();
+  ViewSession s = threeClasses();
   s.set.clouds[1] = DotCloud{};
   s.set.splines[2].splineYear.clear();
   ViewRun run = runView(s, "2\n\n3\n\n1\n-1\n");
@@ -365,7 +365,7 @@ TEST(Tamberplt4, ClassesWithoutDots) {
   EXPECT_EQ(s.state.selectedClass, 1);
   EXPECT_EQ(drawings(run.calls).size(), 1u);
 
-  Session none = makeSession({});
+  ViewSession none = makeSession({});
   ViewRun empty = runView(none, "\n");
   EXPECT_EQ(empty.screen, "\n             There is no age class to show.\n\n               Hit RETURN to continue : ");
   EXPECT_EQ(empty.report, "\n from Tamberplt4 *****\n");

@@ -172,7 +172,8 @@ std::string plotWithPlplot(const std::string& answers, AnalysisVariable code, in
   RingWidthDataset d = smallDataset();
   SeriesPlotExtras extras;
   if (code == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
-  plotseries(console, device, ProtectedFiles{}, state, d, extras, "oak.rwl", option);
+  std::ostringstream report;
+  plotseries(Session{console, device, ProtectedFiles{}, report, "oak.rwl"}, state, d, extras, option);
   return out.str();
 }
 

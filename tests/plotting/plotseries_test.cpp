@@ -58,8 +58,9 @@ PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, co
             std::span<const float> curve = {}) {
   testing::DrawingDialogue dialogue(answers);
   SeriesPlotState state;
-  plotseries(dialogue.console(), dialogue.device(), ProtectedFiles{}, state, d, extrasOf(code, curve), "oak.rwl",
-             option);
+  std::ostringstream report;
+  plotseries(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report, "oak.rwl"}, state, d,
+             extrasOf(code, curve), option);
   dialogue.expectAllAnswersRead();
   return {dialogue.screen(), dialogue.calls()};
 }

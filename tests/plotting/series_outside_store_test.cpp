@@ -40,7 +40,9 @@ TEST(SeriesOutsideTheStore, PlotDrawsOnlyStoredValues) {
   std::istringstream in("-1\n");
   std::ostringstream out;
   Console console(in, out);
-  plotseries(console, device, ProtectedFiles{}, state, d, SeriesPlotExtras{}, "oak.rwl", kSeriesByAgeOption);
+  std::ostringstream report;
+  plotseries(Session{console, device, ProtectedFiles{}, report, "oak.rwl"}, state, d, SeriesPlotExtras{},
+             kSeriesByAgeOption);
   EXPECT_EQ(matching(device.calls(), "plline("), (Calls{
                                                      "plline(3, {1, 2, 3}, {1, 1.5, 2})",
                                                      "plline(2, {3, 4}, {0.5, 1.5})",
