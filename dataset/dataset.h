@@ -40,7 +40,6 @@ enum class AnalysisVariable : int {
   Raw = 1,          // raw ring widths
   SplineTrend = 2,  // each series replaced by its smoothing spline
   RcsIndex = 3,     // ring width divided by the regional curve
-  RcsCurve = 4,     // raw widths shown with the regional curve (inside RCS only)
 };
 
 // 8 characters, blank-padded, as in columns 1-8 of the series' first line.

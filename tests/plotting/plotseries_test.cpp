@@ -36,25 +36,29 @@ struct PlotRun {
   Calls calls;
 };
 
-// The series plot as each variable's owner makes it: the spline trend's
-// label, the RCS index plot, the regional curve over the ring widths.
-SeriesPlotExtras extrasOf(AnalysisVariable code, std::span<const float> curve = {}) {
+// The series plots the program makes: one per variable, and the regional
+// curve over the ring widths (inside RCS).
+enum class PlotOf { Raw, SplineTrend, RcsIndex, RcsCurve };
+
+// Each plot as its owner makes it: the spline trend's label, the RCS index
+// plot, the regional curve over the ring widths.
+SeriesPlotExtras extrasOf(PlotOf code, std::span<const float> curve = {}) {
   switch (code) {
-    case AnalysisVariable::SplineTrend: {
+    case PlotOf::SplineTrend: {
       SeriesPlotExtras extras;
       extras.yLabel = "Spline Values(mm.)";
       return extras;
     }
-    case AnalysisVariable::RcsIndex:
+    case PlotOf::RcsIndex:
       return rcsIndexPlot();
-    case AnalysisVariable::RcsCurve:
+    case PlotOf::RcsCurve:
       return regionalCurvePlot(curve);
     default:
       return {};
   }
 }
 
-PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, const std::string& answers,
+PlotRun runPlot(const RingWidthDataset& d, PlotOf code, int option, const std::string& answers,
             std::span<const float> curve = {}) {
   testing::DrawingDialogue dialogue(answers);
   SeriesPlotState state;
@@ -70,7 +74,7 @@ PlotRun runPlot(const RingWidthDataset& d, AnalysisVariable code, int option, co
 // continuous and three times as wide, the sample depth with its labels
 // across the axis, the RCS note in the text colour, plend.
 TEST(SeriesPlot, RegionalCurveSequence) {
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
+  PlotRun run = runPlot(twoSeries(), PlotOf::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
   EXPECT_EQ(run.calls, testing::openingThen("win3", {
                            "plwind(0, 10, 0, 3)",
                            "plcol0(15)",
@@ -110,7 +114,7 @@ TEST(SeriesPlot, RegionalCurveSequence) {
 // ages, the wrong depth array, the colour map not following the background,
 // and settings not reaching both panels.
 TEST(SeriesPlot, ByYearWithChangedAppearance) {
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByYearOption,
+  PlotRun run = runPlot(twoSeries(), PlotOf::Raw, kSeriesByYearOption,
                     "1\n0\n2\n4\n3\n13\n4\n11\n6\n3\n0\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 2u);
@@ -153,7 +157,7 @@ TEST(SeriesPlot, ByYearWithChangedAppearance) {
 TEST(SeriesAxes, LimitsAndTicks) {
   struct Case {
     int option;
-    AnalysisVariable code;
+    PlotOf code;
     int minYear, maxYear, maxAge;
     float yMin, yMax;
     float xLow, xHigh, yLow, yHigh, xMajor;
@@ -161,7 +165,7 @@ TEST(SeriesAxes, LimitsAndTicks) {
     float yMajor;
     int yMinor;
   };
-  const AnalysisVariable raw = AnalysisVariable::Raw;
+  const PlotOf raw = PlotOf::Raw;
   const Case cases[] = {
       {1, raw, 1801, 1990, 347, 0.1f, 5.2f, 0, 350, 0, 6, 50, 5, 1, 5},   // R = 350; NINT(5.7) = 6
       {1, raw, 1801, 1990, 350, 0.1f, 9.0f, 0, 360, 0, 10, 50, 5, 1, 5},  // NINT(9.5) = 10
@@ -178,7 +182,7 @@ TEST(SeriesAxes, LimitsAndTicks) {
       // Years BC: the low limit and the next ten above as for years AD
       // (-1689 gives -1698 as 1801 gives 1792; -1488 gives -1480).
       {2, raw, -1689, -1488, 10, 0.1f, 3.0f, -1698, -1480, 0, 4, 50, 5, 1, 10},  // R = 219
-      {1, AnalysisVariable::RcsIndex, 1801, 1990, 347, 0.25f, 2.7f, 0, 350, 0.25f - 0.1f, 3, 50, 5, 1, 10},
+      {1, PlotOf::RcsIndex, 1801, 1990, 347, 0.25f, 2.7f, 0, 350, 0.25f - 0.1f, 3, 50, 5, 1, 10},
   };
   for (const Case& c : cases) {
     RingWidthDataset d;
@@ -228,7 +232,7 @@ TEST(SeriesAxes, DepthTicks) {
 // Catches changed texts, the "not available" number not right-justified in
 // two columns, and a missing RETURN pause.
 TEST(SeriesMenu, RefusedAnswersTranscript) {
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByAgeOption,
+  PlotRun run = runPlot(twoSeries(), PlotOf::Raw, kSeriesByAgeOption,
                     "7\n\n5\n\n18\n\n50\nab\n\nx\n\n\n8\n30\n66\n3\n-1\n");
   EXPECT_MATCHES_FIXTURE(run.transcript, testing::fixturePath("plotting/series_menu.txt"));
   // The entry drawing and the one of the empty answer (read as 0).
@@ -239,7 +243,7 @@ TEST(SeriesMenu, RefusedAnswersTranscript) {
 // page (White(0) ... Black(15)), 16 refused, 3 accepted and used for the
 // curve at the next drawing.
 TEST(SeriesMenu, RcsFitColourTranscript) {
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::RcsCurve, kSeriesByAgeOption, "5\n16\n-1\n3\n0\n-1\n", kCurve);
+  PlotRun run = runPlot(twoSeries(), PlotOf::RcsCurve, kSeriesByAgeOption, "5\n16\n-1\n3\n0\n-1\n", kCurve);
   EXPECT_MATCHES_FIXTURE(run.transcript, testing::fixturePath("plotting/series_menu_rcs.txt"));
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 2u);
@@ -258,7 +262,7 @@ TEST(SeriesMenu, RcsFitColourTranscript) {
 // stay; RESET brings back the automatic limits. Catches REPLOT running the
 // automatic set-up, and [99] not running it.
 TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::Raw, kSeriesByAgeOption, "14\n400\n8\n100\n0\n99\n-1\n");
+  PlotRun run = runPlot(twoSeries(), PlotOf::Raw, kSeriesByAgeOption, "14\n400\n8\n100\n0\n99\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 3u);
   EXPECT_EQ(countCalls(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
@@ -273,7 +277,7 @@ TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
 TEST(SeriesMenu, SavePlotThenScreen) {
   testing::ScratchDir dir;
   const std::string file = (dir.path() / "series.ps").string();
-  PlotRun run = runPlot(twoSeries(), AnalysisVariable::SplineTrend, kSeriesByAgeOption,
+  PlotRun run = runPlot(twoSeries(), PlotOf::SplineTrend, kSeriesByAgeOption,
                     "14\n400\n77\n" + file + "\n0\n88\n\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 3u);  // entry, [77], [0]; the [88] was cancelled
@@ -294,14 +298,14 @@ TEST(SeriesMenu, SavePlotThenScreen) {
 // values have neither.
 TEST(SeriesPlot, RcsIndexAxisAndNote) {
   RingWidthDataset d = twoSeries();
-  PlotRun index = runPlot(d, AnalysisVariable::RcsIndex, kSeriesByAgeOption, "-1\n");
+  PlotRun index = runPlot(d, PlotOf::RcsIndex, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(testing::matching(index.calls, "plwind(").front(), "plwind(0, 10, " + logNumber(0.5f - 0.1f) + ", 3)");
   EXPECT_EQ(testing::matching(index.calls, "pllab(").front(),
             "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
   ASSERT_GE(index.calls.size(), 3u);
   EXPECT_EQ(index.calls[index.calls.size() - 3], "plcol0(15)");
   EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
-  PlotRun raw = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
+  PlotRun raw = runPlot(d, PlotOf::Raw, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex("), 0);
 }
 
@@ -313,7 +317,7 @@ TEST(SeriesPlot, LineBreaksAtMissingRings) {
   RingWidthDataset d = buildDataset(
       {{"GAP", 1901, 0, 100, {100, kMissingRing, 150, 200, kMissingRing, 250, kMissingRing, kMissingRing}},
        {"FULL", 1901, 0, 100, {50, 50}}});
-  PlotRun run = runPlot(d, AnalysisVariable::Raw, kSeriesByYearOption, "-1\n");
+  PlotRun run = runPlot(d, PlotOf::Raw, kSeriesByYearOption, "-1\n");
   Calls lines;
   for (const std::string& call : run.calls) {
     if (call.starts_with("plline(")) lines.push_back(call);
@@ -327,9 +331,9 @@ TEST(SeriesPlot, LineBreaksAtMissingRings) {
 // complete plot sequence and the menu.
 TEST(SeriesPlot, EmptySeriesAndEmptyDataset) {
   RingWidthDataset d = buildDataset({{"A", 1901, 0, 100, {100, 150}}, {"E", 1950, 0, 100, {}}});
-  PlotRun run = runPlot(d, AnalysisVariable::Raw, kSeriesByAgeOption, "-1\n");
+  PlotRun run = runPlot(d, PlotOf::Raw, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(countCallsStartingWith(run.calls, "plline("), 2);  // series A and the depth curve
-  PlotRun empty = runPlot(RingWidthDataset{}, AnalysisVariable::Raw, kSeriesByYearOption, "-1\n");
+  PlotRun empty = runPlot(RingWidthDataset{}, PlotOf::Raw, kSeriesByYearOption, "-1\n");
   EXPECT_EQ(empty.calls.back(), "plend()");
 }
 
