@@ -159,6 +159,7 @@ SeriesPlotExtras rcsIndexPlot() {
   extras.yLabel = "RCS Index Values(mm.)";
   extras.axisBelowSmallest = true;
   extras.note = kRcsNote;
+  extras.indexValues = true;
   return extras;
 }
 

@@ -1,6 +1,7 @@
 #include "plotting/plotseries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -35,7 +36,7 @@ int depthAtAge(const DepthArray& depth, int age) {
   return age >= 1 && age <= kMaxYears ? depth[static_cast<std::size_t>(age)] : 0;
 }
 
-void printMenu(Console& console, const SeriesPlotExtras& extras) {
+void printMenu(Console& console, const SeriesPlotExtras& extras, int option) {
   console.blank(2);
   console.menuLine("************ PLOT Options Menu *************");
   console.menuLine(" REPLOT             [0]   Major Ticks X  [8] ");
@@ -47,6 +48,7 @@ void printMenu(Console& console, const SeriesPlotExtras& extras) {
   console.menuLine(" Line Style         [6]   Max. Y         [16]");
   console.menuLine(" Symbol type      [n/a]   Min. Y         [17]");
   console.menuLine(" (rescaling bottom plot Y axis is not allowed) ");
+  if (option == kSeriesByYearOption) console.menuLine(" CHRONOLOGY        [44]");
   console.menuLine(" SAVE data         [66]   SAVE plot(b/w) [77]");
   console.menuLine(" SAVE plot(color)  [88]   RESET options  [99]");
   console.menuLine(extras.returnRow);
@@ -250,6 +252,37 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
     device.plwidth(1.0);
   }
 
+  const bool chronology = !byAge && state.chronology.has_value();
+  if (chronology) {
+    // The chronology stands out as the curve does, its line broken at a
+    // year without rings.
+    device.pllsty(1);
+    const Chronology& c = *state.chronology;
+    line.x.clear();
+    line.y.clear();
+    auto drawRun = [&] {
+      if (line.count() == 0) return;
+      device.plcol0(0);
+      device.plwidth(7.0);
+      device.plline(line.count(), line.x.data(), line.y.data());
+      device.plcol0(s.lineColour[3]);
+      device.plwidth(3.0);
+      device.plline(line.count(), line.x.data(), line.y.data());
+      line.x.clear();
+      line.y.clear();
+    };
+    for (std::size_t j = 0; j < c.values.size(); ++j) {
+      if (std::isnan(c.values[j])) {
+        drawRun();
+        continue;
+      }
+      line.x.push_back(static_cast<double>(c.firstYear) + static_cast<double>(j));
+      line.y.push_back(c.values[j]);
+    }
+    drawRun();
+    device.plwidth(1.0);
+  }
+
   // Lower panel: sample depth by age or by year.
   line = depthLine(dataset, byAge);
   device.pladv(0);
@@ -266,6 +299,14 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
   device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
   device.plcol0(s.lineColour[1]);
   if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
+  if (chronology && line.count() > 0) {
+    // The chronology's sample depth (the rings that count in each year) in
+    // the chronology's colour.
+    device.plcol0(s.lineColour[3]);
+    device.plwidth(2.0);
+    device.plline(line.count(), line.x.data(), line.y.data());
+    device.plwidth(1.0);
+  }
   if (!extras.note.empty()) {
     device.plcol0(s.textColour);
     device.plmtex("b", 6.5, 0.36, 0.0, plotText(extras.note).c_str());
@@ -317,6 +358,40 @@ void appearance(const SeriesPlotCall& p, int choice) {
   plotappear(p.session.console, p.state.settings, choice, choicesOf(p));
 }
 
+const char* meanName(ChronologyMean mean) {
+  return mean == ChronologyMean::Robust ? "robust mean (Tukey biweight)" : "arithmetic mean";
+}
+
+// [44]: asks for the mean, builds the chronology of the plotted values and
+// its signal strength, writes the statistics to the report and draws.
+void chronologyDialogue(const SeriesPlotCall& p) {
+  Console& console = p.session.console;
+  const Question question{.blanksBefore = 1,
+                          .lines = {"________ CHRONOLOGY ________", "The mean of the series by calendar year:",
+                                    "Arithmetic mean                      [1]",
+                                    "Robust mean (Tukey biweight, C = 9)  [2]"},
+                          .prompt = "Enter the mean [1-2] : "};
+  const int answer = askUntilValid(console, question, &Console::freeIntOrStop, [](int value) -> std::optional<Notice> {
+    if (value == 1 || value == 2) return std::nullopt;
+    return Notice{.lines = {"You must enter 1 or 2"}, .then = Notice::Then::BlankLine, .indent = "   "};
+  });
+  const ChronologyMean mean = answer == 2 ? ChronologyMean::Robust : ChronologyMean::Arithmetic;
+  p.state.chronologyMean = mean;
+  p.state.chronology = buildChronology(p.dataset, mean);
+  const SignalStrength strength = signalStrength(p.dataset);
+
+  std::ostream& report = p.session.report;
+  report << "\n Chronology of " << std::string(trimRight(p.session.inputFileName)) << ", " << meanName(mean)
+         << " of the values by calendar year\n";
+  for (const std::string& line : signalStrengthReportLines(strength)) report << " " << line << "\n";
+
+  console.blank();
+  console.menuLine(std::string("The chronology (") + meanName(mean) + ") is drawn over the series,");
+  console.menuLine("its sample depth below; rbar and EPS are in the report file.");
+  console.menuLine(epsConsoleLine(strength));
+  draw(p);
+}
+
 // Carries out one answer of the PLOT Options Menu (nullopt: unreadable);
 // false when the answer leaves the menu.
 bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
@@ -342,9 +417,22 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
         refuseOption(p.session.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
       }
       break;
+    case kChronologyOption:
+      if (p.option == kSeriesByYearOption) {
+        chronologyDialogue(p);
+      } else {
+        refuseOption(p.session.console, "This Option [" + fmtI(n, 2) + "] not available for this plot");
+      }
+      break;
     case 66:
-      saveseries(p.session.console, p.session.protectedFiles, p.dataset,
-                 p.option == kSeriesByAgeOption ? SeriesAlignment::CambialAge : SeriesAlignment::CalendarYear);
+      if (p.option == kSeriesByAgeOption) {
+        saveseries(p.session.console, p.session.protectedFiles, p.dataset, SeriesAlignment::CambialAge);
+      } else {
+        const ChronologyFiles chronology{.mean = p.state.chronologyMean, .dataBank = p.extras.indexValues,
+                                         .title = p.dataset.title, .inputFileName = p.session.inputFileName};
+        saveseries(p.session.console, p.session.protectedFiles, p.dataset, SeriesAlignment::CalendarYear, {},
+                   &chronology);
+      }
       break;
     case 77:
     case 88:
@@ -367,10 +455,12 @@ void plotseries(const Session& session, SeriesPlotState& state, const RingWidthD
                 const SeriesPlotExtras& extras, int mainMenuOption) {
   Console& console = session.console;
   const SeriesPlotCall p{session, state, dataset, extras, seriesOption(mainMenuOption)};
+  state.chronology.reset();
+  state.chronologyMean = ChronologyMean::Arithmetic;
   appearance(p, kAppearanceReset);
   drawWithAutomaticAxes(p);
   for (;;) {
-    printMenu(console, extras);
+    printMenu(console, extras, p.option);
     if (!menuAnswer(p, console.fixedInt(2))) return;
   }
 }

@@ -2,11 +2,13 @@
 // The series plots: every series of the dataset at once, aligned by cambial
 // age (main-menu option 1) or placed on the calendar (option 2), with the
 // sample depth in the lower panel, followed by the PLOT Options Menu.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ground/console.h"
+#include "dataset/chronology.h"
 #include "dataset/dataset.h"
 #include "ground/output_files.h"
 #include "plotting/plot_device.h"
@@ -28,7 +30,15 @@ struct SeriesPlotState {
   float depthMax = 0.0f;                 // top of the sample-depth panel: largest depth + 1
   float depthTick = 0.0f;                // its major tick interval
   int depthMinorTicks = 0;               // and minor intervals; never user-settable
+  // The chronology drawn over the calendar-year plot since [44] (none at
+  // entry), and the mean it was built with, which the chronology files use.
+  std::optional<Chronology> chronology;
+  ChronologyMean chronologyMean = ChronologyMean::Arithmetic;
 };
+
+// The answer of the PLOT Options Menu that draws the chronology (calendar
+// years only).
+inline constexpr int kChronologyOption = 44;
 
 // What the owner of a series plot makes of it beyond the ring widths: the
 // values' label and axis, a curve drawn over the series by cambial age, a
@@ -43,12 +53,16 @@ struct SeriesPlotExtras {
   std::string choiceFiveRow = " Symbol color     [n/a]   Min. X         [15]";
   std::vector<AppearanceChoice> choices;  // offered besides seriesAppearanceChoices(); 5 and 7 refused unless here
   std::string returnRow = "           RETURN to MAIN MENU [-1]";
+  bool indexValues = false;        // dimensionless indices: the chronology may go to the data bank's layout
 };
 
 // Draws the series and runs the PLOT Options Menu until a negative answer.
-// `extras` are the owner's (see SeriesPlotExtras). `inputFileName` is the
-// title. `mainMenuOption` is 1 (by cambial age) or 2 (by calendar year).
-// Saved plots and series files never replace one of `protectedFiles`.
+// `extras` are the owner's (see SeriesPlotExtras); the session's input name
+// is the title. `mainMenuOption` is 1 (by cambial age) or 2 (by calendar
+// year). By calendar year the menu offers the chronology [44]: the mean of
+// the values by year, arithmetic or robust, drawn over the series, with its
+// signal strength in the report. Saved plots and series files never replace
+// one of the session's protected files.
 void plotseries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,
                 const SeriesPlotExtras& extras, int mainMenuOption);
 

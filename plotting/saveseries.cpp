@@ -142,30 +142,165 @@ std::string seriesSavedText(std::string_view name, const OutputOutcome& outcome)
   return "Series saved to file " + std::string(name) + ".";
 }
 
+namespace {
+
+std::string withoutLeadingBlanks(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+long long floorDecade(long long year) { return (year >= 0 ? year / 10 : -((-year + 9) / 10)) * 10; }
+
+// The menu's lines between the series choices and the return.
+std::vector<std::string> chronologyRows(const ChronologyFiles* chronology) {
+  if (!chronology) return {};
+  std::vector<std::string> rows{"Chronology - Column                    [4]"};
+  if (chronology->dataBank) rows.push_back("Chronology - data bank                 [5]");
+  return rows;
+}
+
+std::string refusalText(const ChronologyFiles* chronology) {
+  if (!chronology) return "Please enter a [1] [2] or [3]";
+  return chronology->dataBank ? "Please enter a [1] [2] [3] [4] or [5]" : "Please enter a [1] [2] [3] or [4]";
+}
+
+}  // namespace
+
+void writeChronologyColumns(const Chronology& c, std::ostream& out) {
+  const long long first = c.firstYear;
+  const long long last = first + static_cast<long long>(c.values.size()) - 1;
+  const int width = c.values.empty() ? 4
+                                     : std::max({4, static_cast<int>(fmtYear(first, 4).size()),
+                                                 static_cast<int>(fmtYear(last, 4).size())});
+  out << " " << std::string(static_cast<std::size_t>(width - 4), ' ') << "YEAR      CHRON         N\n";
+  for (std::size_t j = 0; j < c.values.size(); ++j) {
+    const double value = c.values[j];
+    out << " " << fmtI(first + static_cast<long long>(j), width)
+        << (std::isnan(value) ? std::string(11, ' ') : fmtF(value, 11, 4)) << fmtI(c.depth[j], 10) << "\n";
+  }
+}
+
+std::optional<CrnProblem> crnProblem(const Chronology& c) {
+  for (std::size_t j = 0; j < c.values.size(); ++j) {
+    const long long year = c.firstYear + static_cast<long long>(j);
+    if (year < -999 || year > 9999) return CrnProblem{CrnProblem::What::Year, static_cast<int>(year)};
+    const double value = c.values[j];
+    if (std::isnan(value) || c.depth[j] == 0) continue;
+    // 9990 marks a missing year: an index of 9.990 or more cannot be told
+    // from it.
+    const double units = std::round(value * 1000.0);
+    if (!(units >= -999.0 && units < 9990.0)) {
+      return CrnProblem{CrnProblem::What::Index, static_cast<int>(year), value};
+    }
+    if (c.depth[j] > 999) return CrnProblem{CrnProblem::What::Depth, static_cast<int>(year), value, c.depth[j]};
+  }
+  return std::nullopt;
+}
+
+std::string crnProblemText(const CrnProblem& p) {
+  const std::string start = "The chronology cannot be written in the data bank's layout: ";
+  switch (p.what) {
+    case CrnProblem::What::Year:
+      return start + "the year " + std::to_string(p.year) + " needs more than 4 columns; nothing is saved.";
+    case CrnProblem::What::Index:
+      return start + "its index in " + std::to_string(p.year) + ", " + withoutLeadingBlanks(fmtF(p.value, 12, 4)) +
+             ", needs more than 4 columns times 1000; nothing is saved.";
+    case CrnProblem::What::Depth:
+      return start + "its sample depth in " + std::to_string(p.year) + ", " + std::to_string(p.depth) +
+             ", needs more than 3 columns; nothing is saved.";
+  }
+  return start + "nothing is saved.";
+}
+
+std::string crnSiteId(std::string_view inputFileName) {
+  std::string_view name = trimRight(inputFileName);
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  std::string id;
+  for (char ch : name) {
+    if (ch == '.' || ch == ' ' || id.size() == 6) break;
+    id += ch;
+  }
+  if (id.empty()) id = "TAMBER";
+  return padColumns(id, 6);
+}
+
+void writeCrn(const Chronology& c, const std::string& siteId, const std::string& title, std::ostream& out) {
+  const std::string id = padColumns(siteId, 6);
+  out << padColumns(id + "   " + padColumns(std::string(trimRight(title)), 52), 80) << "\n";
+  out << padColumns(id, 80) << "\n";
+  out << padColumns(id, 80) << "\n";
+  if (c.values.empty()) return;
+  const long long first = c.firstYear;
+  const long long last = first + static_cast<long long>(c.values.size()) - 1;
+  for (long long decade = floorDecade(first); decade <= last; decade += 10) {
+    out << id << fmtI(decade, 4);
+    for (long long year = decade; year < decade + 10; ++year) {
+      const double value = c.valueIn(year);
+      const int depth = c.depthIn(year);
+      if (std::isnan(value) || depth == 0) {
+        out << "9990" << fmtI(0, 3);
+      } else {
+        out << fmtI(static_cast<long long>(std::round(value * 1000.0)), 4) << fmtI(depth, 3);
+      }
+    }
+    out << "\n";
+  }
+}
+
 void saveseries(Console& console, const ProtectedFiles& protectedFiles, const RingWidthDataset& dataset,
-                SeriesAlignment alignment, const std::filesystem::path& directory) {
+                SeriesAlignment alignment, const std::filesystem::path& directory,
+                const ChronologyFiles* chronology) {
+  const int lastChoice = !chronology ? 3 : chronology->dataBank ? 5 : 4;
   for (;;) {
     console.blank();
     console.menuLine("******** SAVE Data Options *************");
     console.menuLine("AGE Aligned or X-Dated Series - Decade [1]");
     console.menuLine("AGE Aligned or X-Dated Series");
     console.menuLine("        w/Sample Depth        - Column [2]");
+    for (const std::string& row : chronologyRows(chronology)) console.menuLine(row);
     console.menuLine("RETURN to Plot Menue                   [3]");
     console.menuLine("*****************************************");
     console.blank();
     console.menuPrompt("Enter Selection : ");
     std::optional<int> answer = console.fixedInt(1);
-    if (!answer || *answer < 1 || *answer > 3) {
+    if (!answer || *answer < 1 || *answer > lastChoice) {
       console.blank();
-      console.menuLine("Please enter a [1] [2] or [3]");
+      console.menuLine(refusalText(chronology));
       console.returnPause(kPauseText);
       continue;
     }
     if (*answer == 3) return;
 
+    auto pathOf = [&](const char* name) {
+      return (directory.empty() ? std::filesystem::path(name) : directory / name).string();
+    };
+    if (*answer >= 4) {
+      const Chronology built = buildChronology(dataset, chronology->mean);
+      const bool crn = *answer == 5;
+      const char* name = crn ? kChronologyCrnFile : kChronologyColumnFile;
+      console.blank();
+      if (const std::optional<CrnProblem> problem = crn ? crnProblem(built) : std::nullopt) {
+        console.menuLine(crnProblemText(*problem));
+      } else {
+        const OutputOutcome outcome = writeWholeFile(protectedFiles, pathOf(name), [&](std::ostream& file) {
+          if (crn) {
+            writeCrn(built, crnSiteId(chronology->inputFileName), chronology->title, file);
+          } else {
+            writeChronologyColumns(built, file);
+          }
+        });
+        console.menuLine(outcome.written() ? "Chronology saved to file " + std::string(name) + "."
+                                           : outputProblemText(name, outcome, "nothing is saved."));
+      }
+      console.blank();
+      console.returnPause(kPauseText);
+      continue;
+    }
+
     const SeriesLayout layout = *answer == 1 ? SeriesLayout::Decade : SeriesLayout::Column;
     const char* name = seriesFileName(layout, alignment);
-    const std::string path = (directory.empty() ? std::filesystem::path(name) : directory / name).string();
+    const std::string path = pathOf(name);
     const OutputOutcome outcome = writeWholeFile(
         protectedFiles, path, [&](std::ostream& file) { writeSeriesFile(dataset, layout, alignment, file); });
     console.blank();

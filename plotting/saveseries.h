@@ -14,12 +14,14 @@
 // menu (saveseries) names the file, writes it whole (writeWholeFile) and says
 // what became of it (seriesSavedText).
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "ground/console.h"
+#include "dataset/chronology.h"
 #include "dataset/dataset.h"
 #include "ground/output_files.h"
 
@@ -34,14 +36,63 @@ enum class SeriesLayout { Decade, Column };
 // continue on the following line in the same 9-column fields.
 inline constexpr int kColumnsPerLine = 21000;
 
+// What the calendar-year plot offers of its chronology in the SAVE Data
+// Options menu.
+struct ChronologyFiles {
+  ChronologyMean mean = ChronologyMean::Arithmetic;  // the mean the plot last drew
+  bool dataBank = false;     // index values: the data bank's chronology layout is offered too
+  std::string title;         // the ring-width file's title line: the title of the .crn header
+  std::string inputFileName; // its name as typed: the site id of the .crn
+};
+
+// The chronology files, by calendar year.
+inline constexpr const char* kChronologyColumnFile = "Xdated.chron.INC";
+inline constexpr const char* kChronologyCrnFile = "Xdated.chron.crn";
+
 // The SAVE Data Options menu: 1 writes the decade file, 2 the column file of
 // `alignment` into `directory` (the current directory when empty), 3
-// returns. Each choice writes a complete file and closes it; an existing file
+// returns. With `chronology` (the calendar-year plot) the menu offers the
+// chronology as a column file [4] and, for index values, in the data bank's
+// chronology layout [5]. Each choice writes a complete file and closes it; an existing file
 // is replaced by a complete new one only (writeWholeFile), never when it is one
 // of `protectedFiles`. A file refused or not written is named in a message;
 // the pause and the menu follow as after a written file.
 void saveseries(Console& console, const ProtectedFiles& protectedFiles, const RingWidthDataset& dataset,
-                SeriesAlignment alignment, const std::filesystem::path& directory = {});
+                SeriesAlignment alignment, const std::filesystem::path& directory = {},
+                const ChronologyFiles* chronology = nullptr);
+
+// The chronology as a column table: a heading, then one row per year of the
+// chronology: the year (4 columns, wider from -1000 down, as in the series
+// column file), the value in 11 columns with 4 decimals (blank in a year
+// without rings) and the sample depth in 10 columns.
+void writeChronologyColumns(const Chronology& chronology, std::ostream& out);
+
+// Why a chronology cannot be written in the data bank's layout: the first
+// year whose year, index or depth does not fit its columns.
+struct CrnProblem {
+  enum class What { Year, Index, Depth } what = What::Index;
+  int year = 0;
+  double value = 0.0;  // the index (What::Index)
+  int depth = 0;       // the depth (What::Depth)
+};
+std::optional<CrnProblem> crnProblem(const Chronology& chronology);
+// The console line for it, ending "nothing is saved.".
+std::string crnProblemText(const CrnProblem& problem);
+
+// The site id of the .crn: the ring-width file's name up to its first "." or
+// blank (its folder aside), its first 6 characters, blank-padded; "TAMBER"
+// when that leaves nothing.
+std::string crnSiteId(std::string_view inputFileName);
+
+// The chronology in the data bank's chronology layout: three header lines
+// (the site id in columns 1-6; the title in columns 10-61 of the first; the
+// other fields blank; each 80 columns), then one line per decade: the site
+// id in columns 1-6, the decade's first year in 7-10, then ten pairs of the
+// index times 1000 (4 columns) and the sample depth (3 columns). Years before
+// the first and after the last, and years without rings, are 9990 with depth
+// 0. Check crnProblem first: a value that does not fit is not written right.
+void writeCrn(const Chronology& chronology, const std::string& siteId, const std::string& title,
+              std::ostream& out);
 
 // One series in the decadal layout: `values` in millimetres, the first at age
 // or year `start`; `marker` 999 (hundredths) or -9999 (thousandths) is

@@ -347,3 +347,99 @@ TEST(SeriesFile, NamesAndMessages) {
 
 }  // namespace
 }  // namespace tamber
+
+namespace tamber {
+namespace {
+
+constexpr double kNoRings = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+Chronology chronologyOf(int firstYear, std::vector<double> values, std::vector<int> depth) {
+  Chronology c;
+  c.firstYear = firstYear;
+  c.values = std::move(values);
+  c.depth = std::move(depth);
+  return c;
+}
+
+// The column file: widened years, a blank value in a year without rings.
+TEST(ChronologyFiles, ColumnTable) {
+  std::ostringstream out;
+  writeChronologyColumns(chronologyOf(1998, {0.98765, kNoRings, 1.5}, {3, 0, 1}), out);
+  EXPECT_EQ(out.str(),
+            " YEAR      CHRON         N\n"
+            " 1998     0.9877         3\n"
+            " 1999                    0\n"
+            " 2000     1.5000         1\n");
+  std::ostringstream bc;
+  writeChronologyColumns(chronologyOf(-1001, {1.0}, {2}), bc);
+  EXPECT_EQ(bc.str(),
+            "  YEAR      CHRON         N\n"
+            " -1001     1.0000         2\n");
+}
+
+// The data bank's layout: header lines of 80 columns, decades padded before
+// the first and after the last year, 9990 for a year without rings, years BC.
+TEST(ChronologyFiles, DataBankLayout) {
+  std::ostringstream out;
+  writeCrn(chronologyOf(1998, {0.98765, kNoRings, 1.5, 1.0004}, {3, 0, 12, 1}), "gp", "Gus Pearson pines", out);
+  const std::vector<std::string> got = splitLines(out.str());
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0], "gp        Gus Pearson pines" + std::string(80 - 27, ' '));
+  EXPECT_EQ(got[1], "gp" + std::string(78, ' '));
+  EXPECT_EQ(got[2], got[1]);
+  auto missing = [](int years) {
+    std::string fields;
+    for (int i = 0; i < years; ++i) fields += "9990  0";
+    return fields;
+  };
+  EXPECT_EQ(got[3], "gp    1990" + missing(8) + " 988  3" + missing(1));
+  EXPECT_EQ(got[4], "gp    2000" + std::string("1500 12") + "1000  1" + missing(8));
+
+  std::ostringstream bc;
+  writeCrn(chronologyOf(-11, {1.0, 2.0}, {1, 1}), "X", "", bc);
+  const std::vector<std::string> bcLines = splitLines(bc.str());
+  ASSERT_EQ(bcLines.size(), 5u);
+  EXPECT_EQ(bcLines[3], "X      -20" + missing(9) + "1000  1");
+  EXPECT_EQ(bcLines[4], "X      -10" + std::string("2000  1") + missing(9));
+}
+
+// What the layout cannot hold is refused, naming the year.
+TEST(ChronologyFiles, DataBankRefusals) {
+  struct Case {
+    Chronology chronology;
+    std::optional<std::string> text;
+  };
+  const std::string start = "The chronology cannot be written in the data bank's layout: ";
+  const std::vector<Case> cases = {
+      {chronologyOf(1900, {9.9894, 0.5}, {1, 999}), std::nullopt},
+      {chronologyOf(1900, {0.5, 9.9895}, {1, 1}),
+       start + "its index in 1901, 9.9895, needs more than 4 columns times 1000; nothing is saved."},
+      {chronologyOf(1900, {0.5, 0.5}, {1, 1000}),
+       start + "its sample depth in 1901, 1000, needs more than 3 columns; nothing is saved."},
+      {chronologyOf(-1000, {0.5}, {1}), start + "the year -1000 needs more than 4 columns; nothing is saved."},
+      {chronologyOf(1900, {kNoRings, 0.5}, {0, 1}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<CrnProblem> problem = crnProblem(c.chronology);
+    ASSERT_EQ(problem.has_value(), c.text.has_value()) << c.chronology.firstYear;
+    if (problem) {
+      EXPECT_EQ(crnProblemText(*problem), *c.text);
+    }
+  }
+}
+
+TEST(ChronologyFiles, SiteId) {
+  EXPECT_EQ(crnSiteId("gp.rwl                                  "), "gp    ");
+  EXPECT_EQ(crnSiteId("data/longsitename.rwl"), "longsi");
+  EXPECT_EQ(crnSiteId(".rwl"), "TAMBER");
+}
+
+}  // namespace
+}  // namespace tamber

@@ -1,0 +1,313 @@
+// The chronology of the calendar-year plot through the real program, on the
+// Gus Pearson pines with their pith offsets as RCS indices, against
+// computations of the test's own from the index series Tamber exports:
+// the arithmetic mean and the depth by year, a robust (biweight) mean
+// written out here from its definition, rbar and EPS from every pairwise
+// Pearson correlation, and the data bank's chronology file read back by its
+// columns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_tamber.h"
+
+namespace tamber {
+namespace {
+
+using testing::ScratchDir;
+
+// Variable 3 by minimum GCV, then the calendar-year plot with [44] and the
+// saves: the chronology as columns and in the data bank's layout, and the
+// series by year as columns and decades.
+std::string answers(int mean) {
+  return "gp.rwl\nt\ngp.pith\n1\n3\n0\n-1\nf\nf\n-1\n2\n44\n" + std::to_string(mean) +
+         "\n66\n4\n\n5\n\n2\n\n1\n\n3\n-1\n5\n";
+}
+
+struct ChronologyRun {
+  testing::RunResult result;
+  std::string chronologyColumns, crn, seriesColumns, seriesDecades, report;
+};
+
+ChronologyRun runWithMean(int mean) {
+  ScratchDir dir;
+  ChronologyRun run;
+  if (!testing::copyGp(dir)) return run;
+  run.result = testing::runTamber(dir.path(), answers(mean));
+  run.chronologyColumns = dir.read("Xdated.chron.INC");
+  run.crn = dir.read("Xdated.chron.crn");
+  run.seriesColumns = dir.read("Xdated.raw.INC");
+  run.seriesDecades = dir.read("Xdated.raw.DEC");
+  run.report = dir.read("gp_Tamber");
+  return run;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The index series by year, as the decadal file holds them: the stored
+// integers over the scale its end marker gives, in single precision as the
+// program divides them.
+using SeriesByYear = std::vector<std::map<int, double>>;
+SeriesByYear readDecades(const std::string& text) {
+  SeriesByYear series;
+  std::map<int, int> units;  // of the series being read
+  std::string id;
+  for (const std::string& line : splitLines(text)) {
+    if (line.size() < 12) continue;
+    if (line.substr(0, 8) != id || units.empty()) id = line.substr(0, 8);
+    const int year = std::stoi(line.substr(8, 4));
+    for (std::size_t at = 12, k = 0; at + 6 <= line.size(); at += 6, ++k) {
+      const int field = std::stoi(line.substr(at, 6));
+      if (field == 999 || field == -9999) {
+        const float scale = field == 999 ? 100.0f : 1000.0f;
+        std::map<int, double> values;
+        for (auto [y, u] : units) {
+          if (u != -999) values[y] = static_cast<float>(u) / scale;  // -999: a missing ring
+        }
+        series.push_back(values);
+        units.clear();
+        break;
+      }
+      units[year + static_cast<int>(k)] = field;
+    }
+  }
+  return series;
+}
+
+// The chronology column file: year -> (value, depth).
+std::map<int, std::pair<double, int>> readChronologyColumns(const std::string& text) {
+  std::map<int, std::pair<double, int>> out;
+  const std::vector<std::string> lines = splitLines(text);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    int year = 0, depth = 0;
+    double value = std::nan("");
+    fields >> year;
+    const std::string rest = lines[i].substr(lines[i].size() - 21);
+    if (rest.find_first_not_of(' ', 0) < 11) value = std::stod(rest.substr(0, 11));
+    depth = std::stoi(rest.substr(11));
+    out[year] = {value, depth};
+  }
+  return out;
+}
+
+std::map<int, std::vector<double>> valuesByYear(const SeriesByYear& series) {
+  std::map<int, std::vector<double>> byYear;
+  for (const auto& s : series) {
+    for (auto [year, value] : s) byYear[year].push_back(value);
+  }
+  return byYear;
+}
+
+// Tukey's biweight, one step from the median, written from its definition.
+double biweight(std::vector<double> x) {
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+  };
+  const double m = median(x);
+  std::vector<double> deviations;
+  for (double v : x) deviations.push_back(std::fabs(v - m));
+  const double d = 9.0 * median(deviations) + 1e-6;
+  double sw = 0.0, swx = 0.0;
+  for (double v : x) {
+    const double u = (v - m) / d;
+    if (std::fabs(u) > 1.0) continue;
+    const double w = (1.0 - u * u) * (1.0 - u * u);
+    sw += w;
+    swx += w * v;
+  }
+  return swx / sw;
+}
+
+TEST(Chronology, ArithmeticMeanOfTheExportedIndices) {
+  const ChronologyRun run = runWithMean(1);
+  if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const SeriesByYear series = readDecades(run.seriesDecades);
+  ASSERT_GT(series.size(), 10u);
+  const auto chronology = readChronologyColumns(run.chronologyColumns);
+  const auto byYear = valuesByYear(series);
+  ASSERT_EQ(chronology.size(), byYear.size());
+
+  // The column file of the series (3 decimals) gives the same means, to its
+  // rounding: each row's non-blank values of the series that have a ring.
+  std::map<int, double> columnMeans;
+  const std::vector<std::string> rows = splitLines(run.seriesColumns);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const int year = std::stoi(rows[r].substr(1, 4));
+    double sum = 0.0;
+    int count = 0;
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      if (!series[s].count(year)) continue;
+      sum += std::stod(rows[r].substr(15 + 9 * s, 9));
+      ++count;
+    }
+    if (count > 0) columnMeans[year] = sum / count;
+  }
+
+  for (const auto& [year, values] : byYear) {
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    const auto& [value, depth] = chronology.at(year);
+    EXPECT_EQ(depth, static_cast<int>(values.size())) << year;
+    EXPECT_NEAR(value, sum / values.size(), 0.00005 + 1e-9) << year;
+    EXPECT_NEAR(value, columnMeans.at(year), 0.0005 + 0.00005 + 1e-9) << year;
+  }
+}
+
+TEST(Chronology, RobustMeanMatchesABiweightOfItsOwn) {
+  const ChronologyRun run = runWithMean(2);
+  if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const auto chronology = readChronologyColumns(run.chronologyColumns);
+  int differsFromTheMean = 0;
+  for (const auto& [year, values] : valuesByYear(readDecades(run.seriesDecades))) {
+    const double expected = biweight(values);
+    EXPECT_NEAR(chronology.at(year).first, expected, 0.00005 + 1e-9) << year;
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    if (std::fabs(expected - sum / values.size()) > 0.001) ++differsFromTheMean;
+  }
+  EXPECT_GT(differsFromTheMean, 10);  // the robust mean is not the arithmetic one in disguise
+}
+
+// The data bank's chronology file, read by its columns: the site id in 1-6,
+// the decade in 7-10, ten pairs of an index times 1000 (4 columns) and a
+// depth (3 columns); 9990 is a year without a value.
+TEST(Chronology, DataBankFileReadsBackValueForValue) {
+  const ChronologyRun run = runWithMean(1);
+  if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const auto chronology = readChronologyColumns(run.chronologyColumns);
+  const std::vector<std::string> lines = splitLines(run.crn);
+  ASSERT_GT(lines.size(), 3u);
+  for (int h = 0; h < 3; ++h) EXPECT_EQ(lines[h].substr(0, 6), "gp    ");
+  std::map<int, std::pair<int, int>> read;
+  for (std::size_t i = 3; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 80u) << lines[i];
+    EXPECT_EQ(lines[i].substr(0, 6), "gp    ");
+    const int decade = std::stoi(lines[i].substr(6, 4));
+    EXPECT_EQ(decade % 10, 0);
+    for (int k = 0; k < 10; ++k) {
+      const int index = std::stoi(lines[i].substr(10 + 7 * k, 4));
+      const int depth = std::stoi(lines[i].substr(14 + 7 * k, 3));
+      if (index == 9990) {
+        EXPECT_EQ(depth, 0);
+        continue;
+      }
+      read[decade + k] = {index, depth};
+    }
+  }
+  ASSERT_EQ(read.size(), chronology.size());
+  for (const auto& [year, entry] : chronology) {
+    ASSERT_TRUE(read.count(year)) << year;
+    EXPECT_EQ(read[year].first, static_cast<int>(std::lround(entry.first * 1000.0))) << year;
+    EXPECT_EQ(read[year].second, entry.second) << year;
+  }
+}
+
+
+// Pearson's r of two series over the years both have in [first, last] (a
+// ring of 0 counts as absent); nullopt below 30 shared years or for a
+// constant series.
+std::optional<double> pearson(const std::map<int, double>& a, const std::map<int, double>& b, int first, int last) {
+  std::vector<double> x, y;
+  for (auto [year, value] : a) {
+    if (year < first || year > last || value == 0.0) continue;
+    auto other = b.find(year);
+    if (other == b.end() || other->second == 0.0) continue;
+    x.push_back(value);
+    y.push_back(other->second);
+  }
+  if (x.size() < 30) return std::nullopt;
+  double mx = 0.0, my = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= x.size();
+  my /= y.size();
+  double sxy = 0.0, sxx = 0.0, syy = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+    syy += (y[i] - my) * (y[i] - my);
+  }
+  if (sxx == 0.0 || syy == 0.0) return std::nullopt;
+  return sxy / std::sqrt(sxx * syy);
+}
+
+// Every row of the report's table against rbar and EPS computed pair by
+// pair; the windows themselves: 50 years, 25 apart, centred in the span.
+TEST(Chronology, RbarAndEpsMatchEveryPairwiseCorrelation) {
+  const ChronologyRun run = runWithMean(1);
+  if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
+  ASSERT_EQ(run.result.status, 0) << run.result.err;
+  const SeriesByYear series = readDecades(run.seriesDecades);
+  int minYear = 100000, maxYear = -100000;
+  for (const auto& s : series) {
+    minYear = std::min(minYear, s.begin()->first);
+    maxYear = std::max(maxYear, s.rbegin()->first);
+  }
+  const std::vector<std::string> lines = splitLines(run.report);
+  auto heading = std::find_if(lines.begin(), lines.end(),
+                              [](const std::string& l) { return l.find("Start Middle    End") != std::string::npos; });
+  ASSERT_NE(heading, lines.end()) << run.report;
+  std::vector<int> starts;
+  bool whole = false;
+  for (auto row = heading + 1; row != lines.end() && !whole; ++row) {
+    std::istringstream fields(*row);
+    int first = 0, middle = 0, last = 0, n = 0;
+    long long correlations = 0;
+    std::string rbarText, epsText;
+    ASSERT_TRUE(fields >> first >> middle >> last >> n >> correlations >> rbarText >> epsText) << *row;
+    whole = row->find("whole period") != std::string::npos;
+    if (!whole) starts.push_back(first);
+    EXPECT_EQ(middle, first + 24 * !whole + (whole ? (last - first) / 2 : 0)) << *row;
+
+    std::vector<bool> takesPart(series.size(), false);
+    double sum = 0.0;
+    long long count = 0;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+      for (std::size_t j = i + 1; j < series.size(); ++j) {
+        if (auto r = pearson(series[i], series[j], first, last)) {
+          sum += *r;
+          ++count;
+          takesPart[i] = takesPart[j] = true;
+        }
+      }
+    }
+    const int participants = static_cast<int>(std::count(takesPart.begin(), takesPart.end(), true));
+    EXPECT_EQ(correlations, count) << *row;
+    EXPECT_EQ(n, participants) << *row;
+    ASSERT_GT(count, 0) << *row;
+    const double rbar = sum / count;
+    const double eps = participants * rbar / (1.0 + (participants - 1) * rbar);
+    EXPECT_NEAR(std::stod(rbarText), rbar, 0.0005 + 1e-9) << *row;
+    EXPECT_NEAR(std::stod(epsText), eps, 0.0005 + 1e-9) << *row;
+  }
+  ASSERT_TRUE(whole);
+  // The running windows: 50 years, starting 25 apart, the years left over
+  // split around them (the smaller part first).
+  ASSERT_FALSE(starts.empty());
+  const int span = maxYear - minYear + 1;
+  const int leftOver = (span - 50) % 25;
+  EXPECT_EQ(starts.front(), minYear + leftOver / 2);
+  EXPECT_EQ(static_cast<int>(starts.size()), (span - 50) / 25 + 1);
+  for (std::size_t k = 1; k < starts.size(); ++k) EXPECT_EQ(starts[k] - starts[k - 1], 25);
+  // The console names the first window that reaches 0.85.
+  EXPECT_NE(run.result.out.find("EPS first reaches 0.85 in "), std::string::npos) << run.result.out;
+}
+
+}  // namespace
+}  // namespace tamber
