@@ -1,5 +1,7 @@
 #include "detrend/rcs.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,30 +33,31 @@ void curveColour(Console& console, PlotSettings& settings) {
       });
 }
 
-// Each line as it is, followed by a line end.
-void showLines(Console& c, const std::vector<std::string>& lines) {
-  for (const std::string& text : lines) c.line(text);
-}
-
 int askRcsJdt(Console& c) {
   return askSplineParameter(
       c, {.blanksBefore = 2, .title = "________ RCS spline detrending menu ________", .ruleWidth = 46},
       "Enter spline parameter           : ");
 }
 
-void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
+// True when the file is written.
+bool saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
                const std::string& inputFileName) {
   OutputOutcome outcome =
       writeWholeFile(protectedFiles, kRcsFileName, [&](std::ostream& out) { writeRcsOutput(out, inputFileName, rc); });
   c.blank();
   if (!outcome.written()) {
     c.menuLine(outputProblemText(kRcsFileName, outcome, "the RCS mean and curve are not saved."));
-  } else {
-    c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
+    return false;
   }
+  c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
+  return true;
 }
 
 }  // namespace
+
+void showLines(Console& c, const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) c.line(text);
+}
 
 CurveFit fitCurveToMean(std::span<const float> mean, int bandwidth) {
   CurveFit fit{std::vector<float>(mean.size(), 0.0f), bandwidth};
@@ -100,7 +103,12 @@ RegionalCurve meanByAge(const RingWidthDataset& d) {
 }
 
 void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& rc) {
-  out << " Tamber RCS output.  Input File : " << padRight(inputFileName, 40) << "\n";
+  writeCurveFile(out, "RCS", inputFileName, rc);
+}
+
+void writeCurveFile(std::ostream& out, const std::string& what, const std::string& inputFileName,
+                    const RegionalCurve& rc) {
+  out << " Tamber " << what << " output.  Input File : " << padRight(inputFileName, 40) << "\n";
   out << "  AGE     MEAN    RG-curve\n";
   for (int k = 0; k < rc.nAges; ++k) {
     out << " " << fmtI(rc.minAge + k, 4) << "  " << fmtF(rc.mean[k], 8, 3) << "  "
@@ -108,22 +116,20 @@ void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const R
   }
 }
 
-StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
-  StandardisationReport report;
+RingIndices indicesAgainst(const RingWidthDataset& d, const RegionalCurve& rc) {
+  RingIndices out;
+  out.index.assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
+  StandardisationReport& report = out.report;
   std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
-  d.yMin = 1000.0f;
-  d.yMax = -9999.0f;
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
-    // The ratio is formed from the stored integer in double precision, and
-    // goes back into the store in place of it.
+    // The ratio is formed from the stored integer in double precision.
     for (int k = 1; k <= s.length; ++k) {
       if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
       const int age = s.firstAge + k - 1;  // the cambial age of value k
       const int at = age - rc.minAge;
       const double curveValue = rc.curve[at];
       if (!(curveValue > 0.0)) {
-        d.value(i, k) = 0;
         ++report.ringsWithoutCurve;
         if (!ageCounted[at]) {
           ageCounted[at] = true;
@@ -133,13 +139,36 @@ StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) 
         }
         continue;
       }
-      double ratio = (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue;
+      out.index[static_cast<std::size_t>(s.firstValue - 1 + k - 1)] =
+          (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue;
+    }
+  }
+  return out;
+}
+
+void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
+  d.yMin = 1000.0f;
+  d.yMax = -9999.0f;
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      if (!d.measured(i, k)) continue;
+      const double ratio = indices.index[static_cast<std::size_t>(s.firstValue - 1 + k - 1)];
+      if (std::isnan(ratio)) {
+        d.value(i, k) = 0;  // no curve to divide by at its age
+        continue;
+      }
       if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
       if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
       d.value(i, k) = truncateToInt(ratio * static_cast<double>(s.scale));
     }
   }
-  return report;
+}
+
+StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
+  const RingIndices indices = indicesAgainst(d, rc);
+  storeIndices(d, indices);
+  return indices.report;
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {
@@ -172,15 +201,15 @@ SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
   return extras;
 }
 
-void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
-                                  RcsState& state) {
+RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState& plots, const RingWidthDataset& d,
+                                        RcsState& state) {
   Console& c = session.console;
   RegionalCurve& rc = state.curve;
+  RegionalCurveChoice choice;
   rc = meanByAge(d);
   for (;;) {
     state.jdt = askRcsJdt(c);
-    int bandwidth = 0;
-    fitRegionalCurve(c, rc, state.jdt, bandwidth);
+    fitRegionalCurve(c, rc, state.jdt, choice.bandwidth);
     plotseries(session, plots, d, regionalCurvePlot(rc.curve), kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
@@ -191,9 +220,15 @@ void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots
   c.menuLine("Do you want to save the current RCS mean and spline fit");
   c.menuLine("data ?");
   c.menuPrompt("Enter [T]rue or [F]alse > ");
-  if (c.trueFalse()) saveCurve(c, session.protectedFiles, rc, session.inputFileName);
+  choice.saveAsked = c.trueFalse();
+  if (choice.saveAsked) choice.saved = saveCurve(c, session.protectedFiles, rc, session.inputFileName);
+  return choice;
+}
 
-  showLines(c, standardisationNotice(standardise(d, rc)));
+void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
+                                  RcsState& state) {
+  chooseRegionalCurve(session, plots, d, state);
+  showLines(session.console, standardisationNotice(standardise(d, state.curve)));
   plotseries(session, plots, d, rcsIndexPlot(), kSeriesByAgeOption);
 }
 
