@@ -116,33 +116,29 @@ void writeCurveFile(std::ostream& out, const std::string& what, const std::strin
   }
 }
 
+namespace {
+
+// The store conversion of one index, shared by standardise and storeIndices:
+// index x scale truncated toward zero, widening the range [yMin, yMax] of the
+// indices; no index (NaN) is stored as 0 and left out of the range.
+void storeIndex(RingWidthDataset& d, int i, int k, double ratio) {
+  if (std::isnan(ratio)) {
+    d.value(i, k) = 0;  // no curve to divide by at its age
+    return;
+  }
+  if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
+  if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
+  d.value(i, k) = truncateToInt(ratio * static_cast<double>(d.series[i].scale));
+}
+
+std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
+
+}  // namespace
+
 RingIndices indicesAgainst(const RingWidthDataset& d, const RegionalCurve& rc) {
   RingIndices out;
   out.index.assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
-  StandardisationReport& report = out.report;
-  std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
-  for (int i = 0; i < d.seriesCount; ++i) {
-    const SeriesRecord& s = d.series[i];
-    // The ratio is formed from the stored integer in double precision.
-    for (int k = 1; k <= s.length; ++k) {
-      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
-      const int age = s.firstAge + k - 1;  // the cambial age of value k
-      const int at = age - rc.minAge;
-      const double curveValue = rc.curve[at];
-      if (!(curveValue > 0.0)) {
-        ++report.ringsWithoutCurve;
-        if (!ageCounted[at]) {
-          ageCounted[at] = true;
-          ++report.ageCount;
-          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
-          if (age > report.lastAge) report.lastAge = age;
-        }
-        continue;
-      }
-      out.index[static_cast<std::size_t>(s.firstValue - 1 + k - 1)] =
-          (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue;
-    }
-  }
+  out.report = forEachIndex(d, rc, [&](int i, int k, double index) { out.index[storePlace(d.series[i], k)] = index; });
   return out;
 }
 
@@ -152,23 +148,17 @@ void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
     for (int k = 1; k <= s.length; ++k) {
-      if (!d.measured(i, k)) continue;
-      const double ratio = indices.index[static_cast<std::size_t>(s.firstValue - 1 + k - 1)];
-      if (std::isnan(ratio)) {
-        d.value(i, k) = 0;  // no curve to divide by at its age
-        continue;
-      }
-      if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
-      if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
-      d.value(i, k) = truncateToInt(ratio * static_cast<double>(s.scale));
+      if (d.measured(i, k)) storeIndex(d, i, k, indices.index[storePlace(s, k)]);
     }
   }
 }
 
+// In one pass, each ratio stored as soon as it is formed (it is formed from
+// the stored integer before that is replaced).
 StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
-  const RingIndices indices = indicesAgainst(d, rc);
-  storeIndices(d, indices);
-  return indices.report;
+  d.yMin = 1000.0f;
+  d.yMax = -9999.0f;
+  return forEachIndex(d, rc, [&](int i, int k, double index) { storeIndex(d, i, k, index); });
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {

@@ -15,6 +15,8 @@
 // lines; fitRegionalCurve, chooseRegionalCurve (shared with the signal-free
 // variant, detrend/signal_free.h) and regionalCurveStandardisation are the
 // dialogue that joins them.
+#include <cstddef>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <string>
@@ -85,6 +87,39 @@ struct RingIndices {
   StandardisationReport report;
 };
 
+// Calls each(i, k, index) for every measured value k of every series i, in
+// the order of the store, with its index against the curve: (value / scale)
+// / curve(age), formed from the stored integer in double precision; NaN where
+// the curve is zero or below at the ring's age, which the report counts. A
+// missing ring has no index and is skipped.
+template <class Each>
+StandardisationReport forEachIndex(const RingWidthDataset& d, const RegionalCurve& rc, Each&& each) {
+  StandardisationReport report;
+  std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
+      const int age = s.firstAge + k - 1;  // the cambial age of value k
+      const int at = age - rc.minAge;
+      const double curveValue = rc.curve[at];
+      if (!(curveValue > 0.0)) {
+        ++report.ringsWithoutCurve;
+        if (!ageCounted[at]) {
+          ageCounted[at] = true;
+          ++report.ageCount;
+          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
+          if (age > report.lastAge) report.lastAge = age;
+        }
+        each(i, k, std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
+      each(i, k, (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue);
+    }
+  }
+  return report;
+}
+
 // (value / scale) / curve(age) of every measured ring, the value read from
 // the store (the raw widths).
 RingIndices indicesAgainst(const RingWidthDataset& dataset, const RegionalCurve& curve);
@@ -97,7 +132,7 @@ void storeIndices(RingWidthDataset& dataset, const RingIndices& indices);
 
 // Replaces every stored value by (value / scale) / curve(age) times scale,
 // truncated toward zero, and resets yMin and yMax to the range of the ratios
-// (indicesAgainst, then storeIndices). A ring at an age where the curve is
+// (the conversion of storeIndices, in one pass with the division). A ring at an age where the curve is
 // zero or negative cannot be divided: it is stored as 0 and left out of yMin
 // and yMax.
 StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);

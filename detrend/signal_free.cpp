@@ -23,12 +23,11 @@ std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::s
 // A ring without an index counts as index 0 (what the store will hold).
 double indexOrZero(double index) { return std::isnan(index) ? 0.0 : index; }
 
-double largestChange(const std::vector<double>& before, const std::vector<double>& after) {
-  double largest = 0.0;
-  for (std::size_t p = 0; p < before.size(); ++p) {
-    largest = std::max(largest, std::abs(indexOrZero(after[p]) - indexOrZero(before[p])));
+// The sums of the indices by year into their means.
+void averageByYear(IndexChronology& chron) {
+  for (std::size_t t = 0; t < chron.value.size(); ++t) {
+    if (chron.depth[t] > 0) chron.value[t] /= chron.depth[t];
   }
-  return largest;
 }
 
 std::string fixed5(double value) {
@@ -79,9 +78,7 @@ IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double
       ++chron.depth[t];
     }
   }
-  for (std::size_t t = 0; t < years; ++t) {
-    if (chron.depth[t] > 0) chron.value[t] /= chron.depth[t];
-  }
+  averageByYear(chron);
   return chron;
 }
 
@@ -134,16 +131,32 @@ SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve&
                                int maxIterations, double tolerance) {
   SignalFreeResult result;
   result.curve = first;
-  result.indices = indicesAgainst(raw, first);  // iteration 1: the RCS indices
+  // Iteration 1, the RCS indices, makes the first chronology on the way.
+  result.indices = indicesAgainst(raw, first);
+  IndexChronology chron = meanByYear(raw, result.indices.index);
+  std::vector<double>& index = result.indices.index;
+  // Each further iteration reads the rings twice, as one RCS pass does: once
+  // for the signal-free mean by age, once for the new indices, which replace
+  // the old in place and add up into the next chronology as they come.
   for (int iteration = 2; iteration <= maxIterations; ++iteration) {
-    IndexChronology chron = meanByYear(raw, result.indices.index);
     scaleToMeanOne(chron);
     RegionalCurve rc = signalFreeMeanByAge(raw, chron.value, chron.depth, chron.firstYear, first);
     rc.curve = fitCurveToMean(rc.mean, bandwidth).curve;
-    RingIndices next = indicesAgainst(raw, rc);
-    const double change = largestChange(result.indices.index, next.index);
+    std::fill(chron.value.begin(), chron.value.end(), 0.0);
+    std::fill(chron.depth.begin(), chron.depth.end(), 0);
+    double change = 0.0;
+    result.indices.report = forEachIndex(raw, rc, [&](int i, int k, double x) {
+      const SeriesRecord& s = raw.series[i];
+      double& old = index[storePlace(s, k)];
+      change = std::max(change, std::abs(indexOrZero(x) - indexOrZero(old)));
+      old = x;
+      if (std::isnan(x)) return;
+      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
+      chron.value[t] += x;
+      ++chron.depth[t];
+    });
+    averageByYear(chron);
     result.largestChange.push_back(change);
-    result.indices = std::move(next);
     result.curve = std::move(rc);
     result.iterations = iteration;
     if (change < tolerance) {
