@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
@@ -268,6 +269,35 @@ TEST(SignalFreeRcs, ConvergesOnGp) {
   EXPECT_LT(result.largestChange.back(), kSignalFreeTolerance);
   for (std::size_t n = 0; n + 1 < result.largestChange.size(); ++n) {
     EXPECT_GE(result.largestChange[n], kSignalFreeTolerance) << "iteration " << n + 2;
+  }
+}
+
+// The last curve is written only when the first was asked for, and the
+// console says which file holds which curve only when both were written; a
+// last curve that cannot be written is named and the run goes on.
+TEST(SignalFreeRcs, LastCurveFileBesideTheFirst) {
+  struct Case {
+    const char* save;
+    bool folderInTheWay;  // TamberSFRCS_out is a folder
+    bool rcsFile, sfFile, bothNamed;
+  };
+  for (const Case& c : {Case{"f", false, false, false, false}, Case{"t", false, true, true, true},
+                        Case{"t", true, true, false, false}}) {
+    SCOPED_TRACE(std::string(c.save) + (c.folderInTheWay ? ", folder in the way" : ""));
+    testing::ScratchDir dir;
+    if (!testing::copyGp(dir)) GTEST_SKIP() << "public data sets not available";
+    if (c.folderInTheWay) std::filesystem::create_directory(dir.path() / "TamberSFRCS_out");
+    const testing::RunResult run =
+        testing::runTamber(dir.path(), std::string("gp.rwl\nt\ngp.pith\n1\n4\n0\n-1\nf\n") + c.save + "\n-1\n5\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Signal-free RCS converged after"), std::string::npos);
+    EXPECT_NE(run.out.find("Normal termination of program"), std::string::npos);
+    EXPECT_EQ(dir.exists("TamberRCS_out"), c.rcsFile);
+    EXPECT_EQ(std::filesystem::is_regular_file(dir.path() / "TamberSFRCS_out"), c.sfFile);
+    EXPECT_EQ(run.out.find("TamberSFRCS_out holds the last") != std::string::npos, c.bothNamed);
+    if (c.folderInTheWay) {
+      EXPECT_NE(run.out.find("the signal-free RCS mean and curve are not saved."), std::string::npos) << run.out;
+    }
   }
 }
 
