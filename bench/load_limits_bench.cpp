@@ -11,7 +11,9 @@
 //   variable 3  the pieces of the regional curve standardisation after the
 //               raw load (meanByAge, the minimum-GCV cgcv1 fit of the curve,
 //               standardise), each alone and all four in a row. The dialogue
-//               around them needs a console and a plot device and is left out.
+//               around them needs a console and a plot device and is left out;
+//   variable 4  the signal-free iteration from the first curve, ten
+//               iterations, with the time per iteration.
 //
 // The files are written once per shape to the temporary folder
 // (tamber-bench/limits-SERIESxLENGTH.rwl and .pith; bench/generate_rwl writes
@@ -19,6 +21,7 @@
 // runs one shape per process for that.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +31,7 @@
 
 #include "bench/synthetic_rwl.h"
 #include "detrend/rcs.h"
+#include "detrend/signal_free.h"
 #include "detrend/spline_detrend.h"
 #include "ground/console.h"
 #include "dataset/loader.h"
@@ -123,13 +127,14 @@ void BM_RcsMeanByAge(benchmark::State& state) {
 }
 
 // The regional curve as variable 3 fits it with jdt = 0: cgcv1 with the
-// minimum-GCV search over the mean of every age.
-void fitRegionalCurve(RegionalCurve& rc) {
+// minimum-GCV search over the mean of every age; returns the bandwidth found.
+int fitRegionalCurve(RegionalCurve& rc) {
   int bandwidth = bandwidthFromJdt(0, rc.nAges);
   rc.curve.assign(rc.mean.size(), 0.0f);
   std::vector<float> se(rc.mean.size());
   float var = -1.0f;
   cgcv1(kMaxYears, rc.mean, rc.curve, bandwidth, var, se);
+  return bandwidth;
 }
 
 void BM_RcsCurveFit(benchmark::State& state) {
@@ -174,6 +179,27 @@ void BM_LoadRcsIndex(benchmark::State& state) {
   valueCounters(state, d);
 }
 
+// Variable 4 after its dialogue: the signal-free iteration from the first
+// curve (minimum GCV), ten iterations whatever the changes (tolerance 0), so
+// that "s/iteration" is a steady time per iteration to set beside one RCS
+// pass (BM_RcsMeanByAge + BM_RcsCurveFit + BM_RcsStandardise; an iteration
+// fits with the bandwidth found, without the search). "toConverge" is the
+// number of iterations the program makes on the shape (tolerance 0.002).
+void BM_SignalFreeRcs(benchmark::State& state) {
+  constexpr int kIterations = 10;
+  const RingWidthDataset& raw = rawDataset(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  RegionalCurve first = meanByAge(raw);
+  const int bandwidth = fitRegionalCurve(first);
+  for (auto _ : state) {
+    SignalFreeResult result = signalFreeRcs(raw, first, bandwidth, kIterations, 0.0);
+    benchmark::DoNotOptimize(result.indices.index.data());
+  }
+  state.counters["toConverge"] = signalFreeRcs(raw, first, bandwidth).iterations;
+  state.counters["s/iteration"] = benchmark::Counter(
+      kIterations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  valueCounters(state, raw);
+}
+
 void shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"series", "length"});
   for (int series : {1000, 5000, 22000}) b->Args({series, 210});
@@ -194,5 +220,6 @@ BENCHMARK(BM_RcsMeanByAge)->Apply(shapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RcsCurveFit)->Apply(shapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RcsStandardise)->Apply(shapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRcsIndex)->Apply(shapes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignalFreeRcs)->Apply(shapes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

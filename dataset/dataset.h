@@ -37,9 +37,10 @@ inline bool isMissingRing(std::int32_t stored) { return stored == kMissingRing; 
 
 // What the value store holds.
 enum class AnalysisVariable : int {
-  Raw = 1,          // raw ring widths
-  SplineTrend = 2,  // each series replaced by its smoothing spline
-  RcsIndex = 3,     // ring width divided by the regional curve
+  Raw = 1,                 // raw ring widths
+  SplineTrend = 2,         // each series replaced by its smoothing spline
+  RcsIndex = 3,            // ring width divided by the regional curve
+  SignalFreeRcsIndex = 4,  // ring width divided by the signal-free regional curve
 };
 
 // 8 characters, blank-padded, as in columns 1-8 of the series' first line.

@@ -1,5 +1,7 @@
 #include "detrend/rcs.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,30 +33,31 @@ void curveColour(Console& console, PlotSettings& settings) {
       });
 }
 
-// Each line as it is, followed by a line end.
-void showLines(Console& c, const std::vector<std::string>& lines) {
-  for (const std::string& text : lines) c.line(text);
-}
-
 int askRcsJdt(Console& c) {
   return askSplineParameter(
       c, {.blanksBefore = 2, .title = "________ RCS spline detrending menu ________", .ruleWidth = 46},
       "Enter spline parameter           : ");
 }
 
-void saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
+// True when the file is written.
+bool saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
                const std::string& inputFileName) {
   OutputOutcome outcome =
       writeWholeFile(protectedFiles, kRcsFileName, [&](std::ostream& out) { writeRcsOutput(out, inputFileName, rc); });
   c.blank();
   if (!outcome.written()) {
     c.menuLine(outputProblemText(kRcsFileName, outcome, "the RCS mean and curve are not saved."));
-  } else {
-    c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
+    return false;
   }
+  c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
+  return true;
 }
 
 }  // namespace
+
+void showLines(Console& c, const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) c.line(text);
+}
 
 CurveFit fitCurveToMean(std::span<const float> mean, int bandwidth) {
   CurveFit fit{std::vector<float>(mean.size(), 0.0f), bandwidth};
@@ -100,7 +103,12 @@ RegionalCurve meanByAge(const RingWidthDataset& d) {
 }
 
 void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& rc) {
-  out << " Tamber RCS output.  Input File : " << padRight(inputFileName, 40) << "\n";
+  writeCurveFile(out, "RCS", inputFileName, rc);
+}
+
+void writeCurveFile(std::ostream& out, const std::string& what, const std::string& inputFileName,
+                    const RegionalCurve& rc) {
+  out << " Tamber " << what << " output.  Input File : " << padRight(inputFileName, 40) << "\n";
   out << "  AGE     MEAN    RG-curve\n";
   for (int k = 0; k < rc.nAges; ++k) {
     out << " " << fmtI(rc.minAge + k, 4) << "  " << fmtF(rc.mean[k], 8, 3) << "  "
@@ -108,38 +116,49 @@ void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const R
   }
 }
 
-StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
-  StandardisationReport report;
-  std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
+namespace {
+
+// The store conversion of one index, shared by standardise and storeIndices:
+// index x scale truncated toward zero, widening the range [yMin, yMax] of the
+// indices; no index (NaN) is stored as 0 and left out of the range.
+void storeIndex(RingWidthDataset& d, int i, int k, double ratio) {
+  if (std::isnan(ratio)) {
+    d.value(i, k) = 0;  // no curve to divide by at its age
+    return;
+  }
+  if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
+  if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
+  d.value(i, k) = truncateToInt(ratio * static_cast<double>(d.series[i].scale));
+}
+
+std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
+
+}  // namespace
+
+RingIndices indicesAgainst(const RingWidthDataset& d, const RegionalCurve& rc) {
+  RingIndices out;
+  out.index.assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
+  out.report = forEachIndex(d, rc, [&](int i, int k, double index) { out.index[storePlace(d.series[i], k)] = index; });
+  return out;
+}
+
+void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
   d.yMin = 1000.0f;
   d.yMax = -9999.0f;
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
-    // The ratio is formed from the stored integer in double precision, and
-    // goes back into the store in place of it.
     for (int k = 1; k <= s.length; ++k) {
-      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
-      const int age = s.firstAge + k - 1;  // the cambial age of value k
-      const int at = age - rc.minAge;
-      const double curveValue = rc.curve[at];
-      if (!(curveValue > 0.0)) {
-        d.value(i, k) = 0;
-        ++report.ringsWithoutCurve;
-        if (!ageCounted[at]) {
-          ageCounted[at] = true;
-          ++report.ageCount;
-          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
-          if (age > report.lastAge) report.lastAge = age;
-        }
-        continue;
-      }
-      double ratio = (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue;
-      if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
-      if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
-      d.value(i, k) = truncateToInt(ratio * static_cast<double>(s.scale));
+      if (d.measured(i, k)) storeIndex(d, i, k, indices.index[storePlace(s, k)]);
     }
   }
-  return report;
+}
+
+// In one pass, each ratio stored as soon as it is formed (it is formed from
+// the stored integer before that is replaced).
+StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
+  d.yMin = 1000.0f;
+  d.yMax = -9999.0f;
+  return forEachIndex(d, rc, [&](int i, int k, double index) { storeIndex(d, i, k, index); });
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {
@@ -173,15 +192,15 @@ SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
   return extras;
 }
 
-void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
-                                  RcsState& state) {
+RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState& plots, const RingWidthDataset& d,
+                                        RcsState& state) {
   Console& c = session.console;
   RegionalCurve& rc = state.curve;
+  RegionalCurveChoice choice;
   rc = meanByAge(d);
   for (;;) {
     state.jdt = askRcsJdt(c);
-    int bandwidth = 0;
-    fitRegionalCurve(c, rc, state.jdt, bandwidth);
+    fitRegionalCurve(c, rc, state.jdt, choice.bandwidth);
     plotseries(session, plots, d, regionalCurvePlot(rc.curve), kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
@@ -192,9 +211,15 @@ void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots
   c.menuLine("Do you want to save the current RCS mean and spline fit");
   c.menuLine("data ?");
   c.menuPrompt("Enter [T]rue or [F]alse > ");
-  if (c.trueFalse()) saveCurve(c, session.protectedFiles, rc, session.inputFileName);
+  choice.saveAsked = c.trueFalse();
+  if (choice.saveAsked) choice.saved = saveCurve(c, session.protectedFiles, rc, session.inputFileName);
+  return choice;
+}
 
-  showLines(c, standardisationNotice(standardise(d, rc)));
+void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
+                                  RcsState& state) {
+  chooseRegionalCurve(session, plots, d, state);
+  showLines(session.console, standardisationNotice(standardise(d, state.curve)));
   plotseries(session, plots, d, rcsIndexPlot(), kSeriesByAgeOption);
 }
 

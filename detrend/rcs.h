@@ -9,10 +9,14 @@
 // and finally every stored ring width is replaced by its ratio to the curve at
 // the ring's age.
 //
-// The engine (meanByAge, fitCurveToMean, standardise) computes without a
-// console; the formatters (rcsBandwidthRaisedNotice, writeRcsOutput,
-// standardisationNotice) give its lines; fitRegionalCurve and
-// regionalCurveStandardisation are the dialogue that joins them.
+// The engine (meanByAge, fitCurveToMean, indicesAgainst, storeIndices,
+// standardise) computes without a console; the formatters
+// (rcsBandwidthRaisedNotice, writeRcsOutput, standardisationNotice) give its
+// lines; fitRegionalCurve, chooseRegionalCurve (shared with the signal-free
+// variant, detrend/signal_free.h) and regionalCurveStandardisation are the
+// dialogue that joins them.
+#include <cstddef>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <string>
@@ -62,6 +66,11 @@ void fitRegionalCurve(Console& console, RegionalCurve& curve, int jdt, int& band
 // Writes the RCS output file layout (title, heading, one line per age).
 void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const RegionalCurve& curve);
 
+// The same layout under another title word: " Tamber <what> output.  Input
+// File : ..." (writeRcsOutput's is "RCS").
+void writeCurveFile(std::ostream& out, const std::string& what, const std::string& inputFileName,
+                    const RegionalCurve& curve);
+
 // What standardisation did with rings at ages where the curve is not positive.
 struct StandardisationReport {
   int ringsWithoutCurve = 0;  // rings stored with index 0 because the curve was <= 0 at their age
@@ -69,10 +78,63 @@ struct StandardisationReport {
   int ageCount = 0;
 };
 
+// The index of every ring against a regional curve, in double precision and
+// unrounded: one entry per position of the value store (position p at entry
+// p - 1). A missing ring, and a ring at an age where the curve is zero or
+// below (counted in `report`), has no index: NaN.
+struct RingIndices {
+  std::vector<double> index;
+  StandardisationReport report;
+};
+
+// Calls each(i, k, index) for every measured value k of every series i, in
+// the order of the store, with its index against the curve: (value / scale)
+// / curve(age), formed from the stored integer in double precision; NaN where
+// the curve is zero or below at the ring's age, which the report counts. A
+// missing ring has no index and is skipped.
+template <class Each>
+StandardisationReport forEachIndex(const RingWidthDataset& d, const RegionalCurve& rc, Each&& each) {
+  StandardisationReport report;
+  std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
+      const int age = s.firstAge + k - 1;  // the cambial age of value k
+      const int at = age - rc.minAge;
+      const double curveValue = rc.curve[at];
+      if (!(curveValue > 0.0)) {
+        ++report.ringsWithoutCurve;
+        if (!ageCounted[at]) {
+          ageCounted[at] = true;
+          ++report.ageCount;
+          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
+          if (age > report.lastAge) report.lastAge = age;
+        }
+        each(i, k, std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
+      each(i, k, (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue);
+    }
+  }
+  return report;
+}
+
+// (value / scale) / curve(age) of every measured ring, the value read from
+// the store (the raw widths).
+RingIndices indicesAgainst(const RingWidthDataset& dataset, const RegionalCurve& curve);
+
+// Stores the indices: every measured value becomes its index times the
+// series' scale, truncated toward zero, yMin and yMax the range of the
+// indices; a measured ring without an index is stored as 0 and left out of
+// yMin and yMax, and a missing ring stays missing.
+void storeIndices(RingWidthDataset& dataset, const RingIndices& indices);
+
 // Replaces every stored value by (value / scale) / curve(age) times scale,
-// truncated toward zero, and resets yMin and yMax to the range of the ratios.
-// A ring at an age where the curve is zero or negative cannot be divided: it
-// is stored as 0 and left out of yMin and yMax.
+// truncated toward zero, and resets yMin and yMax to the range of the ratios
+// (the conversion of storeIndices, in one pass with the division). A ring at an age where the curve is
+// zero or negative cannot be divided: it is stored as 0 and left out of yMin
+// and yMax.
 StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
 
 // What the console is told of the rings standardisation stored as index 0:
@@ -95,6 +157,22 @@ struct RcsState {
   RegionalCurve curve;  // the RCS mean and curve, first value at the dataset's minAge
   int jdt = 0;
 };
+
+// The first part of regional curve standardisation, shared by variables 3 and
+// 4: the mean by age of the raw values, the refit dialogue with its plot
+// (asking the spline parameter each time), and the question whether to save
+// the mean and the last curve to "TamberRCS_out" (saved when the answer is
+// true). The curve is left in `state`.
+struct RegionalCurveChoice {
+  int bandwidth = 0;       // the bandwidth of the last fit (for minimum GCV the one found)
+  bool saveAsked = false;  // the user asked for the curve file ...
+  bool saved = false;      // ... and it was written
+};
+RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState& plots,
+                                        const RingWidthDataset& dataset, RcsState& state);
+
+// Each line as it is, followed by a line end.
+void showLines(Console& console, const std::vector<std::string>& lines);
 
 // The whole procedure of variable 3, run right after loading the raw values
 // and writing their summary: mean, the refit dialogue with its plot (asking

@@ -6,6 +6,7 @@
 
 #include "clouds/dotcloud.h"
 #include "detrend/rcs.h"
+#include "detrend/signal_free.h"
 #include "detrend/spline_detrend.h"
 #include "ground/fortran_format.h"
 #include "dataset/loader.h"
@@ -21,9 +22,11 @@ namespace tamber {
 namespace {
 
 // The series plot of the analysis variable: the ring widths, the spline
-// trend values, or the RCS index values with their own axis and note.
+// trend values, or the (signal-free) RCS index values with their own axis
+// and note.
 SeriesPlotExtras seriesPlotOf(AnalysisVariable variable) {
   if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot();
+  if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot();
   SeriesPlotExtras extras;
   if (variable == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
   return extras;
@@ -88,11 +91,11 @@ AnalysisVariable askVariable(Console& c) {
   const Question menu{.blanksBefore = 1,
                       .lines = {"____ Data Transformation Menu ____", "Work with raw ring-widths       [1] ",
                                 "Work with spline trend values   [2]", "Work with RCS detrended values  [3]",
-                                std::string(35, '_')},
-                      .prompt = "Enter a value between   [1-3]  : "};
+                                "Work with signal-free RCS index values [4]", std::string(35, '_')},
+                      .prompt = "Enter a value between   [1-4]  : "};
   const int answer = askUntilValid(c, menu, &Console::freeIntOrStop, [](int value) -> std::optional<Notice> {
-    if (value >= 1 && value <= 3) return std::nullopt;
-    return Notice{.lines = {"You must enter a value between 1 and 3"},
+    if (value >= 1 && value <= 4) return std::nullopt;
+    return Notice{.lines = {"You must enter a value between 1 and 4"},
                   .then = Notice::Then::BlankLine,
                   .indent = "   "};
   });
@@ -252,6 +255,10 @@ void chooseVariableAndLoad(const Session& session, ProgramState& s) {
   if (s.variable == AnalysisVariable::RcsIndex) {
     whileDoing("standardising the series by the regional curve", [&] {
       regionalCurveStandardisation(session, s.seriesPlots, s.dataset, s.rcs);
+    });
+  } else if (s.variable == AnalysisVariable::SignalFreeRcsIndex) {
+    whileDoing("standardising the series by the signal-free regional curve", [&] {
+      signalFreeRcsStandardisation(session, s.seriesPlots, s.dataset, s.rcs);
     });
   }
 }

@@ -313,7 +313,7 @@ TEST(ReadError, EndsTheRunWithAMessage) {
 
 // --- files that vanish or change between naming and reading ---
 
-const char* const kVariablePrompt = "Enter a value between   [1-3]  : ";
+const char* const kVariablePrompt = "Enter a value between   [1-4]  : ";
 
 // Catches the ring-width file disappearing after it was named: at the pith
 // question or at the variable menu, the run ends with the message naming the

@@ -430,7 +430,7 @@ TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
     const rlimit room{static_cast<rlim_t>(kb + 12 * 1024) * 1024, static_cast<rlim_t>(kb + 12 * 1024) * 1024};
     prlimit(pid, RLIMIT_AS, &room, nullptr);
   };
-  auto run = runDialogue(dir.path(), {say("big.rwl"), say("f"), at("Enter a value between   [1-3]  : ", 1, limit, "1"),
+  auto run = runDialogue(dir.path(), {say("big.rwl"), say("f"), at("Enter a value between   [1-4]  : ", 1, limit, "1"),
                                       say("5")},
                          120, {}, &pid);
   EXPECT_EQ(run.status, 1) << run.err;

@@ -1,0 +1,217 @@
+#include "detrend/signal_free.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "ground/console.h"
+#include "ground/fortran_format.h"
+#include "ground/output_files.h"
+
+namespace tamber {
+
+namespace {
+
+constexpr const char* kSignalFreeFileName = "TamberSFRCS_out";
+constexpr const char* kRcsFileName = "TamberRCS_out";
+
+// Where value k of series i sits in the value store, counted from 0: the
+// place of its index.
+std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
+
+// A ring without an index counts as index 0 (what the store will hold).
+double indexOrZero(double index) { return std::isnan(index) ? 0.0 : index; }
+
+// The sums of the indices by year into their means.
+void averageByYear(IndexChronology& chron) {
+  for (std::size_t t = 0; t < chron.value.size(); ++t) {
+    if (chron.depth[t] > 0) chron.value[t] /= chron.depth[t];
+  }
+}
+
+std::string fixed5(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.5f", value);
+  return text;
+}
+
+// The last curve in the layout of the RCS curve file; true when written.
+bool saveSignalFreeCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
+                         const std::string& inputFileName) {
+  OutputOutcome outcome = writeWholeFile(protectedFiles, kSignalFreeFileName, [&](std::ostream& out) {
+    writeCurveFile(out, "signal-free RCS", inputFileName, rc);
+  });
+  c.blank();
+  if (!outcome.written()) {
+    c.menuLine(outputProblemText(kSignalFreeFileName, outcome, "the signal-free RCS mean and curve are not saved."));
+    return false;
+  }
+  c.menuLine(std::string("The signal-free RCS mean and curve are saved to file ") + kSignalFreeFileName + ".");
+  return true;
+}
+
+}  // namespace
+
+IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double>& index) {
+  IndexChronology chron;
+  int firstYear = 0, lastYear = -1;
+  bool any = false;
+  for (int i = 0; i < raw.seriesCount; ++i) {
+    const SeriesRecord& s = raw.series[i];
+    if (s.length <= 0) continue;
+    firstYear = any ? std::min(firstYear, s.firstYear) : s.firstYear;
+    lastYear = any ? std::max(lastYear, s.firstYear + s.length - 1) : s.firstYear + s.length - 1;
+    any = true;
+  }
+  chron.firstYear = firstYear;
+  const std::size_t years = any ? static_cast<std::size_t>(lastYear - firstYear + 1) : 0;
+  chron.value.assign(years, 0.0);
+  chron.depth.assign(years, 0);
+  for (int i = 0; i < raw.seriesCount; ++i) {
+    const SeriesRecord& s = raw.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      const double x = index[storePlace(s, k)];
+      if (std::isnan(x)) continue;  // a missing ring, or one without curve, counts nowhere
+      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - firstYear);
+      chron.value[t] += x;
+      ++chron.depth[t];
+    }
+  }
+  averageByYear(chron);
+  return chron;
+}
+
+void scaleToMeanOne(IndexChronology& chron) {
+  double sum = 0.0;
+  int years = 0;
+  for (std::size_t t = 0; t < chron.value.size(); ++t) {
+    if (chron.depth[t] == 0) continue;
+    sum += chron.value[t];
+    ++years;
+  }
+  if (years == 0 || !(sum > 0.0)) return;
+  const double mean = sum / years;
+  for (double& value : chron.value) value /= mean;
+}
+
+RegionalCurve signalFreeMeanByAge(const RingWidthDataset& raw, const std::vector<double>& chronology,
+                                  const std::vector<int>& depth, int firstYear, const RegionalCurve& like) {
+  RegionalCurve rc;
+  rc.minAge = like.minAge;
+  rc.maxAge = like.maxAge;
+  rc.nAges = like.nAges;
+  std::vector<double> sum(static_cast<std::size_t>(rc.nAges), 0.0);
+  std::vector<int> count(static_cast<std::size_t>(rc.nAges), 0);
+  for (int i = 0; i < raw.seriesCount; ++i) {
+    const SeriesRecord& s = raw.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      if (!raw.measured(i, k)) continue;  // a missing ring counts for nothing
+      double width = static_cast<double>(raw.value(i, k)) / static_cast<double>(s.scale);
+      const long long t = static_cast<long long>(s.firstYear) + k - 1 - firstYear;
+      if (t >= 0 && t < static_cast<long long>(chronology.size())) {
+        const std::size_t year = static_cast<std::size_t>(t);
+        // With one ring in its year the chronology is that ring's own index,
+        // and dividing by it would put the ring on the curve: it stays as it is.
+        if (depth[year] > 1 && chronology[year] > 0.0) width /= chronology[year];
+      }
+      const std::size_t a = static_cast<std::size_t>(s.firstAge + k - 1 - rc.minAge);
+      sum[a] += width;
+      ++count[a];
+    }
+  }
+  rc.mean.assign(static_cast<std::size_t>(rc.nAges), 0.0f);
+  for (std::size_t a = 0; a < rc.mean.size(); ++a) {
+    if (count[a] > 0) rc.mean[a] = static_cast<float>(sum[a] / count[a]);
+  }
+  return rc;
+}
+
+SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve& first, int bandwidth,
+                               int maxIterations, double tolerance) {
+  SignalFreeResult result;
+  result.curve = first;
+  // Iteration 1, the RCS indices, makes the first chronology on the way.
+  result.indices = indicesAgainst(raw, first);
+  IndexChronology chron = meanByYear(raw, result.indices.index);
+  std::vector<double>& index = result.indices.index;
+  // Each further iteration reads the rings twice, as one RCS pass does: once
+  // for the signal-free mean by age, once for the new indices, which replace
+  // the old in place and add up into the next chronology as they come.
+  for (int iteration = 2; iteration <= maxIterations; ++iteration) {
+    scaleToMeanOne(chron);
+    RegionalCurve rc = signalFreeMeanByAge(raw, chron.value, chron.depth, chron.firstYear, first);
+    rc.curve = fitCurveToMean(rc.mean, bandwidth).curve;
+    std::fill(chron.value.begin(), chron.value.end(), 0.0);
+    std::fill(chron.depth.begin(), chron.depth.end(), 0);
+    double change = 0.0;
+    result.indices.report = forEachIndex(raw, rc, [&](int i, int k, double x) {
+      const SeriesRecord& s = raw.series[i];
+      double& old = index[storePlace(s, k)];
+      change = std::max(change, std::abs(indexOrZero(x) - indexOrZero(old)));
+      old = x;
+      if (std::isnan(x)) return;
+      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
+      chron.value[t] += x;
+      ++chron.depth[t];
+    });
+    averageByYear(chron);
+    result.largestChange.push_back(change);
+    result.curve = std::move(rc);
+    result.iterations = iteration;
+    if (change < tolerance) {
+      result.converged = true;
+      break;
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int maxIterations) {
+  std::vector<std::string> lines{"Signal-free RCS iteration  1: the RCS indices of the ring widths"};
+  for (std::size_t n = 0; n < result.largestChange.size(); ++n) {
+    lines.push_back("Signal-free RCS iteration " + fmtI(static_cast<long long>(n) + 2, 2) +
+                    ": largest index change " + fixed5(result.largestChange[n]));
+  }
+  if (result.converged) {
+    lines.push_back("Signal-free RCS converged after " + std::to_string(result.iterations) + " iterations.");
+  } else {
+    const double last = result.largestChange.empty() ? 0.0 : result.largestChange.back();
+    lines.push_back("Signal-free RCS did not converge in " + std::to_string(maxIterations) +
+                    " iterations (largest change " + fixed5(last) + "); the last indices are kept.");
+  }
+  return lines;
+}
+
+SeriesPlotExtras signalFreeIndexPlot() {
+  SeriesPlotExtras extras = rcsIndexPlot();
+  extras.note = "Signal-free RCS Standardization";
+  return extras;
+}
+
+void signalFreeRcsStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
+                                  RcsState& state) {
+  Console& c = session.console;
+  const RegionalCurveChoice choice = chooseRegionalCurve(session, plots, d, state);
+  SignalFreeResult result = signalFreeRcs(d, state.curve, choice.bandwidth);
+
+  const std::vector<std::string> lines = signalFreeLines(result);
+  c.blank();
+  for (const std::string& text : lines) c.menuLine(text);
+  session.report << "\n Signal-free regional curve standardisation (Melvin & Briffa 2008), bandwidth "
+                 << choice.bandwidth << " years\n";
+  for (const std::string& text : lines) session.report << " " << text << "\n";
+
+  if (choice.saveAsked && saveSignalFreeCurve(c, session.protectedFiles, result.curve, session.inputFileName) &&
+      choice.saved) {
+    c.menuLine(std::string(kRcsFileName) + " holds the first curve, from the ring widths;");
+    c.menuLine(std::string(kSignalFreeFileName) + " holds the last, from the signal-free widths.");
+  }
+
+  showLines(c, standardisationNotice(result.indices.report));
+  storeIndices(d, result.indices);
+  state.curve = std::move(result.curve);
+  plotseries(session, plots, d, signalFreeIndexPlot(), kSeriesByAgeOption);
+}
+
+}  // namespace tamber
