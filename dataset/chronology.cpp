@@ -129,6 +129,7 @@ int bitsOf(const PatternKey& key) {
 // Trims the words to the key form (first non-zero word to last); false when
 // all are zero.
 bool makeKey(const std::vector<std::uint64_t>& words, std::size_t from, std::size_t to, PatternKey& key) {
+  if (from >= to) return false;
   while (from < to && words[from] == 0) ++from;
   while (to > from && words[to - 1] == 0) --to;
   if (from == to) return false;
