@@ -99,7 +99,6 @@ struct PatternHash {
 // The summed unit vectors of a group's series over one set of years I.
 struct GroupSum {
   std::vector<double> z;           // sum of z_i, one entry per year of I in year order
-  double squares = 0.0;            // sum of |z_i|^2 (1 each, to rounding)
   int count = 0;                   // series not constant over I
   std::vector<int> constant;       // members (positions in the group) constant over I
   bool used = false;               // took part in a correlation
@@ -109,6 +108,8 @@ struct Group {
   PatternKey key;
   std::vector<int> members;  // series numbers
   int firstBit = 0, lastBit = 0, bits = 0;
+  std::vector<int> bitList;    // the bits of the pattern (years from the window's first)
+  std::vector<double> values;  // member by member, their values in those years
   std::optional<GroupSum> own;  // over the group's own pattern
   std::unordered_map<PatternKey, GroupSum, PatternHash> shared;
 };
@@ -129,6 +130,7 @@ int bitsOf(const PatternKey& key) {
 // Trims the words to the key form (first non-zero word to last); false when
 // all are zero.
 bool makeKey(const std::vector<std::uint64_t>& words, std::size_t from, std::size_t to, PatternKey& key) {
+  if (from >= to) return false;
   while (from < to && words[from] == 0) ++from;
   while (to > from && words[to - 1] == 0) --to;
   if (from == to) return false;
@@ -159,7 +161,7 @@ class WindowCorrelator {
       GroupSum& s = sumOver(g, g.key);
       if (s.count >= 2) {
         pairs += static_cast<long long>(s.count) * (s.count - 1) / 2;
-        sum += (dot(s.z, s.z) - s.squares) / 2.0;
+        sum += (dot(s.z, s.z) - s.count) / 2.0;  // |z_i|^2 = 1
         s.used = true;
       }
     }
@@ -237,9 +239,24 @@ class WindowCorrelator {
       }
       groups_[it->second].members.push_back(i);
     }
+    for (Group& g : groups_) {
+      for (std::size_t w = 1; w < g.key.size(); ++w) {
+        for (std::uint64_t bits = g.key[w]; bits != 0; bits &= bits - 1) {
+          g.bitList.push_back(static_cast<int>((g.key[0] + w - 1) * 64) + std::countr_zero(bits));
+        }
+      }
+      g.values.reserve(g.members.size() * g.bitList.size());
+      for (int i : g.members) {
+        for (int bit : g.bitList) g.values.push_back(widened(dataset_, i, first_ + bit));
+      }
+    }
   }
 
-  // The group's summed unit vectors over the years of `key`, computed once.
+  // The group's summed unit vectors over the years of `key` (a subset of
+  // the group's own years), computed once. Each member's mean and sum of
+  // squared deviations over those years come from one pass over its values,
+  // shifted by its first value there (Chan, Golub & LeVeque 1983), so that
+  // nothing of size mean^2 cancels; its z is then added in a second pass.
   GroupSum& sumOver(Group& g, const PatternKey& key) {
     GroupSum* found = nullptr;
     if (key == g.key) {
@@ -251,40 +268,54 @@ class WindowCorrelator {
       found = &g.shared.emplace(key, GroupSum{}).first->second;
     }
     GroupSum& s = *found;
-    years_.clear();
+    // The columns of the group's value rows that hold the years of `key`.
+    columns_.clear();
+    std::size_t column = 0;
     for (std::size_t w = 1; w < key.size(); ++w) {
       for (std::uint64_t bits = key[w]; bits != 0; bits &= bits - 1) {
-        years_.push_back(first_ + static_cast<int>((key[0] + w - 1) * 64) + std::countr_zero(bits));
+        const int bit = static_cast<int>((key[0] + w - 1) * 64) + std::countr_zero(bits);
+        while (g.bitList[column] != bit) ++column;
+        columns_.push_back(column);
       }
     }
-    const std::size_t m = years_.size();
+    const std::size_t m = columns_.size();
+    const bool contiguous = columns_.back() - columns_.front() + 1 == m;
+    const std::size_t rowLength = g.bitList.size();
     s.z.assign(m, 0.0);
     x_.resize(m);
     for (std::size_t p = 0; p < g.members.size(); ++p) {
-      const int i = g.members[p];
-      double total = 0.0;
-      bool constant = true;
-      for (std::size_t k = 0; k < m; ++k) {
-        x_[k] = widened(dataset_, i, years_[k]);
-        total += x_[k];
-        constant = constant && x_[k] == x_[0];
+      const double* row = g.values.data() + p * rowLength;
+      const double* x = row + columns_.front();
+      if (!contiguous) {
+        for (std::size_t k = 0; k < m; ++k) x_[k] = row[columns_[k]];
+        x = x_.data();
       }
-      if (constant) {
+      const double shift = x[0];
+      double sum = 0.0, squares = 0.0, low = x[0], high = x[0];
+      for (std::size_t k = 0; k < m; ++k) {
+        const double d = x[k] - shift;
+        sum += d;
+        squares += d * d;
+        low = std::min(low, x[k]);
+        high = std::max(high, x[k]);
+      }
+      if (low == high) {
         s.constant.push_back(static_cast<int>(p));
         continue;
       }
-      const double mean = total / static_cast<double>(m);
-      double squares = 0.0;
-      for (std::size_t k = 0; k < m; ++k) {
-        x_[k] -= mean;
-        squares += x_[k] * x_[k];
+      const double meanShifted = sum / static_cast<double>(m);
+      const double deviations = squares - sum * meanShifted;
+      const double mean = shift + meanShifted;
+      double scale = 0.0;
+      if (deviations > 0.0) {
+        scale = 1.0 / std::sqrt(deviations);
+      } else {  // cancelled to nothing: the two-pass sum
+        double exact = 0.0;
+        for (std::size_t k = 0; k < m; ++k) exact += (x[k] - mean) * (x[k] - mean);
+        scale = 1.0 / std::sqrt(exact);
       }
-      const double scale = 1.0 / std::sqrt(squares);
-      for (std::size_t k = 0; k < m; ++k) {
-        const double z = x_[k] * scale;
-        s.z[k] += z;
-        s.squares += z * z;
-      }
+      double* z = s.z.data();
+      for (std::size_t k = 0; k < m; ++k) z[k] += (x[k] - mean) * scale;
       ++s.count;
     }
     return s;
@@ -322,7 +353,7 @@ class WindowCorrelator {
   int windowNumber_ = 0;
   std::vector<int> stamp_;  // the last window each series took part in
   std::vector<Group> groups_;
-  std::vector<int> years_;
+  std::vector<std::size_t> columns_;
   std::vector<double> x_;
 };
 
