@@ -386,7 +386,8 @@ void chronologyDialogue(const SeriesPlotCall& p) {
   for (const std::string& line : signalStrengthReportLines(strength)) report << " " << line << "\n";
 
   console.blank();
-  console.menuLine(std::string("The chronology (") + meanName(mean) + ") is drawn over the series,");
+  console.menuLine(std::string("The chronology, the ") + (mean == ChronologyMean::Robust ? "robust" : "arithmetic") +
+                   " mean, is drawn over the series,");
   console.menuLine("its sample depth below; rbar and EPS are in the report file.");
   console.menuLine(epsConsoleLine(strength));
   draw(p);

@@ -391,7 +391,7 @@ TEST(ChronologyFiles, DataBankLayout) {
   writeCrn(chronologyOf(1998, {0.98765, kNoRings, 1.5, 1.0004}, {3, 0, 12, 1}), "gp", "Gus Pearson pines", out);
   const std::vector<std::string> got = splitLines(out.str());
   ASSERT_EQ(got.size(), 5u);
-  EXPECT_EQ(got[0], "gp        Gus Pearson pines" + std::string(80 - 27, ' '));
+  EXPECT_EQ(got[0], "gp       Gus Pearson pines" + std::string(80 - 26, ' '));  // the title from column 10
   EXPECT_EQ(got[1], "gp" + std::string(78, ' '));
   EXPECT_EQ(got[2], got[1]);
   auto missing = [](int years) {

@@ -214,7 +214,8 @@ TEST(Chronology, DataBankFileReadsBackValueForValue) {
   ASSERT_EQ(read.size(), chronology.size());
   for (const auto& [year, entry] : chronology) {
     ASSERT_TRUE(read.count(year)) << year;
-    EXPECT_EQ(read[year].first, static_cast<int>(std::lround(entry.first * 1000.0))) << year;
+    // Thousandths against the column file's four decimals.
+    EXPECT_NEAR(read[year].first / 1000.0, entry.first, 0.0005 + 0.00005 + 1e-9) << year;
     EXPECT_EQ(read[year].second, entry.second) << year;
   }
 }
