@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "ground/console.h"
@@ -20,9 +19,6 @@ constexpr const char* kRcsFileName = "TamberRCS_out";
 // place of its index.
 std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
 
-// A ring without an index counts as index 0 (what the store will hold).
-double indexOrZero(double index) { return std::isnan(index) ? 0.0 : index; }
-
 // The sums of the indices by year into their means.
 void averageByYear(IndexChronology& chron) {
   for (std::size_t t = 0; t < chron.value.size(); ++t) {
@@ -30,10 +26,10 @@ void averageByYear(IndexChronology& chron) {
   }
 }
 
+// A change with 5 decimals, without the blanks of its field.
 std::string fixed5(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.5f", value);
-  return text;
+  const std::string field = fmtF(value, 24, 5);
+  return field.substr(std::min(field.find_first_not_of(' '), field.size()));
 }
 
 // The last curve in the layout of the RCS curve file; true when written.
@@ -53,7 +49,10 @@ bool saveSignalFreeCurve(Console& c, const ProtectedFiles& protectedFiles, const
 
 }  // namespace
 
-IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double>& index) {
+namespace {
+
+// A chronology of zeros over the dataset's first to last year.
+IndexChronology emptyChronology(const RingWidthDataset& raw) {
   IndexChronology chron;
   int firstYear = 0, lastYear = -1;
   bool any = false;
@@ -68,12 +67,19 @@ IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double
   const std::size_t years = any ? static_cast<std::size_t>(lastYear - firstYear + 1) : 0;
   chron.value.assign(years, 0.0);
   chron.depth.assign(years, 0);
+  return chron;
+}
+
+}  // namespace
+
+IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double>& index) {
+  IndexChronology chron = emptyChronology(raw);
   for (int i = 0; i < raw.seriesCount; ++i) {
     const SeriesRecord& s = raw.series[i];
     for (int k = 1; k <= s.length; ++k) {
       const double x = index[storePlace(s, k)];
       if (std::isnan(x)) continue;  // a missing ring, or one without curve, counts nowhere
-      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - firstYear);
+      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
       chron.value[t] += x;
       ++chron.depth[t];
     }
@@ -127,35 +133,76 @@ RegionalCurve signalFreeMeanByAge(const RingWidthDataset& raw, const std::vector
   return rc;
 }
 
+namespace {
+
+// The mean by year of the rings' indices against `rc`, without keeping the
+// indices: one pass over the store, as standardise makes.
+IndexChronology chronologyAgainst(const RingWidthDataset& raw, const RegionalCurve& rc, const IndexChronology& like,
+                                  StandardisationReport& report) {
+  IndexChronology chron;
+  chron.firstYear = like.firstYear;
+  chron.value.assign(like.value.size(), 0.0);
+  chron.depth.assign(like.depth.size(), 0);
+  report = forEachIndex(raw, rc, [&](int i, int k, double x) {
+    if (std::isnan(x)) return;  // a ring without curve counts nowhere
+    const std::size_t t = static_cast<std::size_t>(raw.series[i].firstYear + k - 1 - chron.firstYear);
+    chron.value[t] += x;
+    ++chron.depth[t];
+  });
+  averageByYear(chron);
+  return chron;
+}
+
+// The largest measured ring width at every age of `like` (0 where there is
+// none; widths are never negative).
+std::vector<double> largestWidthByAge(const RingWidthDataset& raw, const RegionalCurve& like) {
+  std::vector<double> largest(static_cast<std::size_t>(like.nAges), 0.0);
+  for (int i = 0; i < raw.seriesCount; ++i) {
+    const SeriesRecord& s = raw.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      if (!raw.measured(i, k)) continue;
+      const double width = static_cast<double>(raw.value(i, k)) / static_cast<double>(s.scale);
+      double& at = largest[static_cast<std::size_t>(s.firstAge + k - 1 - like.minAge)];
+      at = std::max(at, width);
+    }
+  }
+  return largest;
+}
+
+// The largest change of an index between the curves `before` and `after`.
+// A ring of width w at age a has the index w / curve(a) (0 without curve),
+// so its change is w times the same factor for every ring of that age, and
+// the widest ring of each age has the largest.
+double largestIndexChange(const std::vector<double>& largestWidth, const std::vector<float>& before,
+                          const std::vector<float>& after) {
+  double change = 0.0;
+  for (std::size_t a = 0; a < largestWidth.size(); ++a) {
+    const double w = largestWidth[a];
+    const double old = before[a] > 0.0f ? w / static_cast<double>(before[a]) : 0.0;
+    const double now = after[a] > 0.0f ? w / static_cast<double>(after[a]) : 0.0;
+    change = std::max(change, std::abs(now - old));
+  }
+  return change;
+}
+
+}  // namespace
+
 SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve& first, int bandwidth,
                                int maxIterations, double tolerance) {
   SignalFreeResult result;
   result.curve = first;
-  // Iteration 1, the RCS indices, makes the first chronology on the way.
-  result.indices = indicesAgainst(raw, first);
-  IndexChronology chron = meanByYear(raw, result.indices.index);
-  std::vector<double>& index = result.indices.index;
-  // Each further iteration reads the rings twice, as one RCS pass does: once
-  // for the signal-free mean by age, once for the new indices, which replace
-  // the old in place and add up into the next chronology as they come.
+  // Each iteration reads the rings twice, as one RCS pass does: once for the
+  // signal-free mean by age, once for the chronology of the indices against
+  // the new curve. The indices themselves are formed once, at the end.
+  const std::vector<double> largestWidth = largestWidthByAge(raw, first);
+  StandardisationReport report;
+  IndexChronology chron = chronologyAgainst(raw, first, emptyChronology(raw), report);
   for (int iteration = 2; iteration <= maxIterations; ++iteration) {
     scaleToMeanOne(chron);
     RegionalCurve rc = signalFreeMeanByAge(raw, chron.value, chron.depth, chron.firstYear, first);
     rc.curve = fitCurveToMean(rc.mean, bandwidth).curve;
-    std::fill(chron.value.begin(), chron.value.end(), 0.0);
-    std::fill(chron.depth.begin(), chron.depth.end(), 0);
-    double change = 0.0;
-    result.indices.report = forEachIndex(raw, rc, [&](int i, int k, double x) {
-      const SeriesRecord& s = raw.series[i];
-      double& old = index[storePlace(s, k)];
-      change = std::max(change, std::abs(indexOrZero(x) - indexOrZero(old)));
-      old = x;
-      if (std::isnan(x)) return;
-      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
-      chron.value[t] += x;
-      ++chron.depth[t];
-    });
-    averageByYear(chron);
+    const double change = largestIndexChange(largestWidth, result.curve.curve, rc.curve);
+    chron = chronologyAgainst(raw, rc, chron, report);
     result.largestChange.push_back(change);
     result.curve = std::move(rc);
     result.iterations = iteration;
@@ -164,6 +211,7 @@ SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve&
       break;
     }
   }
+  result.indices = indicesAgainst(raw, result.curve);
   return result;
 }
 
