@@ -42,18 +42,23 @@ int askRcsJdt(Console& c) {
 // True when the file is written.
 bool saveCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
                const std::string& inputFileName) {
-  OutputOutcome outcome =
-      writeWholeFile(protectedFiles, kRcsFileName, [&](std::ostream& out) { writeRcsOutput(out, inputFileName, rc); });
-  c.blank();
-  if (!outcome.written()) {
-    c.menuLine(outputProblemText(kRcsFileName, outcome, "the RCS mean and curve are not saved."));
-    return false;
-  }
-  c.menuLine(std::string("The RCS mean and curve are saved to file ") + kRcsFileName + ".");
-  return true;
+  return saveCurveFile(c, protectedFiles, kRcsFileName, "RCS", rc, inputFileName);
 }
 
 }  // namespace
+
+bool saveCurveFile(Console& c, const ProtectedFiles& protectedFiles, const char* fileName, const std::string& what,
+                   const RegionalCurve& rc, const std::string& inputFileName) {
+  OutputOutcome outcome = writeWholeFile(
+      protectedFiles, fileName, [&](std::ostream& out) { writeCurveFile(out, what, inputFileName, rc); });
+  c.blank();
+  if (!outcome.written()) {
+    c.menuLine(outputProblemText(fileName, outcome, "the " + what + " mean and curve are not saved."));
+    return false;
+  }
+  c.menuLine("The " + what + " mean and curve are saved to file " + std::string(fileName) + ".");
+  return true;
+}
 
 void showLines(Console& c, const std::vector<std::string>& lines) {
   for (const std::string& text : lines) c.line(text);

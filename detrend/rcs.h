@@ -71,6 +71,13 @@ void writeRcsOutput(std::ostream& out, const std::string& inputFileName, const R
 void writeCurveFile(std::ostream& out, const std::string& what, const std::string& inputFileName,
                     const RegionalCurve& curve);
 
+// Writes the curve file `fileName` (writeCurveFile under the title word
+// `what`) through writeWholeFile, and says on the console that "The <what>
+// mean and curve are saved to file NAME." or why they are not; true when
+// written.
+bool saveCurveFile(Console& console, const ProtectedFiles& protectedFiles, const char* fileName,
+                   const std::string& what, const RegionalCurve& curve, const std::string& inputFileName);
+
 // What standardisation did with rings at ages where the curve is not positive.
 struct StandardisationReport {
   int ringsWithoutCurve = 0;  // rings stored with index 0 because the curve was <= 0 at their age

@@ -35,16 +35,7 @@ std::string fixed5(double value) {
 // The last curve in the layout of the RCS curve file; true when written.
 bool saveSignalFreeCurve(Console& c, const ProtectedFiles& protectedFiles, const RegionalCurve& rc,
                          const std::string& inputFileName) {
-  OutputOutcome outcome = writeWholeFile(protectedFiles, kSignalFreeFileName, [&](std::ostream& out) {
-    writeCurveFile(out, "signal-free RCS", inputFileName, rc);
-  });
-  c.blank();
-  if (!outcome.written()) {
-    c.menuLine(outputProblemText(kSignalFreeFileName, outcome, "the signal-free RCS mean and curve are not saved."));
-    return false;
-  }
-  c.menuLine(std::string("The signal-free RCS mean and curve are saved to file ") + kSignalFreeFileName + ".");
-  return true;
+  return saveCurveFile(c, protectedFiles, kSignalFreeFileName, "signal-free RCS", rc, inputFileName);
 }
 
 }  // namespace

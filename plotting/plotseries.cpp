@@ -188,6 +188,18 @@ void drawSeriesLines(const RingWidthDataset& dataset, int i, bool byAge, PlotLin
   if (line.count() > 0) draw(line);
 }
 
+// A line that stands out from the series it is drawn over: in `colour`,
+// three times as wide, on a band of the background colour twice as wide
+// again, which sets it off also in black and white. Leaves the width at 3.
+void drawStandingOut(PlotDevice& device, const PlotLine& line, int colour) {
+  device.plcol0(0);
+  device.plwidth(7.0);
+  device.plline(line.count(), line.x.data(), line.y.data());
+  device.plcol0(colour);
+  device.plwidth(3.0);
+  device.plline(line.count(), line.x.data(), line.y.data());
+}
+
 // A curve by cambial age, its first value at the dataset's minAge; no more
 // points than the curve has.
 PlotLine curveByAge(const RingWidthDataset& dataset, std::span<const float> curve) {
@@ -241,14 +253,7 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
     // and white.
     line = curveByAge(dataset, extras.curve);
     device.pllsty(1);
-    if (line.count() > 0) {
-      device.plcol0(0);
-      device.plwidth(7.0);
-      device.plline(line.count(), line.x.data(), line.y.data());
-      device.plcol0(s.lineColour[3]);
-      device.plwidth(3.0);
-      device.plline(line.count(), line.x.data(), line.y.data());
-    }
+    if (line.count() > 0) drawStandingOut(device, line, s.lineColour[3]);
     device.plwidth(1.0);
   }
 
@@ -262,12 +267,7 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
     line.y.clear();
     auto drawRun = [&] {
       if (line.count() == 0) return;
-      device.plcol0(0);
-      device.plwidth(7.0);
-      device.plline(line.count(), line.x.data(), line.y.data());
-      device.plcol0(s.lineColour[3]);
-      device.plwidth(3.0);
-      device.plline(line.count(), line.x.data(), line.y.data());
+      drawStandingOut(device, line, s.lineColour[3]);
       line.x.clear();
       line.y.clear();
     };

@@ -76,11 +76,13 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
 // "delay_enter=2000000:when=1") into its writes to `file`.
 class Strace {
  public:
-  Strace(pid_t pid, const fs::path& file, const std::string& inject) {
+  // `log` receives strace's own lines (the writes and their results);
+  // /dev/null when it is not read.
+  Strace(pid_t pid, const fs::path& file, const std::string& inject, const fs::path& log = "/dev/null") {
     if (access("/usr/bin/strace", X_OK) != 0) return;
     const std::vector<std::string> arguments = {"strace",  "-qq", "-p", std::to_string(pid), "-e", "trace=write",
                                                 "-e",      "inject=write:" + inject,           "-P", file.string(),
-                                                "-o",      "/dev/null"};
+                                                "-o",      log.string()};
     pid_ = fork();
     if (pid_ == 0) {
       std::vector<char*> argv;
@@ -231,15 +233,16 @@ TEST(SavedPlots, DiskFullThenFreedDuringTheSave) {
     std::unique_ptr<Strace> strace;
     std::thread freer;
     bool attached = true;
+    const fs::path log = dir.path() / "strace.log";
     auto attach = [&] {
       const fs::path temporary = temporaryFileOf(disk.path(), name, pid);
-      strace = std::make_unique<Strace>(pid, temporary, "delay_exit=1000000:when=1");
+      strace = std::make_unique<Strace>(pid, temporary, "delay_exit=3000000:when=1", log);
       attached = strace->attached();
-      // Once the first write has met the full disk (it is held on its way
-      // back), the space is given back.
-      freer = std::thread([&disk, temporary] {
-        if (waitFor([&] { return fs::exists(temporary); }, 10000)) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      // Once the first write has met the full disk (strace has written its
+      // result, and holds it on its way back for 3 s), the space is given
+      // back: however long the drawing takes before that write.
+      freer = std::thread([&disk, log] {
+        if (waitFor([&] { return testing::readFile(log).find("ENOSPC") != std::string::npos; }, 30000)) {
           fs::remove(disk.path() / "filler");
         }
       });
@@ -257,6 +260,11 @@ TEST(SavedPlots, DiskFullThenFreedDuringTheSave) {
         << run.out;
     EXPECT_EQ(testing::readFile(target), "older plot\n");
     EXPECT_TRUE(leftovers(disk.path()).empty());
+    // The case itself: only the first write met the full disk.
+    const std::string traced = testing::readFile(log);
+    std::size_t failures = 0;
+    for (std::size_t at = traced.find("ENOSPC"); at != std::string::npos; at = traced.find("ENOSPC", at + 1)) ++failures;
+    EXPECT_EQ(failures, 1u) << traced.substr(0, 2000);
   }
 }
 
