@@ -15,10 +15,6 @@ namespace {
 constexpr const char* kSignalFreeFileName = "TamberSFRCS_out";
 constexpr const char* kRcsFileName = "TamberRCS_out";
 
-// Where value k of series i sits in the value store, counted from 0: the
-// place of its index.
-std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
-
 // The sums of the indices by year into their means.
 void averageByYear(IndexChronology& chron) {
   for (std::size_t t = 0; t < chron.value.size(); ++t) {
@@ -37,10 +33,6 @@ bool saveSignalFreeCurve(Console& c, const ProtectedFiles& protectedFiles, const
                          const std::string& inputFileName) {
   return saveCurveFile(c, protectedFiles, kSignalFreeFileName, "signal-free RCS", rc, inputFileName);
 }
-
-}  // namespace
-
-namespace {
 
 // A chronology of zeros over the dataset's first to last year.
 IndexChronology emptyChronology(const RingWidthDataset& raw) {
@@ -62,22 +54,6 @@ IndexChronology emptyChronology(const RingWidthDataset& raw) {
 }
 
 }  // namespace
-
-IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double>& index) {
-  IndexChronology chron = emptyChronology(raw);
-  for (int i = 0; i < raw.seriesCount; ++i) {
-    const SeriesRecord& s = raw.series[i];
-    for (int k = 1; k <= s.length; ++k) {
-      const double x = index[storePlace(s, k)];
-      if (std::isnan(x)) continue;  // a missing ring, or one without curve, counts nowhere
-      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
-      chron.value[t] += x;
-      ++chron.depth[t];
-    }
-  }
-  averageByYear(chron);
-  return chron;
-}
 
 void scaleToMeanOne(IndexChronology& chron) {
   double sum = 0.0;

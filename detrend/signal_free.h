@@ -58,15 +58,14 @@ struct SignalFreeResult {
 RegionalCurve signalFreeMeanByAge(const RingWidthDataset& raw, const std::vector<double>& chronology,
                                   const std::vector<int>& depth, int firstYear, const RegionalCurve& like);
 
-// The arithmetic mean by calendar year of the indices (NaN entries count
-// nowhere), from the dataset's first to its last year, and how many indices
-// went into each year.
+// The arithmetic mean by calendar year of the rings' indices (a ring without
+// index counts nowhere), from the dataset's first to its last year, and how
+// many indices went into each year: the chronology an iteration divides by.
 struct IndexChronology {
   int firstYear = 0;
   std::vector<double> value;  // 0 in a year without an index
   std::vector<int> depth;
 };
-IndexChronology meanByYear(const RingWidthDataset& raw, const std::vector<double>& index);
 
 // Divides the chronology by its mean over the years with an index. The
 // iteration leaves the overall level free (a chronology c times higher gives

@@ -1,6 +1,7 @@
 #include "plotting/colour_table.h"
 
 #include <cmath>
+#include <span>
 
 namespace tamber {
 
@@ -25,47 +26,25 @@ constexpr ColourTable::Entry kDefaultEntries[ColourTable::kSize] = {
     {"White or Black", 0, 0, 0},  // the contrast; filled in by colourTable()
 };
 
-// The colours 1 to 14 as drawn on a light page: where PLplot's own colour is
-// too pale to read on white (under the usual 3:1 contrast), a darker shade of
-// the same hue; the others as they are. Names and indices stay.
-constexpr ColourTable::Entry kLightPageEntries[ColourTable::kSize] = {
-    {"", 0, 0, 0},
-    {"Red", 255, 0, 0},
-    {"Yellow", 150, 110, 0},
-    {"Green", 0, 128, 0},
-    {"Aquamarine", 0, 130, 100},
-    {"Pink", 200, 40, 110},
-    {"Wheat", 140, 100, 40},
-    {"Grey", 105, 105, 105},
-    {"Browm", 165, 42, 42},
-    {"Blue", 0, 0, 255},
-    {"BlueViolet", 138, 43, 226},
-    {"Cyan", 0, 120, 160},
-    {"Turquoise", 0, 135, 110},
-    {"Magenta", 190, 0, 190},
-    {"Salmon", 200, 70, 50},
-    {"", 0, 0, 0},
+// A colour drawn in another shade than PLplot's own.
+struct Shade {
+  int index;
+  int red, green, blue;
 };
 
-// The same on a dark page: lighter shades of the colours too dark to read on
-// black.
-constexpr ColourTable::Entry kDarkPageEntries[ColourTable::kSize] = {
-    {"", 0, 0, 0},
-    {"Red", 255, 0, 0},
-    {"Yellow", 255, 255, 0},
-    {"Green", 0, 255, 0},
-    {"Aquamarine", 127, 255, 212},
-    {"Pink", 255, 192, 203},
-    {"Wheat", 245, 222, 179},
-    {"Grey", 190, 190, 190},
-    {"Browm", 215, 110, 90},
-    {"Blue", 90, 130, 255},
-    {"BlueViolet", 170, 110, 255},
-    {"Cyan", 0, 255, 255},
-    {"Turquoise", 64, 224, 208},
-    {"Magenta", 255, 0, 255},
-    {"Salmon", 250, 128, 114},
-    {"", 0, 0, 0},
+// On a light page: where PLplot's colour is too pale to read on white (under
+// the usual 3:1 contrast), a darker shade of the same hue. Names and indices
+// stay; the colours not listed are drawn as they are.
+constexpr Shade kLightPageShades[] = {
+    {2, 150, 110, 0},  {3, 0, 128, 0},   {4, 0, 130, 100}, {5, 200, 40, 110}, {6, 140, 100, 40},
+    {7, 105, 105, 105}, {11, 0, 120, 160}, {12, 0, 135, 110}, {13, 190, 0, 190}, {14, 200, 70, 50},
+};
+
+// On a dark page: lighter shades of the colours too dark to read on black.
+constexpr Shade kDarkPageShades[] = {
+    {8, 215, 110, 90},
+    {9, 90, 130, 255},
+    {10, 170, 110, 255},
 };
 
 // Relative luminance of an sRGB colour (WCAG 2).
@@ -104,14 +83,14 @@ double contrastRatio(const ColourTable::Entry& a, const ColourTable::Entry& b) {
 ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGreen, int backgroundBlue) {
   ColourTable table;
   const bool light = lightPage(backgroundRed, backgroundGreen, backgroundBlue);
-  for (int i = 0; i < ColourTable::kSize; ++i) {
-    table.entries[i] = kDefaultEntries[i];
-    if (i >= 1 && i <= 14) {
-      const ColourTable::Entry& shade = light ? kLightPageEntries[i] : kDarkPageEntries[i];
-      table.entries[i].red = shade.red;
-      table.entries[i].green = shade.green;
-      table.entries[i].blue = shade.blue;
-    }
+  for (int i = 0; i < ColourTable::kSize; ++i) table.entries[i] = kDefaultEntries[i];
+  const std::span<const Shade> shades = light ? std::span<const Shade>(kLightPageShades)
+                                              : std::span<const Shade>(kDarkPageShades);
+  for (const Shade& shade : shades) {
+    ColourTable::Entry& entry = table.entries[shade.index];
+    entry.red = shade.red;
+    entry.green = shade.green;
+    entry.blue = shade.blue;
   }
   table.entries[0].red = backgroundRed;
   table.entries[0].green = backgroundGreen;

@@ -429,7 +429,9 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
       if (p.option == kSeriesByAgeOption) {
         saveseries(p.session.console, p.session.protectedFiles, p.dataset, SeriesAlignment::CambialAge);
       } else {
-        const ChronologyFiles chronology{.mean = p.state.chronologyMean, .dataBank = p.extras.indexValues,
+        const ChronologyFiles chronology{.mean = p.state.chronologyMean,
+                                         .drawn = p.state.chronology ? &*p.state.chronology : nullptr,
+                                         .dataBank = p.extras.indexValues,
                                          .title = p.dataset.title, .inputFileName = p.session.inputFileName};
         saveseries(p.session.console, p.session.protectedFiles, p.dataset, SeriesAlignment::CalendarYear, {},
                    &chronology);

@@ -276,7 +276,9 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
       return (directory.empty() ? std::filesystem::path(name) : directory / name).string();
     };
     if (*answer >= 4) {
-      const Chronology built = buildChronology(dataset, chronology->mean);
+      std::optional<Chronology> own;
+      if (!chronology->drawn) own = buildChronology(dataset, chronology->mean);
+      const Chronology& built = chronology->drawn ? *chronology->drawn : *own;
       const bool crn = *answer == 5;
       const char* name = crn ? kChronologyCrnFile : kChronologyColumnFile;
       console.blank();

@@ -40,6 +40,7 @@ inline constexpr int kColumnsPerLine = 21000;
 // Options menu.
 struct ChronologyFiles {
   ChronologyMean mean = ChronologyMean::Arithmetic;  // the mean the plot last drew
+  const Chronology* drawn = nullptr;  // the chronology it drew with that mean, if any (else it is built)
   bool dataBank = false;     // index values: the data bank's chronology layout is offered too
   std::string title;         // the ring-width file's title line: the title of the .crn header
   std::string inputFileName; // its name as typed: the site id of the .crn

@@ -50,6 +50,29 @@ RingWidthDataset handSet() {
   return datasetOf({{2000, 0, {200, 100, 100}}, {2001, 0, {400, kMissingRing, 200}}});
 }
 
+// The chronology of an index array (one per store position, NaN for a ring
+// without index), written here plainly: the mean of the indices by year.
+IndexChronology meanByYear(const RingWidthDataset& d, const std::vector<double>& index) {
+  IndexChronology chron;
+  chron.firstYear = d.minYear;
+  chron.value.assign(static_cast<std::size_t>(d.maxYear - d.minYear + 1), 0.0);
+  chron.depth.assign(chron.value.size(), 0);
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[i];
+    for (int k = 1; k <= s.length; ++k) {
+      const double x = index[static_cast<std::size_t>(s.firstValue - 1 + k - 1)];
+      if (std::isnan(x)) continue;
+      const std::size_t t = static_cast<std::size_t>(s.firstYear + k - 1 - chron.firstYear);
+      chron.value[t] += x;
+      ++chron.depth[t];
+    }
+  }
+  for (std::size_t t = 0; t < chron.value.size(); ++t) {
+    if (chron.depth[t] > 0) chron.value[t] /= chron.depth[t];
+  }
+  return chron;
+}
+
 // The chronology counts measured rings only; a ring in a year of depth one
 // (2000 and 2003, and 2002, where B's ring is missing) keeps its width, the
 // others are divided by their year's chronology value, and the mean by age
