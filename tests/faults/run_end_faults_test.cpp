@@ -134,7 +134,9 @@ ProcessSetup tracedSetup() {
 // Recipe 1: an answer longer than the 1024 characters kept was cut, and the
 // cut name used: ".../survey-2024.dat.bak-before-edit" replaced the existing
 // ".../survey-2024.dat.bak" with the statistics table. A NUL byte in a name
-// wrote the part before it ("new\0.dat" became "new").
+// wrote the part before it ("new\0.dat" became "new"). Each refusal, and an
+// empty name, pauses as a written export does, so the answers after it stay
+// in step (without the pause the next answer was taken for a menu choice).
 TEST(Names, CutOrNulNamesAreNeverUsed) {
   ScratchDir dir;
   copyExampleData(dir);
@@ -151,13 +153,15 @@ TEST(Names, CutOrNulNamesAreNeverUsed) {
   ASSERT_GT(longName.size(), 1024u);
   ASSERT_EQ(longName.substr(0, 1024), relative + "survey-2024.dat.bak");
   std::vector<DialogueStep> steps = answers({"oak.rwl", "t", "oak.pith", "1", "1", "3", "a", "1", "40", "20", "100",
-                                             "t", "a", "0", "t", "", "66", "4", longName, "4",
-                                             std::string("new\0.dat", 8), "7", "-1", "5"});
+                                             "t", "a", "0", "t", "", "66", "4", longName, "", "4",
+                                             std::string("new\0.dat", 8), "", "4", "", "", "7", "-1", "5"});
   auto run = runDialogue(dir.path(), steps);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("The name given is longer than 1024 characters; nothing is saved.\n"), std::string::npos)
+  const std::string pause = "\n             Hit RETURN to continue : ";
+  EXPECT_NE(run.out.find("The name given is longer than 1024 characters; nothing is saved.\n" + pause), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("The name given holds a NUL byte; nothing is saved.\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The name given holds a NUL byte; nothing is saved.\n" + pause), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No file name given; nothing is saved.\n" + pause), std::string::npos) << run.out;
   EXPECT_EQ(testing::readFile(folder / "survey-2024.dat.bak"), "kept\n");
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
   EXPECT_TRUE(leftovers(folder).empty());
