@@ -430,5 +430,36 @@ TEST(Chronology, DataBankFileOfADataBankSourceKeepsAHeader) {
   EXPECT_TRUE(isNumber(lines[3].substr(6, 4))) << lines[3];
 }
 
+// Two series perfectly opposed (r = -1, n = 2) made EPS = n rbar / (1 + (n -
+// 1) rbar) infinite: "********" in the report and -391617358901780.250 on
+// the console. rbar stays a number; EPS is undefined and says so.
+TEST(Chronology, EpsOfOpposedSeriesIsUndefined) {
+  ScratchDir dir;
+  std::string file = "opposed\n";
+  for (const char* id : {"UP      ", "DOWN    "}) {
+    for (int decade = 1900; decade < 1960; decade += 10) {
+      file += std::string(id) + std::to_string(decade);
+      for (int k = 0; k < 10; ++k) {
+        const int up = 100 + ((decade - 1900 + k) * 37) % 90;
+        char field[8];
+        std::snprintf(field, sizeof field, "%6d", id[0] == 'U' ? up : 300 - up);
+        file += field;
+      }
+      file += "\n";
+    }
+    file += std::string(id) + "1960   999\n";
+  }
+  dir.write("opposed.rwl", file);
+  const testing::RunResult run = testing::runTamber(dir.path(), "opposed.rwl\nf\n1\n2\n44\n1\n-1\n5\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report = dir.read("opposed_Tamber");
+  EXPECT_NE(report.find("   1905   1929   1954      2            1  -1.000 undefined\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  -1.000 undefined  whole period\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("****"), std::string::npos) << report;
+  EXPECT_NE(run.out.find("EPS never reaches 0.85: it is undefined in every window with correlations"),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace tamber
