@@ -36,6 +36,42 @@ struct SyntheticSet {
   bool written = false;      // both files were created and written in full
 };
 
+// `length` widths in hundredths of a millimetre with the age trend from
+// cambial age offset + 1 and multiplicative noise, followed by the end
+// marker 999 (a width of 999 is written 998).
+inline std::vector<int> drawnWidths(std::mt19937& rng, std::normal_distribution<double>& noise, int offset,
+                                    int length) {
+  std::vector<int> fields;
+  for (int k = 1; k <= length; ++k) {
+    const double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
+    const int units = static_cast<int>(std::lround(width * 100.0));
+    fields.push_back(units == 999 ? 998 : units);
+  }
+  fields.push_back(999);
+  return fields;
+}
+
+// The decadal lines of series number `number` (id S0000001 and on), its
+// fields (values and end marker) from `firstYear` (1 or later).
+inline void writeSeriesLines(std::ostream& rwl, int number, int firstYear, const std::vector<int>& fields) {
+  char id[16], line[128];
+  std::snprintf(id, sizeof id, "S%07d", number);
+  int year = firstYear;
+  std::size_t pos = 0;
+  int count = 10 - year % 10;
+  while (pos < fields.size()) {
+    std::snprintf(line, sizeof line, "%-8s%4d", id, year);
+    std::string text = line;
+    for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
+      std::snprintf(line, sizeof line, "%6d", fields[pos]);
+      text += line;
+    }
+    rwl << text << '\n';
+    year += count;
+    count = 10;
+  }
+}
+
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
                                       unsigned seed = 17) {
   std::mt19937 rng(seed);
@@ -55,30 +91,33 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     int lastYear = 2100 - (s % 50);
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
-    std::vector<int> fields;
-    for (int k = 1; k <= length; ++k) {
-      double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
-      int units = static_cast<int>(std::lround(width * 100.0));
-      fields.push_back(units == 999 ? 998 : units);
-    }
-    fields.push_back(999);
-    char id[16];
-    std::snprintf(id, sizeof id, "S%07d", s + 1);
-    int year = firstYear;
-    std::size_t pos = 0;
-    int count = 10 - year % 10;
-    while (pos < fields.size()) {
-      std::string text;
-      std::snprintf(line, sizeof line, "%-8s%4d", id, year);
-      text = line;
-      for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
-        std::snprintf(line, sizeof line, "%6d", fields[pos]);
-        text += line;
-      }
-      rwl << text << '\n';
-      year += count;
-      count = 10;
-    }
+    writeSeriesLines(rwl, s + 1, firstYear, drawnWidths(rng, noise, offset, length));
+  }
+  rwl.flush();
+  pith.flush();
+  set.written = rwl.good() && pith.good();
+  return set;
+}
+
+// `seriesCount` series whose year spans all differ, the shape that makes the
+// chronology's signal strength hardest (every series a group of its own in
+// every window it starts or ends in, and over the whole period): lengths
+// 60 to 360 (210 on average; 22000 series hold 4,616,301 values) and first
+// years over 1500..1999, the pair (first year, length) of every series its
+// own. Widths as writeSyntheticSet draws them, without pith offsets.
+inline SyntheticSet writeDistinctSpanSet(const std::string& stem, int seriesCount, unsigned seed = 17) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.15);
+  SyntheticSet set{stem + ".rwl", stem + ".pith", {}};
+  std::ofstream rwl(set.rwlPath), pith(set.pithPath);
+  rwl << "synthetic benchmark data: every series its own span\n";
+  pith << "synthetic pith offsets\n";
+  for (int s = 0; s < seriesCount; ++s) {
+    set.offsets.push_back(0);
+    pith << "   0\n";
+    const int length = 60 + s % 301;
+    int year = 1500 + (7 * (s / 301) + 3 * (s % 301)) % 500;
+    writeSeriesLines(rwl, s + 1, year, drawnWidths(rng, noise, 0, length));
   }
   rwl.flush();
   pith.flush();

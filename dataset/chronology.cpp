@@ -650,28 +650,25 @@ class WindowCorrelator {
       }
       return;
     }
-    const std::vector<double>* za = &a.own;
-    const std::vector<int>* constantA = &a.ownConstant;
-    int countA = a.ownCount;
-    if (!ownA) {
-      countA = sumOver(a, s.columnsA, m, s.zA, s.constantA, s.gatheredA);
-      za = &s.zA;
-      constantA = &s.constantA;
-    }
-    const std::vector<double>* zb = &b.own;
-    const std::vector<int>* constantB = &b.ownConstant;
-    int countB = b.ownCount;
-    if (!ownB) {
-      countB = sumOver(b, s.columnsB, m, s.zB, s.constantB, s.gatheredB);
-      zb = &s.zB;
-      constantB = &s.constantB;
-    }
-    if (countA == 0 || countB == 0) return;
-    out.pairs += static_cast<long long>(countA) * countB;
-    out.sum += dot(*za, *zb);
-    markMembers(a, *constantA);
-    markMembers(b, *constantB);
+    const GroupSumView sa = ownA ? GroupSumView{&a.own, &a.ownConstant, a.ownCount}
+                                 : GroupSumView{&s.zA, &s.constantA,
+                                                sumOver(a, s.columnsA, m, s.zA, s.constantA, s.gatheredA)};
+    const GroupSumView sb = ownB ? GroupSumView{&b.own, &b.ownConstant, b.ownCount}
+                                 : GroupSumView{&s.zB, &s.constantB,
+                                                sumOver(b, s.columnsB, m, s.zB, s.constantB, s.gatheredB)};
+    if (sa.count == 0 || sb.count == 0) return;
+    out.pairs += static_cast<long long>(sa.count) * sb.count;
+    out.sum += dot(*sa.z, *sb.z);
+    markMembers(a, *sa.constant);
+    markMembers(b, *sb.constant);
   }
+
+  // A group's sum over the shared years: its own, or one formed for the pair.
+  struct GroupSumView {
+    const std::vector<double>* z;
+    const std::vector<int>* constant;
+    int count;
+  };
 
   const RingWidthDataset& dataset_;
   const RingValues& values_;

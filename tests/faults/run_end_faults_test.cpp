@@ -279,48 +279,42 @@ TEST(SavedPlots, DiskFullThenFreedDuringTheSave) {
 
 // Recipe 3: TAMBER_PLOT_LOG bypassed every rule: naming the ring-width file
 // appended plot calls to it, and a FIFO held the run before its first prompt.
+// Named as the report, the run ended saying nothing is written to it, but
+// the report (an older run's) was already emptied: the clash is found before
+// the report is touched.
 TEST(PlotLog, FollowsTheRulesOfEveryOutput) {
   ScratchDir dir;
   copyExampleData(dir);
-  const std::string original = dir.read("oak.rwl");
+  dir.write("oak_Tamber", "an older run's report\n");
+  const std::vector<std::pair<std::string, std::string>> clashes = {{"oak.rwl", "the ring-width file oak.rwl"},
+                                                                    {"oak_Tamber", "the report file oak_Tamber"}};
   ProcessSetup setup;
-  setup.env = {{"TAMBER_PLOT_LOG", "oak.rwl"}};
-  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find(" The plot log named by TAMBER_PLOT_LOG is the ring-width file oak.rwl;\n"
-                         " nothing is written to it. Program Terminating...\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.read("oak.rwl"), original);
+  for (const auto& [name, what] : clashes) {
+    const std::string original = dir.read(name);
+    setup.env = {{"TAMBER_PLOT_LOG", name}};
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find(" The plot log named by TAMBER_PLOT_LOG is " + what +
+                           ";\n nothing is written to it. Program Terminating...\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(dir.read(name), original);
+  }
 
   ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
   setup.env = {{"TAMBER_PLOT_LOG", "fifo"}};
-  run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}), 30, setup);
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}), 30, setup);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("cannot open the plot log file fifo named by TAMBER_PLOT_LOG"), std::string::npos) << run.err;
 }
 
-// The plot log named as the report ended the run saying nothing is written
-// to it, but the report (an older run's) was already emptied. And a plot log
-// naming another run's report (held by that run) got the plot calls
-// appended to it. Both are refused before any report is touched.
-TEST(PlotLog, NeverTheReportNorAnotherRunsReport) {
+// A plot log naming another run's report (held by that run) got the plot
+// calls appended to it. It is refused: the first run holds oak_Tamber while
+// a second, on a copy of the data, names it as its plot log.
+TEST(PlotLog, NeverAnotherRunsReport) {
   ScratchDir dir;
   copyExampleData(dir);
-  dir.write("oak_Tamber", "an older run's report\n");
-  ProcessSetup setup;
-  setup.env = {{"TAMBER_PLOT_LOG", "oak_Tamber"}};
-  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find(" The plot log named by TAMBER_PLOT_LOG is the report file oak_Tamber;\n"
-                         " nothing is written to it. Program Terminating...\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.read("oak_Tamber"), "an older run's report\n");
-
-  // The first run holds oak_Tamber while a second, on a copy of the data,
-  // names it as its plot log.
   std::filesystem::copy_file(dir.path() / "oak.rwl", dir.path() / "copy.rwl");
   testing::RunResult second;
   auto secondRun = [&] {
@@ -373,24 +367,27 @@ TEST(ReportLock, ASecondRunIsRefused) {
 // Recipe 5: a fatal signal during a save left the hidden temporary file (up
 // to 57 MB), which no later run removed; so did every signal whose default
 // action ends the process but which was not handled (a CPU-time limit's
-// SIGXCPU, a batch scheduler's SIGUSR1, ...). Each signal arrives while a
-// write of the save waits; the temporary file goes, the older file stays,
-// and the run ends by the signal.
+// SIGXCPU, a batch scheduler's SIGUSR1, ...), and a handled one that came
+// between the file's creation and its registration for removal. Each signal
+// arrives while a write of the save waits (or, in the last row, the first
+// call after the creation: the fchmod that opens the file to its owner); the
+// temporary file goes, the older file stays, and the run ends by the signal.
 TEST(Signals, RemoveTheTemporaryFileOfASave) {
   struct Row {
     int signalNumber;
-    bool plot;  // a plot save, else a series export
+    bool plot;                      // a plot save, else a series export
+    std::string waiting = "write";  // the call that waits when the signal comes
   };
-  std::vector<Row> rows = {{SIGINT, true},    {SIGTERM, false},   {SIGHUP, true},   {SIGQUIT, false},
-                           {SIGPIPE, true},   {SIGUSR1, false},   {SIGUSR2, true},  {SIGALRM, false},
-                           {SIGXCPU, true},   {SIGVTALRM, false}, {SIGPROF, true},  {SIGTRAP, false},
+  std::vector<Row> rows = {{SIGINT, true},    {SIGTERM, false},   {SIGHUP, true},    {SIGQUIT, false},
+                           {SIGPIPE, true},   {SIGUSR1, false},   {SIGUSR2, true},   {SIGALRM, false},
+                           {SIGXCPU, true},   {SIGVTALRM, false}, {SIGPROF, true},   {SIGTRAP, false},
                            {SIGSYS, true},    {SIGPWR, false},    {SIGSTKFLT, true}, {SIGIO, false},
-                           {SIGRTMIN, true},  {SIGRTMAX, false}};
+                           {SIGRTMIN, true},  {SIGRTMAX, false},  {SIGTERM, false, "fchmod"}};
   // The handled signals are those whose default action ends the process.
   std::vector<int> handled = temporaryFileSignals();
   for (const Row& row : rows) EXPECT_NE(std::find(handled.begin(), handled.end(), row.signalNumber), handled.end());
   for (const Row& row : rows) {
-    SCOPED_TRACE(strsignal(row.signalNumber));
+    SCOPED_TRACE(std::string(strsignal(row.signalNumber)) + " during " + row.waiting);
     ScratchDir dir;
     copyExampleData(dir);
     const std::string name = row.plot ? "p.ps" : "Xdated.raw.INC";
@@ -401,7 +398,7 @@ TEST(Signals, RemoveTheTemporaryFileOfASave) {
     bool attached = true;
     auto hold = [&] {
       const fs::path temporary = temporaryFileOf(dir.path(), name, pid);
-      strace = std::make_unique<Strace>(pid, temporary, "delay_enter=2000000:when=1");
+      strace = std::make_unique<Strace>(pid, temporary, "delay_enter=2000000:when=1", "/dev/null", row.waiting);
       attached = strace->attached();
       // The signal comes once the save is under way.
       sender = std::thread([temporary, pid, &row] {
@@ -432,42 +429,6 @@ TEST(Signals, RemoveTheTemporaryFileOfASave) {
   }
 }
 
-// A signal between the creation of a save's temporary file and its
-// registration for removal left the file. The signal arrives while the
-// first call after the creation (the fchmod that opens the file to its
-// owner) waits.
-TEST(Signals, ArrivingAsTheTemporaryFileIsCreated) {
-  ScratchDir dir;
-  copyExampleData(dir);
-  const std::string name = "Xdated.raw.INC";
-  pid_t pid = -1;
-  std::unique_ptr<Strace> strace;
-  std::thread sender;
-  bool attached = true;
-  auto hold = [&] {
-    const fs::path temporary = temporaryFileOf(dir.path(), name, pid);
-    strace = std::make_unique<Strace>(pid, temporary, "delay_enter=2000000:when=1", "/dev/null", "fchmod");
-    attached = strace->attached();
-    sender = std::thread([temporary, pid] {
-      if (waitFor([&] { return fs::exists(temporary); }, 10000)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        kill(pid, SIGTERM);
-      }
-    });
-  };
-  ProcessSetup setup = tracedSetup();
-  setup.defaultSignals = true;
-  auto run = runDialogue(dir.path(),
-                         {say("oak.rwl"), say("f"), say("1"), say("2"), say("66"), at("Enter Selection : ", 1, hold, "2"),
-                          say(""), say("3"), say("-1"), say("5")},
-                         60, setup, &pid);
-  if (sender.joinable()) sender.join();
-  strace.reset();
-  if (!attached) GTEST_SKIP() << "strace cannot attach to the program here";
-  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
-  EXPECT_TRUE(leftovers(dir.path()).empty()) << leftovers(dir.path()).front();
-}
-
 // --- limits ---
 
 // Recipe 6: under a file-size limit an export was killed by SIGXFSZ (status
@@ -496,6 +457,18 @@ TEST(Limits, FileSizeLimitIsReported) {
   EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
 }
 
+// Limits the address space of the running process `pid` to what it uses
+// now and `marginKb` more.
+void limitAddressSpace(pid_t pid, long marginKb) {
+  long kb = 0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string text; std::getline(status, text);) {
+    if (text.rfind("VmSize:", 0) == 0) kb = std::stol(text.substr(7));
+  }
+  const rlimit room{static_cast<rlim_t>(kb + marginKb) * 1024, static_cast<rlim_t>(kb + marginKb) * 1024};
+  prlimit(pid, RLIMIT_AS, &room, nullptr);
+}
+
 // Recipe 8: out of memory, loading the largest file aborted ("terminate
 // called after throwing an instance of 'std::bad_alloc'", status 134). The
 // address space is limited once the program has started, to a little above
@@ -520,15 +493,7 @@ TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
     }
   }
   pid_t pid = -1;
-  auto limit = [&] {
-    long kb = 0;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string text; std::getline(status, text);) {
-      if (text.rfind("VmSize:", 0) == 0) kb = std::stol(text.substr(7));
-    }
-    const rlimit room{static_cast<rlim_t>(kb + 12 * 1024) * 1024, static_cast<rlim_t>(kb + 12 * 1024) * 1024};
-    prlimit(pid, RLIMIT_AS, &room, nullptr);
-  };
+  auto limit = [&] { limitAddressSpace(pid, 12 * 1024); };
   auto run = runDialogue(dir.path(), {say("big.rwl"), say("f"), at("Enter a value between   [1-4]  : ", 1, limit, "1"),
                                       say("5")},
                          120, {}, &pid);
@@ -593,15 +558,7 @@ TEST(Limits, OutOfMemoryNamesTheSignalStrength) {
   ScratchDir dir;
   writeDistinctSpans(dir.path() / "spans.rwl", 4000);
   pid_t pid = -1;
-  auto limit = [&] {
-    long kb = 0;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string text; std::getline(status, text);) {
-      if (text.rfind("VmSize:", 0) == 0) kb = std::stol(text.substr(7));
-    }
-    const rlimit room{static_cast<rlim_t>(kb + 4 * 1024) * 1024, static_cast<rlim_t>(kb + 4 * 1024) * 1024};
-    prlimit(pid, RLIMIT_AS, &room, nullptr);
-  };
+  auto limit = [&] { limitAddressSpace(pid, 4 * 1024); };
   auto run = runDialogue(dir.path(),
                          {say("spans.rwl"), say("f"), say("1"), say("2"), say("44"),
                           at("Enter the mean [1-2] : ", 1, limit, "1"), say("-1"), say("5")},
@@ -788,6 +745,9 @@ TEST(Messages, NamesTooLongAndLinkLoopsSayWhatTheyAre) {
 // and the run blamed the device TAMBER_SCREEN_DEVICE names ("null ... is not
 // a usable PLplot device"); the limit of open files is named instead.
 TEST(Messages, TooFewFileDescriptorsAreNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs file descriptors of its own";
+#endif
   for (unsigned long long files : {5ull, 6ull}) {
     ScratchDir dir;
     copyExampleData(dir);
