@@ -225,6 +225,8 @@ std::vector<Bits> visibleDots(const std::optional<PixelGrid>& deviceGrid, std::s
   Bits pixelTaken((static_cast<std::size_t>(grid.columns) * rows + 63) / 64);
   // Per symbol, the places of the dots of later sets drawn within the grid.
   std::vector<std::pair<int, PlaceSet>> drawnPlaces;
+  const double xScale = grid.xScale;
+  const double yScale = grid.yScale;
   const double columnShift = grid.xShift - static_cast<double>(grid.firstColumn);
   const double rowShift = grid.yShift - static_cast<double>(grid.firstRow);
   const double columns = static_cast<double>(grid.columns);
@@ -242,17 +244,19 @@ std::vector<Bits> visibleDots(const std::optional<PixelGrid>& deviceGrid, std::s
     const std::size_t n = std::min(set.x.size(), set.y.size());
     Bits& keep = drawn[s];
     keep.assign((n + 63) / 64, 0);
+    const T* xs = set.x.data();
+    const T* ys = set.y.data();
     for (std::size_t i = n; i-- > 0;) {
       // The pixel's column and row within the viewport; the comparisons fail
       // for NaN, and for every dot without a grid.
-      const double column = static_cast<double>(set.x[i]) * grid.xScale + columnShift;
-      const double row = static_cast<double>(set.y[i]) * grid.yScale + rowShift;
+      const double column = static_cast<double>(xs[i]) * xScale + columnShift;
+      const double row = static_cast<double>(ys[i]) * yScale + rowShift;
       if (column >= 0.0 && column < columns && row >= 0.0 && row < rowCount) {
         // Both are below 2^27 here, so the conversions truncate as floor.
         const std::size_t pixel = static_cast<std::size_t>(static_cast<long>(column)) * rows +
                                   static_cast<std::size_t>(static_cast<long>(row));
         if (isSet(pixelTaken, pixel)) continue;
-        const std::uint64_t place = PlaceSet::key(static_cast<float>(set.x[i]), static_cast<float>(set.y[i]));
+        const std::uint64_t place = PlaceSet::key(static_cast<float>(xs[i]), static_cast<float>(ys[i]));
         if (later.contains(place)) continue;
         setOnce(pixelTaken, pixel);
         placed.push_back(place);
