@@ -135,7 +135,7 @@ TEST(BinaryInput, OffsetFiles) {
 // files have been read.
 constexpr std::size_t kEndlessLineBytes = 200u << 20;
 constexpr long kMemoryBoundKb = 64 * 1024;
-const char* const kMainPrompt = "Enter option [1-5] : ";
+const char* const kMainPrompt = "Enter option [1-6] : ";
 
 // Catches the reader collecting an endless line: the series line that ends
 // in 200 MB of digits after its marker, read with bounded memory.
