@@ -70,14 +70,14 @@ void leaveOneOutBiweights(std::span<const double> values, std::span<double> out,
     out[0] = kNaN;
     return;
   }
-  std::vector<int>& order = scratch.order;
+  // The values in order, each with its place.
+  std::vector<std::pair<double, int>>& byValue = scratch.byValue;
+  byValue.resize(m);
+  for (std::size_t k = 0; k < m; ++k) byValue[k] = {values[k], static_cast<int>(k)};
+  std::sort(byValue.begin(), byValue.end());
   std::vector<double>& v = scratch.sorted;
-  order.resize(m);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return values[static_cast<std::size_t>(a)] < values[static_cast<std::size_t>(b)]; });
   v.resize(m);
-  for (std::size_t r = 0; r < m; ++r) v[r] = values[static_cast<std::size_t>(order[r])];
+  for (std::size_t r = 0; r < m; ++r) v[r] = byValue[r].first;
 
   std::vector<double>& dev = scratch.deviation;
   std::vector<int>& devRank = scratch.deviationRank;
@@ -129,7 +129,7 @@ void leaveOneOutBiweights(std::span<const double> values, std::span<double> out,
         summed[h] = true;
       }
       const double own = biweightWeight(v[k], M, scale[h]);
-      out[static_cast<std::size_t>(order[k])] = (weightedSum[h] - own * v[k]) / (weightSum[h] - own);
+      out[static_cast<std::size_t>(byValue[k].second)] = (weightedSum[h] - own * v[k]) / (weightSum[h] - own);
     }
     j = runEnd;
   }
@@ -266,13 +266,21 @@ struct SeriesView {
   }
 };
 
+// The work space of one thread of the check, reused from series to series.
+struct SeriesScratch {
+  RankScratch ranks;
+  std::vector<double> x, y, around, xRanks, shiftRho;
+};
+
 // The segments, the overall correlation and the shifts of one series.
 void checkSeries(const SeriesView& view, const std::vector<int>& starts, int length, CrossdatingSeries& out,
-                 std::vector<CrossdatingSegment>& segments, RankScratch& scratch) {
+                 std::vector<CrossdatingSegment>& segments, SeriesScratch& w) {
   const SeriesRecord& s = view.d.series[static_cast<std::size_t>(view.i)];
   const long long first = s.firstYear, last = static_cast<long long>(s.firstYear) + view.d.storedLength(view.i) - 1;
-  std::vector<double> x, y;
-
+  std::vector<double>& x = w.x;
+  std::vector<double>& y = w.y;
+  x.clear();
+  y.clear();
   for (long long year = first; year <= last; ++year) {
     const double v = view.value(year), m = view.master(year);
     if (std::isnan(v) || std::isnan(m)) continue;
@@ -280,7 +288,7 @@ void checkSeries(const SeriesView& view, const std::vector<int>& starts, int len
     y.push_back(m);
   }
   out.years = static_cast<int>(x.size());
-  const RankCorrelation overall = spearmanGreater(x, y, scratch);
+  const RankCorrelation overall = spearmanGreater(x, y, w.ranks);
   out.rho = overall.rho;
   out.p = overall.p;
 
@@ -299,24 +307,26 @@ void checkSeries(const SeriesView& view, const std::vector<int>& starts, int len
     seg.series = view.i;
     seg.firstYear = start;
     seg.lastYear = start + length - 1;
-    const RankCorrelation r = spearmanGreater(x, y, scratch);
+    const RankCorrelation r = spearmanGreater(x, y, w.ranks);
     seg.rho = r.rho;
     seg.p = r.p;
     seg.flagged = r.p >= kFlagLevel;
     if (seg.flagged) {
+      // The master over the segment's years and kMaxDateShift years on
+      // either side; each shift takes its window of it.
+      const long long from = static_cast<long long>(start) - kMaxDateShift;
+      w.around.resize(static_cast<std::size_t>(length + 2 * kMaxDateShift));
+      for (std::size_t k = 0; k < w.around.size(); ++k) w.around[k] = view.master(from + static_cast<long long>(k));
+      // The segment's own ranks are those its correlation was found from.
+      w.xRanks.assign(w.ranks.xRanks.begin(), w.ranks.xRanks.end());
+      w.shiftRho.resize(2 * kMaxDateShift + 1);
+      slidingRankCorrelations(w.xRanks, w.around, w.shiftRho, w.ranks);
       // Shifts in the order 0, -1, +1, -2, +2, ...: a later one wins only
       // with a higher rho.
-      std::vector<double> shifted(static_cast<std::size_t>(length));
       bool found = false;
       for (int step = 0; step <= 2 * kMaxDateShift; ++step) {
         const int shift = step % 2 == 1 ? -(step + 1) / 2 : step / 2;
-        bool complete = true;
-        for (int k = 0; k < length && complete; ++k) {
-          shifted[static_cast<std::size_t>(k)] = view.master(static_cast<long long>(start) + k + shift);
-          complete = !std::isnan(shifted[static_cast<std::size_t>(k)]);
-        }
-        if (!complete) continue;
-        const double rho = spearmanRho(x, shifted, scratch);
+        const double rho = w.shiftRho[static_cast<std::size_t>(shift + kMaxDateShift)];
         if (std::isnan(rho)) continue;
         if (!found || rho > seg.shiftRho) {
           found = true;
@@ -359,7 +369,7 @@ CrossdatingCheck checkCrossdating(const RingWidthDataset& d, int segmentLength) 
   std::vector<std::vector<CrossdatingSegment>> bySeries(static_cast<std::size_t>(seriesCount));
   const int blocks = std::min(seriesCount, 64);
   parallelFor(blocks, [&](int block) {
-    RankScratch scratch;
+    SeriesScratch scratch;
     for (int i = block; i < seriesCount; i += blocks) {
       const SeriesView view{d, w, masters, i};
       checkSeries(view, check.starts, segmentLength, check.series[static_cast<std::size_t>(i)],

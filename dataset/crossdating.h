@@ -31,6 +31,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset/dataset.h"
@@ -66,7 +67,7 @@ std::vector<int> segmentStarts(int minYear, int maxYear, int length);
 // (median, deviation) pairs are summed over all values once; the mean
 // without value k takes its own weight off those sums.
 struct LeaveOneOutScratch {
-  std::vector<int> order;
+  std::vector<std::pair<double, int>> byValue;
   std::vector<double> sorted, deviation;
   std::vector<int> deviationRank;
 };

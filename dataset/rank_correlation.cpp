@@ -14,22 +14,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The Pearson correlation of two rank vectors of the same length n >= 2,
-// whose mean is (n + 1)/2 whatever the ties; NaN when either is constant.
-// Clamped to [-1, 1] against rounding.
-double rankCorrelation(std::span<const double> rx, std::span<const double> ry) {
-  const double mean = (static_cast<double>(rx.size()) + 1.0) / 2.0;
-  double sxy = 0.0, sxx = 0.0, syy = 0.0;
-  for (std::size_t k = 0; k < rx.size(); ++k) {
-    const double dx = rx[k] - mean, dy = ry[k] - mean;
-    sxy += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
-  }
-  if (!(sxx > 0.0) || !(syy > 0.0)) return kNaN;
-  return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
-}
-
 // ln B(a, b) = ln G(a) + ln G(b) - ln G(a + b), for a, b > 0.
 double logBeta(double a, double b) {
   int sign = 0;
@@ -139,44 +123,90 @@ double spearmanLowerProbability(int n, double s) {
   return std::clamp(p, 0.0, 1.0);
 }
 
-bool averageRanks(std::span<const double> values, std::span<double> ranks, std::vector<int>& order) {
+double rankCorrelation(std::span<const double> rx, std::span<const double> ry) {
+  const double mean = (static_cast<double>(rx.size()) + 1.0) / 2.0;
+  double sxy = 0.0, sxx = 0.0, syy = 0.0;
+  for (std::size_t k = 0; k < rx.size(); ++k) {
+    const double dx = rx[k] - mean, dy = ry[k] - mean;
+    sxy += dx * dy;
+    sxx += dx * dx;
+    syy += dy * dy;
+  }
+  if (!(sxx > 0.0) || !(syy > 0.0)) return kNaN;
+  return std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+}
+
+bool averageRanks(std::span<const double> values, std::span<double> ranks,
+                  std::vector<std::pair<double, int>>& sorted) {
   const std::size_t n = values.size();
-  order.resize(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return values[static_cast<std::size_t>(a)] < values[static_cast<std::size_t>(b)]; });
+  sorted.resize(n);
+  for (std::size_t k = 0; k < n; ++k) sorted[k] = {values[k], static_cast<int>(k)};
+  std::sort(sorted.begin(), sorted.end());
   bool ties = false;
   for (std::size_t first = 0; first < n;) {
     std::size_t last = first;
-    while (last + 1 < n && values[static_cast<std::size_t>(order[last + 1])] == values[static_cast<std::size_t>(order[first])]) ++last;
+    while (last + 1 < n && sorted[last + 1].first == sorted[first].first) ++last;
     if (last > first) ties = true;
     // Ranks first + 1 .. last + 1 share their mean.
     const double rank = (static_cast<double>(first) + static_cast<double>(last)) / 2.0 + 1.0;
-    for (std::size_t k = first; k <= last; ++k) ranks[static_cast<std::size_t>(order[k])] = rank;
+    for (std::size_t k = first; k <= last; ++k) ranks[static_cast<std::size_t>(sorted[k].second)] = rank;
     first = last + 1;
   }
   return ties;
 }
 
-double spearmanRho(std::span<const double> x, std::span<const double> y, RankScratch& scratch) {
-  assert(x.size() == y.size());
-  if (x.size() < 2) return kNaN;
-  scratch.xRanks.resize(x.size());
-  scratch.yRanks.resize(y.size());
-  averageRanks(x, scratch.xRanks, scratch.order);
-  averageRanks(y, scratch.yRanks, scratch.order);
-  return rankCorrelation(scratch.xRanks, scratch.yRanks);
+void slidingRankCorrelations(std::span<const double> xRanks, std::span<const double> sequence, std::span<double> rho,
+                             RankScratch& scratch) {
+  const std::size_t n = xRanks.size();
+  assert(sequence.size() + 1 == rho.size() + n);
+  std::vector<int>& missingBefore = scratch.missingBefore;
+  missingBefore.assign(sequence.size() + 1, 0);
+  for (std::size_t k = 0; k < sequence.size(); ++k) missingBefore[k + 1] = missingBefore[k] + std::isnan(sequence[k]);
+  // r[k]: the rank of sequence[k] within the current window.
+  std::vector<double>& r = scratch.windowRanks;
+  r.assign(sequence.size(), 0.0);
+  bool previous = false;  // the window before this one was complete: slide from it
+  for (std::size_t w = 0; w < rho.size(); ++w) {
+    if (missingBefore[w + n] != missingBefore[w] || n < 2) {
+      rho[w] = kNaN;
+      previous = false;
+      continue;
+    }
+    if (!previous) {
+      averageRanks(sequence.subspan(w, n), std::span<double>(r).subspan(w, n), scratch.sorted);
+    } else {
+      const double leaving = sequence[w - 1], entering = sequence[w + n - 1];
+      double less = 0.0, equal = 0.0;
+      for (std::size_t k = w; k + 1 < w + n; ++k) {
+        const double v = sequence[k];
+        r[k] += (v > entering ? 1.0 : v == entering ? 0.5 : 0.0) - (v > leaving ? 1.0 : v == leaving ? 0.5 : 0.0);
+        less += v < entering;
+        equal += v == entering;
+      }
+      r[w + n - 1] = less + equal / 2.0 + 1.0;
+    }
+    previous = true;
+    rho[w] = rankCorrelation(xRanks, std::span<const double>(r).subspan(w, n));
+  }
 }
 
 RankCorrelation spearmanGreater(std::span<const double> x, std::span<const double> y, RankScratch& scratch) {
   assert(x.size() == y.size());
-  RankCorrelation r;
-  r.n = static_cast<int>(x.size());
-  if (r.n < 2) return r;
+  if (x.size() < 2) return RankCorrelation{.n = static_cast<int>(x.size())};
   scratch.xRanks.resize(x.size());
   scratch.yRanks.resize(y.size());
-  r.ties = averageRanks(x, scratch.xRanks, scratch.order);
-  r.ties = averageRanks(y, scratch.yRanks, scratch.order) || r.ties;
-  r.rho = rankCorrelation(scratch.xRanks, scratch.yRanks);
+  bool ties = averageRanks(x, scratch.xRanks, scratch.sorted);
+  ties = averageRanks(y, scratch.yRanks, scratch.sorted) || ties;
+  return spearmanGreaterOfRanks(scratch.xRanks, scratch.yRanks, ties);
+}
+
+RankCorrelation spearmanGreaterOfRanks(std::span<const double> xRanks, std::span<const double> yRanks, bool ties) {
+  assert(xRanks.size() == yRanks.size());
+  RankCorrelation r;
+  r.n = static_cast<int>(xRanks.size());
+  r.ties = ties;
+  if (r.n < 2) return r;
+  r.rho = rankCorrelation(xRanks, yRanks);
   if (std::isnan(r.rho)) return r;
   const double n = static_cast<double>(r.n);
   const double s = (n * n * n - n) * (1.0 - r.rho) / 6.0;
@@ -186,7 +216,8 @@ RankCorrelation spearmanGreater(std::span<const double> x, std::span<const doubl
     r.p = spearmanLowerProbability(r.n, std::nearbyint(s) + 2.0);
   } else {
     const double rho = 1.0 - s / (n * (n * n - 1.0) / 6.0);
-    r.p = studentTUpper(rho / std::sqrt((1.0 - rho * rho) / (n - 2.0)), n - 2.0);
+    const double t = rho / std::sqrt(std::max(0.0, 1.0 - rho * rho) / (n - 2.0));
+    r.p = studentTUpper(t, n - 2.0);
   }
   return r;
 }

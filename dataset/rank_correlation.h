@@ -5,6 +5,7 @@
 // Student's t and the normal distribution.
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tamber {
@@ -36,17 +37,34 @@ inline constexpr int kSpearmanExactLimit = 1290;
 
 // Buffers the ranking reuses from call to call.
 struct RankScratch {
-  std::vector<int> order;
-  std::vector<double> xRanks, yRanks;
+  std::vector<std::pair<double, int>> sorted;
+  std::vector<double> xRanks, yRanks, windowRanks;
+  std::vector<int> missingBefore;
 };
 
 RankCorrelation spearmanGreater(std::span<const double> x, std::span<const double> y, RankScratch& scratch);
-// rho alone (no p-value).
-double spearmanRho(std::span<const double> x, std::span<const double> y, RankScratch& scratch);
+// The same from the average ranks of the pairs; `ties` says whether a rank
+// is shared in either.
+RankCorrelation spearmanGreaterOfRanks(std::span<const double> xRanks, std::span<const double> yRanks, bool ties);
 
 // The ranks 1..n of `values` into `ranks` (the mean rank for tied values);
-// true when some value occurs more than once. `order` is work space.
-bool averageRanks(std::span<const double> values, std::span<double> ranks, std::vector<int>& order);
+// true when some value occurs more than once. `sorted` is work space.
+bool averageRanks(std::span<const double> values, std::span<double> ranks,
+                  std::vector<std::pair<double, int>>& sorted);
+
+// The Pearson correlation of two rank vectors of the same length n >= 2
+// (their mean is (n + 1)/2 whatever the ties): Spearman's rho of the values
+// they rank. NaN when either is constant; clamped to [-1, 1].
+double rankCorrelation(std::span<const double> xRanks, std::span<const double> yRanks);
+
+// Spearman's rho of n values, given by their average ranks, against every
+// window of n consecutive values of `sequence`: rho[w] for the window
+// sequence[w .. w + n - 1], NaN where the window holds a missing value (NaN)
+// or is constant. rho has sequence.size() - n + 1 places. Each window's ranks
+// follow from the last one's in O(n): the value that leaves and the value
+// that enters move every other rank by 0, 1/2 or 1.
+void slidingRankCorrelations(std::span<const double> xRanks, std::span<const double> sequence, std::span<double> rho,
+                             RankScratch& scratch);
 
 // AS 89: Pr[S < s] for the rank statistic S of n pairs under independence
 // (every permutation equally likely). Exact for n <= 9 (from the

@@ -67,9 +67,11 @@ int readSegmentLength(Console& console) {
 }
 
 int askSegmentLength(Console& console, int longest) {
-  const Question question{.blanksBefore = 1,
-                          .lines = {"________ CROSSDATING CHECK ________",
-                                    "Every series against the mean of all the others, segment by segment."},
+  console.blank();
+  console.menuLine("________ CROSSDATING CHECK ________");
+  console.menuLine("Every series against the mean of all the others, segment by segment.");
+  const Question question{.blanksBefore = 0,
+                          .lines = {},
                           .prompt = "Segment length in years [" + std::to_string(kDefaultSegmentLength) + "] : "};
   return askUntilValid(console, question, readSegmentLength, [longest](int value) -> std::optional<Notice> {
     if (value >= kMinSegmentLength && value <= longest && value % 2 == 0) return std::nullopt;

@@ -365,6 +365,23 @@ TEST(VanishingInput, RingWidthFileGoneBeforeReloading) {
   }
 }
 
+// Catches the crossdating check under another variable, which reads the raw
+// widths from the file again, ending the run (or checking nothing without a
+// word) when the file is gone: it says so and the main menu follows.
+TEST(VanishingInput, RingWidthFileGoneBeforeTheCrossdatingCheck) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
+  auto run = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("2"), say("50"), at(kMainPrompt, 1, remove, "6"),
+                                      say("5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n             The ring-width file oak.rwl cannot be read again for its raw widths; "
+                         "nothing is checked.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n")) << run.out;
+}
+
 // Catches a ring-width file cut short between two loads (its last series
 // without end marker now) upsetting the second load: the cut series is
 // dropped, the report gets the second summary after the first.
