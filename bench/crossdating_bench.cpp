@@ -96,8 +96,17 @@ void BM_LeaveOneOutBiweight(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_Crossdating)->ArgName("series")->Arg(500)->Arg(5000)->Arg(22000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossdatingCollection)->Unit(benchmark::kMillisecond);
+// The check runs on every core: wall time, and the CPU time of the whole
+// process.
+BENCHMARK(BM_Crossdating)
+    ->ArgName("series")
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(22000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CrossdatingCollection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LeaveOneOutBiweight)
     ->ArgName("values")
     ->Arg(1000)
