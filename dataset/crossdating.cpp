@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "dataset/chronology.h"
@@ -212,10 +213,11 @@ Masters buildMasters(const RingWidthDataset& d, const Prewhitened& w, int firstY
   };
   forEachTaking([&](std::size_t year, std::size_t) { ++start[year + 1]; });
   for (std::size_t y = 0; y < years; ++y) start[y + 1] += start[y];
-  std::vector<std::size_t> position(start[years]);
+  // Store positions fit 32 bits (kMaxValues), which halves this index.
+  std::vector<std::uint32_t> position(start[years]);
   {
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    forEachTaking([&](std::size_t year, std::size_t p) { position[next[year]++] = p; });
+    forEachTaking([&](std::size_t year, std::size_t p) { position[next[year]++] = static_cast<std::uint32_t>(p); });
   }
 
   // Years in blocks, each block with its own work space.

@@ -15,6 +15,7 @@
 #include "dataset/chronology.h"
 #include "dataset/prewhiten.h"
 #include "dataset/rank_correlation.h"
+#include "support/counted_ranks.h"
 #include "support/dataset_builder.h"
 
 namespace tamber {
@@ -126,29 +127,7 @@ struct DirectCheck {
   std::vector<CrossdatingSegment> segments;
 };
 
-double countedRho(const std::vector<double>& x, const std::vector<double>& y) {
-  auto ranks = [](const std::vector<double>& v) {
-    std::vector<double> r;
-    for (double a : v) {
-      double below = 0, equal = 0;
-      for (double b : v) {
-        below += b < a;
-        equal += b == a;
-      }
-      r.push_back(1 + below + (equal - 1) / 2);
-    }
-    return r;
-  };
-  const std::vector<double> rx = ranks(x), ry = ranks(y);
-  const double n = static_cast<double>(x.size()), mean = (n + 1) / 2;
-  double sxy = 0, sxx = 0, syy = 0;
-  for (std::size_t k = 0; k < rx.size(); ++k) {
-    sxy += (rx[k] - mean) * (ry[k] - mean);
-    sxx += (rx[k] - mean) * (rx[k] - mean);
-    syy += (ry[k] - mean) * (ry[k] - mean);
-  }
-  return sxy / std::sqrt(sxx * syy);
-}
+using testing::countedSpearman;
 
 DirectCheck directCheck(const RingWidthDataset& d, int length) {
   const int n = d.seriesCount;
@@ -192,7 +171,7 @@ DirectCheck directCheck(const RingWidthDataset& d, int length) {
       x.push_back(v);
       y.push_back(m);
     }
-    if (x.size() >= 2) s.rho = countedRho(x, y);
+    if (x.size() >= 2) s.rho = countedSpearman(x, y);
     for (int start = first; start <= d.maxYear - length + 1; start += length / 2) {
       x.clear();
       y.clear();
@@ -207,7 +186,7 @@ DirectCheck directCheck(const RingWidthDataset& d, int length) {
       seg.series = i;
       seg.firstYear = start;
       seg.lastYear = start + length - 1;
-      seg.rho = countedRho(x, y);
+      seg.rho = countedSpearman(x, y);
       RankScratch scratch;
       seg.p = spearmanGreater(x, y, scratch).p;
       seg.flagged = seg.p >= 0.05;
@@ -217,7 +196,7 @@ DirectCheck directCheck(const RingWidthDataset& d, int length) {
           std::vector<double> shifted;
           for (int year = start; year < start + length; ++year) shifted.push_back(master(i, year + shift));
           if (std::any_of(shifted.begin(), shifted.end(), [](double v) { return std::isnan(v); })) continue;
-          const double rho = countedRho(x, shifted);
+          const double rho = countedSpearman(x, shifted);
           if (rho > seg.shiftRho) {
             seg.shiftRho = rho;
             seg.shift = shift;

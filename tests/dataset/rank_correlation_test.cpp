@@ -11,34 +11,13 @@
 #include <random>
 #include <vector>
 
+#include "support/counted_ranks.h"
+
 namespace tamber {
 namespace {
 
-// Average ranks by counting: 1 + the values below + half the other equal ones.
-std::vector<double> countedRanks(const std::vector<double>& v) {
-  std::vector<double> r;
-  for (double a : v) {
-    double below = 0.0, equal = 0.0;
-    for (double b : v) {
-      below += b < a;
-      equal += b == a;
-    }
-    r.push_back(1.0 + below + (equal - 1.0) / 2.0);
-  }
-  return r;
-}
-
-double pearson(const std::vector<double>& x, const std::vector<double>& y) {
-  const double n = static_cast<double>(x.size());
-  const double mx = std::accumulate(x.begin(), x.end(), 0.0) / n, my = std::accumulate(y.begin(), y.end(), 0.0) / n;
-  double sxy = 0, sxx = 0, syy = 0;
-  for (std::size_t k = 0; k < x.size(); ++k) {
-    sxy += (x[k] - mx) * (y[k] - my);
-    sxx += (x[k] - mx) * (x[k] - mx);
-    syy += (y[k] - my) * (y[k] - my);
-  }
-  return sxy / std::sqrt(sxx * syy);
-}
+using testing::countedRanks;
+using testing::pearson;
 
 // Pr[S < s] over all n! permutations, counted (the counts of each S made
 // once per n).
