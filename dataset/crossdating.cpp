@@ -42,9 +42,9 @@ MedianCase medianWithout(const std::vector<double>& sorted, std::size_t m, std::
   return {(sorted[a + 1] + sorted[b + 1]) / 2.0, 2};
 }
 
-// The biweight weight of a value at `deviation` = value - median from the
-// median, with d = c * MAD + 1e-6, as biweightMean weighs it; 0 outside
-// |u| <= 1.
+// The biweight weight of `value` about `median` with the scale d = c * MAD +
+// 1e-6, as biweightMean weighs it: (1 - u^2)^2 for u = (value - median)/d
+// in [-1, 1], else 0.
 inline double biweightWeight(double value, double median, double d) {
   const double u = (value - median) / d;
   if (!(u >= -1.0 && u <= 1.0)) return 0.0;

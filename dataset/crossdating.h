@@ -58,8 +58,8 @@ std::vector<int> segmentStarts(int minYear, int maxYear, int length);
 
 // The one-step Tukey biweight mean of `values` without each one in turn:
 // out[k] = biweightMean(all values but values[k], c), NaN when nothing is
-// left. Exact and O(m log m) for m values, against O(m^2) for m separate
-// means: in sorted order the median of the values without one of them is one
+// left. Exact (up to the rounding of the sums) and O(m log m) for m values,
+// against O(m^2) for m separate means: in sorted order the median of the values without one of them is one
 // of at most three values (which depends only on where the one left out
 // lies against the middle), and so is, for each of those medians, the median
 // absolute deviation of the rest (the deviations about a median are merged
