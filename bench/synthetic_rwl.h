@@ -36,6 +36,26 @@ struct SyntheticSet {
   bool written = false;      // both files were created and written in full
 };
 
+// One series in the decadal layout: `fields` are its values in hundredths of
+// a millimetre followed by the end marker 999.
+inline void writeDecadalSeries(std::ostream& rwl, const char* id, int firstYear, const std::vector<int>& fields) {
+  char line[128];
+  int year = firstYear;
+  std::size_t pos = 0;
+  int count = 10 - ((year % 10) + 10) % 10;
+  while (pos < fields.size()) {
+    std::snprintf(line, sizeof line, "%-8s%4d", id, year);
+    std::string text = line;
+    for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
+      std::snprintf(line, sizeof line, "%6d", fields[pos]);
+      text += line;
+    }
+    rwl << text << '\n';
+    year += count;
+    count = 10;
+  }
+}
+
 // `length` widths in hundredths of a millimetre with the age trend from
 // cambial age offset + 1 and multiplicative noise, followed by the end
 // marker 999 (a width of 999 is written 998).
@@ -51,25 +71,11 @@ inline std::vector<int> drawnWidths(std::mt19937& rng, std::normal_distribution<
   return fields;
 }
 
-// The decadal lines of series number `number` (id S0000001 and on), its
-// fields (values and end marker) from `firstYear` (1 or later).
-inline void writeSeriesLines(std::ostream& rwl, int number, int firstYear, const std::vector<int>& fields) {
-  char id[16], line[128];
+// The id of series number `number`: S0000001 and on.
+inline std::string syntheticId(int number) {
+  char id[16];
   std::snprintf(id, sizeof id, "S%07d", number);
-  int year = firstYear;
-  std::size_t pos = 0;
-  int count = 10 - year % 10;
-  while (pos < fields.size()) {
-    std::snprintf(line, sizeof line, "%-8s%4d", id, year);
-    std::string text = line;
-    for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
-      std::snprintf(line, sizeof line, "%6d", fields[pos]);
-      text += line;
-    }
-    rwl << text << '\n';
-    year += count;
-    count = 10;
-  }
+  return id;
 }
 
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
@@ -91,7 +97,7 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     int lastYear = 2100 - (s % 50);
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
-    writeSeriesLines(rwl, s + 1, firstYear, drawnWidths(rng, noise, offset, length));
+    writeDecadalSeries(rwl, syntheticId(s + 1).c_str(), firstYear, drawnWidths(rng, noise, offset, length));
   }
   rwl.flush();
   pith.flush();
@@ -116,12 +122,53 @@ inline SyntheticSet writeDistinctSpanSet(const std::string& stem, int seriesCoun
     set.offsets.push_back(0);
     pith << "   0\n";
     const int length = 60 + s % 301;
-    int year = 1500 + (7 * (s / 301) + 3 * (s % 301)) % 500;
-    writeSeriesLines(rwl, s + 1, year, drawnWidths(rng, noise, 0, length));
+    const int firstYear = 1500 + (7 * (s / 301) + 3 * (s % 301)) % 500;
+    writeDecadalSeries(rwl, syntheticId(s + 1).c_str(), firstYear, drawnWidths(rng, noise, 0, length));
   }
   rwl.flush();
   pith.flush();
   set.written = rwl.good() && pith.good();
+  return set;
+}
+
+// A ring-width file shaped like a large data-bank collection, for the
+// crossdating check: `seriesCount` series over the years 1001..1000 + span,
+// each of a length drawn from 100..span (at most 2100) and placed at random in
+// the span, holding a common signal of the years (as the trees of a site
+// share their climate) and a persistent noise of their own (AR(1), phi 0.5)
+// over a negative exponential age trend. Values in hundredths of a
+// millimetre; no pith-offset file.
+inline SyntheticSet writeCrossdatedSet(const std::string& stem, int seriesCount, int span, unsigned seed = 17) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  constexpr int kFirstYear = 1001;
+  std::vector<double> signal(static_cast<std::size_t>(span));
+  for (double& c : signal) c = normal(rng);
+  SyntheticSet set{stem + ".rwl", "", {}};
+  std::ofstream rwl(set.rwlPath);
+  rwl << "synthetic crossdated data\n";
+  const int longest = std::min(span, 2100), shortest = std::min(100, longest);
+  std::uniform_int_distribution<int> lengthDraw(shortest, longest);
+  for (int s = 0; s < seriesCount; ++s) {
+    const int length = lengthDraw(rng);
+    std::uniform_int_distribution<int> startDraw(0, span - length);
+    const int start = startDraw(rng);
+    std::vector<int> fields;
+    double noise = 0.0;
+    for (int k = 0; k < length; ++k) {
+      noise = 0.5 * noise + normal(rng);
+      const double width = (1.5 * std::exp(-k / 100.0) + 0.5) *
+                           std::exp(0.15 * signal[static_cast<std::size_t>(start + k)] + 0.25 * noise);
+      const int units = static_cast<int>(std::lround(width * 100.0));
+      fields.push_back(units == 999 ? 998 : units);
+    }
+    fields.push_back(999);
+    char id[16];
+    std::snprintf(id, sizeof id, "X%07d", s + 1);
+    writeDecadalSeries(rwl, id, kFirstYear + start, fields);
+  }
+  rwl.flush();
+  set.written = rwl.good();
   return set;
 }
 

@@ -314,8 +314,12 @@ void expectSameWindow(const SignalWindow& got, const SignalWindow& want, const s
   EXPECT_EQ(std::isnan(got.rbar), std::isnan(want.rbar)) << label;
   EXPECT_EQ(got.epsUndefined, want.epsUndefined) << label;
   EXPECT_EQ(std::isnan(got.eps), std::isnan(want.eps)) << label;
-  if (!std::isnan(want.rbar)) EXPECT_NEAR(got.rbar, want.rbar, 1e-9) << label;
-  if (!std::isnan(want.eps)) EXPECT_NEAR(got.eps, want.eps, 1e-9 * std::max(1.0, std::fabs(want.eps))) << label;
+  if (!std::isnan(want.rbar)) {
+    EXPECT_NEAR(got.rbar, want.rbar, 1e-9) << label;
+  }
+  if (!std::isnan(want.eps)) {
+    EXPECT_NEAR(got.eps, want.eps, 1e-9 * std::max(1.0, std::fabs(want.eps))) << label;
+  }
 }
 
 // Random sets built to give the grouping work: series sharing spans (groups

@@ -322,7 +322,7 @@ TEST(PlotLog, NeverAnotherRunsReport) {
     logged.env = {{"TAMBER_PLOT_LOG", "oak_Tamber"}};
     second = runDialogue(dir.path(), answers({"copy.rwl", "f", "1", "1", "-1", "5"}), 30, logged);
   };
-  auto first = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"), at("Enter option [1-5] : ", 1, secondRun, "5")});
+  auto first = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"), at("Enter option [1-6] : ", 1, secondRun, "5")});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_NE(second.out.find(" The plot log named by TAMBER_PLOT_LOG is held by another run of tamber in this folder (as "
@@ -347,7 +347,7 @@ TEST(ReportLock, ASecondRunIsRefused) {
   };
   // The first run holds the report while it waits at the main menu.
   auto first = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"),
-                                        at("Enter option [1-5] : ", 1, secondRun, "5")});
+                                        at("Enter option [1-6] : ", 1, secondRun, "5")});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_TRUE(second.out.ends_with(" The report file oak_Tamber is held by another run of tamber in this folder.\n"
@@ -540,7 +540,7 @@ TEST(Limits, SignalStrengthOfDistinctSpansInBoundedMemory) {
   // peak is read once the work is done.
   auto run = runDialogue(dir.path(),
                          {say("spans.rwl"), say("f"), say("1"), say("2"), say("44"), say("1"), say("-1"),
-                          at("Enter option [1-5] : ", 2, {}, "5")},
+                          at("Enter option [1-6] : ", 2, {}, "5")},
                          300);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(dir.read("spans_Tamber").find("whole period"), std::string::npos);
