@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -99,7 +100,8 @@ double biweightMean(std::span<double> x, double c, std::vector<double>& deviatio
 //
 // Every member's values over its pattern are kept in one block for the
 // window, shifted by the member's mean (so that nothing of the size of the
-// mean squared is summed), with their running sums and sums of squares.
+// mean squared is summed); the members of small groups also with their
+// running sums and sums of squares.
 //
 // Between two groups sharing the years I (|I| >= minOverlap), each member
 // becomes z_i = (x_i - mean_I x_i) / |x_i - mean_I x_i| over I, so that
@@ -156,7 +158,12 @@ struct Group {
   std::vector<int> members;    // series numbers, in file order
   std::vector<int> bitList;    // with gaps: the pattern's bits, ascending
   std::size_t valueStart = 0;  // its first member's row in the window's value block (rows of `bits`)
-  std::size_t sumStart = 0;    // ... and in the running sums (rows of bits + 1)
+  // The running sums of its members' rows, kept for small groups only (the
+  // pairs of single series are correlated from them; a larger group's sums
+  // over shared years take as long whether or not its members' moments come
+  // from them), and where they start (rows of bits + 1).
+  bool runningSums = false;
+  std::size_t sumStart = 0;
   // The sum of the members' z over the group's own years (two members or more).
   std::vector<double> own;
   int ownCount = 0;
@@ -249,24 +256,44 @@ bool momentsFromRunningSums(const double* sums, const double* squares, int lengt
   return true;
 }
 
-// Two passes over x[0..m-1]: the mean, then the squared deviations. False for
-// a constant x.
+// The mean and squared deviations of x[0..m-1] (values shifted by their
+// row's mean, so near their own mean) from the sums of the values and of
+// their squares, in one pass of four partial sums; where that could have
+// lost more than ten thousand roundings (sum of squares - sum^2/m much below
+// the sum of squares), the deviations are summed themselves. False for a
+// constant x.
 bool momentsDirect(const double* x, int m, Moments& out) {
-  double low = x[0], high = x[0], sum = 0.0;
-  for (int k = 0; k < m; ++k) {
-    low = std::min(low, x[k]);
-    high = std::max(high, x[k]);
-    sum += x[k];
+  const double first = x[0];
+  double sum[4] = {}, squares[4] = {};
+  bool varies = false;
+  int k = 0;
+  for (; k + 4 <= m; k += 4) {
+    for (int j = 0; j < 4; ++j) {
+      sum[j] += x[k + j];
+      squares[j] += x[k + j] * x[k + j];
+      varies = varies || x[k + j] != first;
+    }
   }
-  if (low == high) return false;
-  const double mean = sum / m;
-  double deviations = 0.0;
-  for (int k = 0; k < m; ++k) deviations += (x[k] - mean) * (x[k] - mean);
-  if (!(deviations > 0.0)) return false;
-  out.sum = sum;
+  for (; k < m; ++k) {
+    sum[0] += x[k];
+    squares[0] += x[k] * x[k];
+    varies = varies || x[k] != first;
+  }
+  if (!varies) return false;
+  const double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  const double sq = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+  const double mean = total / m;
+  double deviations = sq - total * mean;
+  if (!(deviations >= 1e-4 * sq && deviations > 0.0)) {
+    deviations = 0.0;
+    for (int j = 0; j < m; ++j) deviations += (x[j] - mean) * (x[j] - mean);
+    if (!(deviations > 0.0)) return false;
+  }
+  out.sum = total;
   out.mean = mean;
   out.deviations = deviations;
   out.scale = 1.0 / std::sqrt(deviations);
+  out.fromRunningSums = false;
   return true;
 }
 
@@ -302,6 +329,25 @@ double correlation(const double* x, const Moments& mx, const double* y, const Mo
   return std::clamp(cross * mx.scale * my.scale, -1.0, 1.0);
 }
 
+// Room for a window's values, reused from window to window; unlike a
+// vector's, it is not filled with zeros first (every entry is written before
+// it is read).
+class Block {
+ public:
+  void reserve(std::size_t size) {
+    if (size <= capacity_) return;
+    data_.reset();  // the old room goes before the new is taken
+    data_.reset(new double[size]);
+    capacity_ = size;
+  }
+  double* data() { return data_.get(); }
+  const double* data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<double[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 // What a chunk of the pairs of groups adds to a window.
 struct PartialSum {
   double sum = 0.0;
@@ -315,6 +361,9 @@ class WindowCorrelator {
         values_(values),
         minOverlap_(std::max(minOverlap, 2)),
         stamp_(static_cast<std::size_t>(std::max(dataset.seriesCount, 0))) {}
+
+  // Room for the values of `rings` rings.
+  void reserve(std::size_t rings) { block_.reserve(rings); }
 
   // rbar and EPS of `window`; `progress` is called with the share of the
   // window done, on the calling thread.
@@ -385,9 +434,11 @@ class WindowCorrelator {
   // chunks are shared among the cores.
   static constexpr int kChunks = 256;
   static constexpr int kGroupsForThreads = 64;
-  // The cost of setting up one correlation, in multiplications: what it
-  // takes besides one product per shared year.
-  static constexpr long long kPairSetUp = 24;
+  // The cost of a member's moments over shared years from its running sums,
+  // in multiplications; without them, two more per shared year. And the
+  // groups whose members have running sums: those of one or two series.
+  static constexpr long long kMomentsCost = 24;
+  static constexpr std::size_t kMembersWithRunningSums = 2;
 
   const double* row(const Group& g, std::size_t p) const { return block_.data() + g.valueStart + p * static_cast<std::size_t>(g.bits); }
   const double* sums(const Group& g, std::size_t p) const {
@@ -479,13 +530,16 @@ class WindowCorrelator {
         }
       }
       g.valueStart = values;
-      g.sumStart = sumsSize;
       values += g.members.size() * static_cast<std::size_t>(g.bits);
-      sumsSize += g.members.size() * static_cast<std::size_t>(g.bits + 1);
+      g.runningSums = g.members.size() <= kMembersWithRunningSums;
+      if (g.runningSums) {
+        g.sumStart = sumsSize;
+        sumsSize += g.members.size() * static_cast<std::size_t>(g.bits + 1);
+      }
     }
-    block_.resize(values);
-    runningSums_.resize(sumsSize);
-    runningSquares_.resize(sumsSize);
+    block_.reserve(values);
+    runningSums_.reserve(sumsSize);
+    runningSquares_.reserve(sumsSize);
     for (Group& g : groups_) {
       for (std::size_t p = 0; p < g.members.size(); ++p) {
         const int i = g.members[p];
@@ -498,11 +552,12 @@ class WindowCorrelator {
         double mean = 0.0;
         for (int b = 0; b < g.bits; ++b) mean += x[b];
         mean /= g.bits;
+        for (int b = 0; b < g.bits; ++b) x[b] -= mean;
+        if (!g.runningSums) continue;
         double* sums = runningSums_.data() + g.sumStart + p * static_cast<std::size_t>(g.bits + 1);
         double* squares = runningSquares_.data() + g.sumStart + p * static_cast<std::size_t>(g.bits + 1);
         sums[0] = squares[0] = 0.0;
         for (int b = 0; b < g.bits; ++b) {
-          x[b] -= mean;
           sums[b + 1] = sums[b] + x[b];
           squares[b + 1] = squares[b] + x[b] * x[b];
         }
@@ -510,33 +565,40 @@ class WindowCorrelator {
     }
   }
 
-  // Nothing of a window is kept for the next.
-  void release() {
-    groups_.clear();
-    groups_.shrink_to_fit();
-    block_.clear();
-    block_.shrink_to_fit();
-    runningSums_.clear();
-    runningSums_.shrink_to_fit();
-    runningSquares_.clear();
-    runningSquares_.shrink_to_fit();
-  }
+  // Nothing of a window is kept for the next but the room of its blocks,
+  // which the next reuses (the whole period, the largest, comes last).
+  void release() { groups_.clear(); }
 
   // The moments of member p of g over the shared years (m of them, at
-  // `columns`); `x` is set to its values there, gathered into `gathered`
-  // when they are not consecutive. False for a member constant there.
-  bool moments(const Group& g, std::size_t p, const Columns& columns, int m, std::vector<double>& gathered,
-               const double*& x, Moments& out) const {
+  // `columns`); `x` is set to its values there, gathered into `gathered` (room
+  // for m) when they are not consecutive. False for a member constant there.
+  bool moments(const Group& g, std::size_t p, const Columns& columns, int m, double* gathered, const double*& x,
+               Moments& out) const {
     const double* r = row(g, p);
     if (columns.list.empty()) {
       x = r + columns.from;
-      return momentsFromRunningSums(sums(g, p), squares(g, p), g.bits, columns.from, m, out) ||
+      return (g.runningSums && momentsFromRunningSums(sums(g, p), squares(g, p), g.bits, columns.from, m, out)) ||
              momentsDirect(x, m, out);
     }
-    gathered.resize(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) gathered[static_cast<std::size_t>(k)] = r[columns.list[static_cast<std::size_t>(k)]];
-    x = gathered.data();
+    for (int k = 0; k < m; ++k) gathered[k] = r[columns.list[static_cast<std::size_t>(k)]];
+    x = gathered;
     return momentsDirect(x, m, out);
+  }
+
+  // A member's values over the shared years, and their moments.
+  struct Prepared {
+    const double* x = nullptr;
+    Moments moments;
+    bool usable = false;  // not constant there
+  };
+  void prepare(const Group& g, const Columns& columns, int m, std::vector<double>& gathered,
+               std::vector<Prepared>& out) const {
+    out.resize(g.members.size());
+    if (!columns.list.empty()) gathered.resize(g.members.size() * static_cast<std::size_t>(m));
+    for (std::size_t p = 0; p < g.members.size(); ++p) {
+      double* into = columns.list.empty() ? nullptr : gathered.data() + p * static_cast<std::size_t>(m);
+      out[p].usable = moments(g, p, columns, m, into, out[p].x, out[p].moments);
+    }
   }
 
   // The sum of the z of g's members over the shared years, their count and
@@ -546,6 +608,7 @@ class WindowCorrelator {
     Columns columnsA, columnsB;
     std::vector<double> zA, zB;
     std::vector<int> constantA, constantB;
+    std::vector<Prepared> preparedA, preparedB;
     std::vector<std::uint64_t> words;
   };
   int sumOver(const Group& g, const Columns& columns, int m, std::vector<double>& z, std::vector<int>& constant,
@@ -553,10 +616,11 @@ class WindowCorrelator {
     z.assign(static_cast<std::size_t>(m), 0.0);
     constant.clear();
     int count = 0;
+    if (!columns.list.empty()) gathered.resize(static_cast<std::size_t>(m));
     for (std::size_t p = 0; p < g.members.size(); ++p) {
       const double* x = nullptr;
       Moments mo;
-      if (!moments(g, p, columns, m, gathered, x, mo)) {
+      if (!moments(g, p, columns, m, gathered.data(), x, mo)) {
         constant.push_back(static_cast<int>(p));
         continue;
       }
@@ -628,21 +692,36 @@ class WindowCorrelator {
     const int m = shared.count;
     const long long p = static_cast<long long>(a.members.size()), q = static_cast<long long>(b.members.size());
     const bool ownA = p >= 2 && m == a.bits, ownB = q >= 2 && m == b.bits;
-    const long long direct = p * q * (m + kPairSetUp);
-    const long long grouped =
-        (ownA ? 0 : p * (m + kPairSetUp)) + (ownB ? 0 : q * (m + kPairSetUp)) + m;
+    const long long momentsA = kMomentsCost + (a.runningSums ? 0 : 2 * m);
+    const long long momentsB = kMomentsCost + (b.runningSums ? 0 : 2 * m);
+    const long long direct = p * q * (m + 8) + p * momentsA + q * momentsB;
+    const long long grouped = (ownA ? 0 : p * (m + momentsA)) + (ownB ? 0 : q * (m + momentsB)) + m;
     columnsOf(a, shared, s.columnsA);
     columnsOf(b, shared, s.columnsB);
+    if (p == 1 && q == 1) {  // two single series, the most frequent pair where spans differ
+      if (!s.columnsA.list.empty()) s.gatheredA.resize(static_cast<std::size_t>(m));
+      if (!s.columnsB.list.empty()) s.gatheredB.resize(static_cast<std::size_t>(m));
+      Prepared x, y;
+      if (!moments(a, 0, s.columnsA, m, s.gatheredA.data(), x.x, x.moments) ||
+          !moments(b, 0, s.columnsB, m, s.gatheredB.data(), y.x, y.moments)) {
+        return;
+      }
+      out.sum += correlation(x.x, x.moments, y.x, y.moments, m);
+      ++out.pairs;
+      mark(a.members[0]);
+      mark(b.members[0]);
+      return;
+    }
     if (direct <= grouped) {
-      for (std::size_t i = 0; i < a.members.size(); ++i) {
-        const double* x = nullptr;
-        Moments mx;
-        if (!moments(a, i, s.columnsA, m, s.gatheredA, x, mx)) continue;
-        for (std::size_t j = 0; j < b.members.size(); ++j) {
-          const double* y = nullptr;
-          Moments my;
-          if (!moments(b, j, s.columnsB, m, s.gatheredB, y, my)) continue;
-          out.sum += correlation(x, mx, y, my, m);
+      prepare(a, s.columnsA, m, s.gatheredA, s.preparedA);
+      prepare(b, s.columnsB, m, s.gatheredB, s.preparedB);
+      for (std::size_t i = 0; i < s.preparedA.size(); ++i) {
+        const Prepared& x = s.preparedA[i];
+        if (!x.usable) continue;
+        for (std::size_t j = 0; j < s.preparedB.size(); ++j) {
+          const Prepared& y = s.preparedB[j];
+          if (!y.usable) continue;
+          out.sum += correlation(x.x, x.moments, y.x, y.moments, m);
           ++out.pairs;
           mark(a.members[i]);
           mark(b.members[j]);
@@ -678,7 +757,7 @@ class WindowCorrelator {
   std::vector<std::atomic<int>> stamp_;  // the last window each series took part in
   std::vector<Group> groups_;
   std::vector<int> order_;
-  std::vector<double> block_, runningSums_, runningSquares_;
+  Block block_, runningSums_, runningSquares_;
 };
 
 // A value of 3 decimals in w columns, or in as many more as it needs after
@@ -866,6 +945,8 @@ SignalStrength signalStrength(const RingWidthDataset& dataset, const SignalOptio
     };
   };
   WindowCorrelator correlator(dataset, values, options.minOverlap);
+  // Room for the largest window, the whole period, taken once for all.
+  correlator.reserve(static_cast<std::size_t>(std::max(dataset.measurementCount, 0)));
   for (SignalWindow& w : result.windows) {
     correlator.correlate(w, progressIn(1.0));
     done += 1.0;
