@@ -66,9 +66,13 @@ TEST(Session, EndOfInputAtEveryKindOfPrompt) {
 // reader's fatal stop waits for RETURN first.
 TEST(Session, FatalEnds) {
   ScratchDir dir;
-  std::string longSeries = "title\nLONG    1000";  // 2101 rings, one more than a series may hold
-  for (int k = 0; k < 2101; ++k) {
-    if (k > 0 && k % 10 == 0) longSeries += "\nLONG    " + std::to_string(1000 + k);
+  std::string longSeries = "title\nLONG    -990";  // 10001 rings, one more than a series may hold
+  for (int k = 0; k < 10001; ++k) {
+    if (k > 0 && k % 10 == 0) {
+      char year[8];
+      std::snprintf(year, sizeof year, "%4d", k - 990);
+      longSeries += std::string("\nLONG    ") + year;
+    }
     longSeries += "    50";
   }
   dir.write("long.rwl", longSeries + "   999\n");
@@ -76,13 +80,13 @@ TEST(Session, FatalEnds) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with(testing::lines(
       {" Processing file long.rwl                                ",
-       "             The length of radius       1 := [    2101 ] exceeds",
-       "             the maximum allowed.    2100 Program Terminating...",
+       "             The length of radius       1 := [   10001 ] exceeds",
+       "             the maximum allowed.   10000 Program Terminating...",
        "             This is a fatal error and indicates a dimension violation.",
        "             Contact your computer programmer for assisatance"})))
       << run.out;
   // Standard error names the series and its line.
-  EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 2101 rings"),
+  EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 10001 rings"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(dir.exists("long_Tamber"));
