@@ -551,8 +551,14 @@ SeriesEnd readValues(TextLines& file, DecadalSeries& series, int mx, const std::
     const std::optional<LineStart> next = haveNext ? lineStartIn(start, text) : std::nullopt;
     const bool sameSeries = next && sameId(start, *next);
     // The next line continues the series: the end markers of this line are
-    // no end (and a line with an unreadable field cannot be continued).
-    const bool continued = sameSeries && next->year == after && line.unreadable < 0;
+    // no end. A line with an unreadable field is not continued, nor is one
+    // whose last field is an end marker short of the end of its decade: a
+    // series that ends there and another of the same id that starts in the
+    // next year (as the decadal files written by Tamber lay them out) stay
+    // two series.
+    const bool endsOnMarker = n > 0 && line.fields[static_cast<std::size_t>(n - 1)].marker();
+    const bool continued =
+        sameSeries && next->year == after && line.unreadable < 0 && (!endsOnMarker || n == line.room);
 
     if (const int m = continued ? -1 : endMarkerField(line, n); m >= 0) {
       if (haveNext) file.stepBack();

@@ -166,6 +166,11 @@ TEST(EndMarkers, OnlyTheLastValueEndsASeries) {
        {1},
        1000,
        2},
+      {"a marker ending a line short of its decade, the id going on in the next year",
+       {line("X", 1900, {"1", "2", "999"}), line("X", 1903, {"5", "999"})},
+       {1, 2},
+       100,
+       2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
