@@ -5,7 +5,8 @@
 //
 // writes STEM.rwl (decadal layout, SERIES series of LENGTH values) and
 // STEM.pith (one offset per line in columns 1-4, offsets 0..OFFSET_SPREAD).
-// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0.
+// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0; the
+// longest series: 20 10000 0 (and up to 462 of them).
 #include <cstdio>
 #include <cstdlib>
 #include <string>

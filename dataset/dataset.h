@@ -14,7 +14,6 @@
 // kMissingRing in the store and counts for nothing: no sample depth, no
 // statistic, no mean, spline point or dot.
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>

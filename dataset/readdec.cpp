@@ -365,8 +365,15 @@ struct SeriesLine {
   bool runsPastDecade() const { return size() > room; }
 };
 
-SeriesLine readSeriesLine(std::string_view text, long number, const LineStart& start) {
-  SeriesLine line{.number = number, .start = start, .room = roomInDecade(start.year)};
+// Reads `text` into `line` (whose storage is kept from line to line).
+void readSeriesLine(std::string_view text, long number, const LineStart& start, SeriesLine& line) {
+  line.number = number;
+  line.start = start;
+  line.room = roomInDecade(start.year);
+  line.fields.clear();
+  line.unreadable = -1;
+  line.unreadableText.clear();
+  line.fillers = 0;
   const std::string_view fields = start.valuesAt < text.size() ? text.substr(start.valuesAt) : std::string_view();
   int last = 0;  // the fields up to the last one that is not blank
   for (int f = 0; f < kFieldsPerLine; ++f) {
@@ -392,7 +399,6 @@ SeriesLine readSeriesLine(std::string_view text, long number, const LineStart& s
     line.fields.pop_back();
     ++line.fillers;
   }
-  return line;
 }
 
 // The run ends when a line where a series goes on has no year in columns
@@ -541,7 +547,8 @@ SeriesEnd readValues(TextLines& file, DecadalSeries& series, int mx, const std::
   series.negativeMarks = series.nanMarks = 0;
   series.firstMark = -1;
   ReadNotes& notes = reading.notes;
-  SeriesLine line = readSeriesLine(firstText, number, start);
+  SeriesLine line;
+  readSeriesLine(firstText, number, start, line);
   std::string text;
   for (;;) {
     notes.padding.add(line.number, line.fillers);
@@ -597,7 +604,7 @@ SeriesEnd readValues(TextLines& file, DecadalSeries& series, int mx, const std::
     } else if (next->year > after) {
       appendGap(series, line, nextNumber, after, next->year - after, mx);
     }
-    line = readSeriesLine(text, nextNumber, *next);
+    readSeriesLine(text, nextNumber, *next, line);
   }
 }
 
