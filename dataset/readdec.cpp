@@ -167,14 +167,83 @@ bool continues(const LineStart& start, std::string_view next) {
   return matches(*nextStart) || (nextStart->fiveColumnYear && matches(readingAD(*nextStart, next)));
 }
 
+// One line of a series: its id and year, and its value fields.
+struct SeriesLine {
+  long number = 0;
+  LineStart start;
+  int room = 0;                    // the fields of its decade: 10 - (year mod 10)
+  std::vector<ValueField> fields;  // up to its last field that is not blank; past its decade only while the
+                                   // fields are numbers, and without the negative fillers that end it there
+  int unreadable = -1;             // the first field of its decade that is no number (the fields end before
+  std::string unreadableText;      // it); -1 when there is none
+  int fillers = 0;                 // negative fields past its decade after its last value, dropped
+
+  int size() const { return static_cast<int>(fields.size()); }
+  // The fields read: up to the unreadable one, if any.
+  int readable() const { return unreadable >= 0 ? std::min(size(), unreadable) : size(); }
+  // Holding values past the end of its decade.
+  bool runsPastDecade() const { return size() > room; }
+  // The line ends its series whatever the next line holds: it holds an
+  // unreadable field (after its end marker), or its last field is an end
+  // marker short of the end of its decade. (A series that ends there and
+  // another of the same id that starts in the next year, as the decadal files
+  // written by Tamber lay them out, stay two series.)
+  bool endsItsSeries() const {
+    const int n = readable();
+    return unreadable >= 0 || (n > 0 && fields[static_cast<std::size_t>(n - 1)].marker() && n != room);
+  }
+};
+
+// Reads `text` into `line` (whose storage is kept from line to line).
+void readSeriesLine(std::string_view text, long number, const LineStart& start, SeriesLine& line) {
+  line.number = number;
+  line.start = start;
+  line.room = roomInDecade(start.year);
+  line.fields.clear();
+  line.unreadable = -1;
+  line.unreadableText.clear();
+  line.fillers = 0;
+  const std::string_view fields = start.valuesAt < text.size() ? text.substr(start.valuesAt) : std::string_view();
+  int last = 0;  // the fields up to the last one that is not blank
+  for (int f = 0; f < kFieldsPerLine; ++f) {
+    const std::string_view field = valueField(fields, f);
+    if (field.empty()) break;  // the line ends
+    const std::optional<ValueField> value = readValueField(field);
+    if (!value) {
+      // Past the decade, what follows a short line (tabs, say, or a note)
+      // is not taken for values, as it never was; inside it, the field may
+      // follow the end marker, or else it ends the run.
+      if (f < line.room) {
+        line.unreadable = f;
+        line.unreadableText = std::string(field);
+      }
+      break;
+    }
+    line.fields.push_back(*value);
+    if (!value->blank) last = f + 1;
+  }
+  line.fields.resize(static_cast<std::size_t>(last));
+  while (line.runsPastDecade() && !line.fields.back().nan && line.fields.back().value < 0 &&
+         !line.fields.back().marker()) {
+    line.fields.pop_back();
+    ++line.fillers;
+  }
+}
+
 // A first line read with a year from -1000 down in columns 8-12 is read
 // instead as an 8-column id ending in a minus sign and a year AD when only
 // that reading is continued by the next line (the years of the next decade
-// tell them apart: -1850 is followed by -1840, 1850 by 1860).
+// tell them apart: -1850 is followed by -1840, 1850 by 1860). A reading in
+// which the line ends its series is continued by no line.
 LineStart resolveFiveColumnYear(const LineStart& start, std::string_view line, std::string_view next) {
   if (!start.fiveColumnYear) return start;
   const LineStart ad = readingAD(start, line);
-  return continues(ad, next) && !continues(start, next) ? ad : start;
+  const auto continuedAs = [&](const LineStart& reading) {
+    SeriesLine fields;
+    readSeriesLine(line, 0, reading, fields);
+    return !fields.endsItsSeries() && continues(reading, next);
+  };
+  return continuedAs(ad) && !continuedAs(start) ? ad : start;
 }
 
 // True when `line` can be the first line of a series.
@@ -349,58 +418,6 @@ bool readFirstLine(TextLines& file, DecadalReading& reading, bool firstSeries, s
   }
 }
 
-// One line of a series: its id and year, and its value fields.
-struct SeriesLine {
-  long number = 0;
-  LineStart start;
-  int room = 0;                    // the fields of its decade: 10 - (year mod 10)
-  std::vector<ValueField> fields;  // up to its last field that is not blank; past its decade only while the
-                                   // fields are numbers, and without the negative fillers that end it there
-  int unreadable = -1;             // the first field of its decade that is no number (the fields end before
-  std::string unreadableText;      // it); -1 when there is none
-  int fillers = 0;                 // negative fields past its decade after its last value, dropped
-
-  int size() const { return static_cast<int>(fields.size()); }
-  // Holding values past the end of its decade.
-  bool runsPastDecade() const { return size() > room; }
-};
-
-// Reads `text` into `line` (whose storage is kept from line to line).
-void readSeriesLine(std::string_view text, long number, const LineStart& start, SeriesLine& line) {
-  line.number = number;
-  line.start = start;
-  line.room = roomInDecade(start.year);
-  line.fields.clear();
-  line.unreadable = -1;
-  line.unreadableText.clear();
-  line.fillers = 0;
-  const std::string_view fields = start.valuesAt < text.size() ? text.substr(start.valuesAt) : std::string_view();
-  int last = 0;  // the fields up to the last one that is not blank
-  for (int f = 0; f < kFieldsPerLine; ++f) {
-    const std::string_view field = valueField(fields, f);
-    if (field.empty()) break;  // the line ends
-    const std::optional<ValueField> value = readValueField(field);
-    if (!value) {
-      // Past the decade, what follows a short line (tabs, say, or a note)
-      // is not taken for values, as it never was; inside it, the field may
-      // follow the end marker, or else it ends the run.
-      if (f < line.room) {
-        line.unreadable = f;
-        line.unreadableText = std::string(field);
-      }
-      break;
-    }
-    line.fields.push_back(*value);
-    if (!value->blank) last = f + 1;
-  }
-  line.fields.resize(static_cast<std::size_t>(last));
-  while (line.runsPastDecade() && !line.fields.back().nan && line.fields.back().value < 0 &&
-         !line.fields.back().marker()) {
-    line.fields.pop_back();
-    ++line.fillers;
-  }
-}
-
 // The run ends when a line where a series goes on has no year in columns
 // 9-12: where its values belong cannot be told.
 [[noreturn]] void unreadableLineYear(const TextLines& file, long lineNumber, std::string_view line,
@@ -552,20 +569,14 @@ SeriesEnd readValues(TextLines& file, DecadalSeries& series, int mx, const std::
   std::string text;
   for (;;) {
     notes.padding.add(line.number, line.fillers);
-    const int n = line.unreadable >= 0 ? std::min(line.size(), line.unreadable) : line.size();
+    const int n = line.readable();
     const long long after = static_cast<long long>(line.start.year) + n;  // the year after the line's last field
     const bool haveNext = nextContentLine(file, text, notes, true);
     const std::optional<LineStart> next = haveNext ? lineStartIn(start, text) : std::nullopt;
     const bool sameSeries = next && sameId(start, *next);
     // The next line continues the series: the end markers of this line are
-    // no end. A line with an unreadable field is not continued, nor is one
-    // whose last field is an end marker short of the end of its decade: a
-    // series that ends there and another of the same id that starts in the
-    // next year (as the decadal files written by Tamber lay them out) stay
-    // two series.
-    const bool endsOnMarker = n > 0 && line.fields[static_cast<std::size_t>(n - 1)].marker();
-    const bool continued =
-        sameSeries && next->year == after && line.unreadable < 0 && (!endsOnMarker || n == line.room);
+    // no end.
+    const bool continued = sameSeries && next->year == after && !line.endsItsSeries();
 
     if (const int m = continued ? -1 : endMarkerField(line, n); m >= 0) {
       if (haveNext) file.stepBack();

@@ -79,11 +79,39 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
   if (raw && d.measurementCount > 0 && d.yMin < 0.0f) finding("a negative raw width", 0);
 }
 
+// What the decadal layout cannot carry back: a series whose end marker is the
+// last field of its decade, followed by a series of the same id that starts
+// in the next year (a reader takes the second for the first going on, the
+// marker then standing inside a series, as it must for a series in
+// thousandths holding 0.999 mm there; the file written back holds no more to
+// tell it by), and a series whose last ring is in 9999 (its marker would
+// start a line in 10000, a year of five digits that columns 9-12 cannot
+// hold).
+bool notWrittenBackAlike(const RingWidthDataset& d) {
+  for (int i = 0; i < d.seriesCount; ++i) {
+    if (static_cast<long long>(d.series[static_cast<std::size_t>(i)].firstYear) +
+            d.series[static_cast<std::size_t>(i)].length > 9999) {
+      return true;
+    }
+  }
+  for (int i = 0; i + 1 < d.seriesCount; ++i) {
+    const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
+    const SeriesRecord& b = d.series[static_cast<std::size_t>(i) + 1];
+    const long long markerYear = static_cast<long long>(a.firstYear) + a.length;
+    if (d.ids[static_cast<std::size_t>(i)] == d.ids[static_cast<std::size_t>(i) + 1] && b.firstYear == markerYear + 1 &&
+        ((markerYear % 10) + 10) % 10 == 9) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writing a loaded dataset in the decadal layout and reading it back gives
 // the same series: ids, first years, lengths, scales and stored integers
 // (but 999, a ring of 0.999 mm in thousandths, which the file holds as 998
 // so that no reader takes it for an end marker).
 void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
+  if (notWrittenBackAlike(d)) return;
   std::ostringstream written;
   written << "written back\n";
   writeDecadeFile(d, SeriesAlignment::CalendarYear, written);

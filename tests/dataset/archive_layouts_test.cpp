@@ -81,6 +81,16 @@ TEST(ArchiveLayouts, MinusSignInColumnEight) {
   EXPECT_EQ(d.ids[1], "ABCDEFG ");
   EXPECT_EQ(d.series[1].firstYear, -1850);
   EXPECT_EQ(d.series[2].firstYear, -1850);
+
+  // A line that ends its series is continued by no line: two series of years
+  // BC, as Tamber writes them, stay BC although the years of the second would
+  // follow the first read AD (a fuzz finding: written back and read again,
+  // the first series came back as ABCDEFG- in 1850).
+  d = load(testing::lines({"t", "ABCDEFG-1850     1     2    72   999", "ABCDEFG-1860    11   999"}));
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.ids[0], "ABCDEFG ");
+  EXPECT_EQ(d.series[0].firstYear, -1850);
+  EXPECT_EQ(d.series[1].firstYear, -1860);
 }
 
 // Files without a title line (wwr, nj001, Maris): line 1 is data when the
