@@ -6,9 +6,9 @@
 // negative exponential age trend with multiplicative noise, pith offsets drawn
 // from 0..offsetSpread (and kept so that the last cambial age stays within
 // kMaxYears). The series end in the years 2051..2100; a series longer than
-// its end year allows starts in year 1, and one too long for that (more than
-// 9999 years from year 1) ends in 9999, so that every year fits its four
-// columns. bench/generate_rwl.cpp writes the same files from the command line.
+// its end year allows starts in year 1, and one too long for that ends in
+// 9998, so that every year, the end marker's too, fits its four columns.
+// bench/generate_rwl.cpp writes the same files from the command line.
 //
 // syntheticCloudDataset builds the dataset of the cloud benchmarks in memory,
 // as the loader leaves it, and fiftyClasses the 50 overlapping age classes
@@ -56,7 +56,7 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     int lastYear = 2100 - (s % 50);
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
-    if (firstYear + length - 1 > 9999) firstYear = 9999 - length + 1;
+    if (firstYear + length > 9999) firstYear = 9999 - length;  // the end marker in 9999 at the latest
     std::vector<int> fields;
     for (int k = 1; k <= length; ++k) {
       double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
@@ -68,7 +68,7 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     std::snprintf(id, sizeof id, "S%07d", s + 1);
     int year = firstYear;
     std::size_t pos = 0;
-    int count = 10 - year % 10;
+    int count = 10 - ((year % 10) + 10) % 10;  // the rest of the decade, for a year BC too
     while (pos < fields.size()) {
       std::string text;
       std::snprintf(line, sizeof line, "%-8s%4d", id, year);

@@ -353,9 +353,10 @@ void writeSummary(std::ostream& r, const std::string& inputFileName, const RingW
   r << " Input file =: " << padRight(inputFileName, 40) << "\n";
   r << " Contains: " << fmtI(d.seriesCount, 8) << " series\n";
   r << " Spanning the calander period " << fmtYear(d.minYear, 4) << " -" << fmtYear(d.maxYear, 4) << "\n";
-  r << " Spanning bological ages " << fmtI(d.minAge, 4) << "-" << fmtI(d.maxAge, 4) << "\n";
+  // Ages widen as years do: the oldest series reach the age 10000.
+  r << " Spanning bological ages " << fmtYear(d.minAge, 4) << "-" << fmtYear(d.maxAge, 4) << "\n";
   r << " Maximum age for which there are 3 or more\n";
-  r << " growth increments is : " << fmtI(d.maxAge3, 4) << "\n";
+  r << " growth increments is : " << fmtYear(d.maxAge3, 4) << "\n";
   r << " For a total of " << fmtI(d.measurementCount, 10) << " measurements\n";
   r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
 }

@@ -3,6 +3,7 @@
 // report are the case tests/transcripts/first_session.)
 #include <gtest/gtest.h>
 
+#include "dataset/dataset_builder.h"
 #include "program/driver.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -24,6 +25,24 @@ TEST(Session, ReportFileNames) {
 
 // The main menu reads its answer from the first two columns: 5 in column 1 or
 // 2 exits, anything unreadable there ends the run with a conversion error.
+// Catches the oldest series' last age written as asterisks in the report: a
+// series of 10000 rings reaches the age 10000, one column more than the
+// summary's four, which widens as the years do.
+TEST(Session, SummaryOfTheOldestTrees) {
+  RingWidthDataset d;
+  std::vector<std::int32_t> rings(10000, 50);
+  addSeries(d, "OLD", -1, 0, 100, rings);
+  addSeries(d, "OLD2", -1, 0, 100, rings);
+  addSeries(d, "OLD3", -1, 0, 100, rings);
+  finishDataset(d);
+  std::ostringstream report;
+  writeSummary(report, "old.rwl", d);
+  EXPECT_NE(report.str().find(" Spanning the calander period   -1 -9998\n Spanning bological ages    1-10000\n"
+                              " Maximum age for which there are 3 or more\n growth increments is : 10000\n"),
+            std::string::npos)
+      << report.str();
+}
+
 TEST(Session, MainMenuAnswers) {
   ScratchDir dir;
   copyExampleData(dir);
