@@ -1,6 +1,7 @@
 #include "dataset/readdec.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -47,16 +48,62 @@ struct ValueField {
   bool pads(int marker) const { return blank || nan || value == marker || (value < 0 && value != -9999); }
 };
 
-std::optional<ValueField> readValueField(std::string_view text) {
+// NaN, in any case, with blanks around it.
+bool isNan(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return ValueField{.blank = true};
+  if (first == std::string_view::npos) return false;
   const std::string_view word = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n') {
-    return ValueField{.nan = true};
+  return word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n';
+}
+
+// A field of at most 6 columns holding a whole number right-justified, as
+// nearly every field of a file does: blanks, a sign, digits to its end.
+// False for anything else (readIntField then reads it as it reads any field).
+bool readRightJustified(std::string_view text, int& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return false;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (p == end) return false;
+  int magnitude = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int>(digit);
   }
-  const std::optional<int> value = readIntField(text, 1, text.size());
-  if (!value) return std::nullopt;
-  return ValueField{.value = *value};
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A value field of at most 6 columns into `out`; false when it is none.
+// Read as readIntField reads an integer field (blanks ignored anywhere, one
+// sign before the digits), in one pass, since every value of a file passes
+// here; six columns hold no number an int cannot.
+bool readValueField(std::string_view text, ValueField& out) {
+  text = text.substr(0, kFieldWidth);
+  if (readRightJustified(text, out.value)) {
+    out.nan = out.blank = false;
+    return true;
+  }
+  bool negative = false, sign = false, digit = false;
+  int magnitude = 0;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      magnitude = magnitude * 10 + (c - '0');
+    } else if ((c == '+' || c == '-') && !sign && !digit) {
+      sign = true;
+      negative = c == '-';
+    } else {
+      out = ValueField{.nan = true};
+      return isNan(text);
+    }
+  }
+  out = ValueField{.value = negative ? -magnitude : magnitude, .blank = !sign && !digit};
+  return true;
 }
 
 // The remainder of year / 10 taken in 0..9 (floor division), so that the
@@ -76,25 +123,42 @@ std::string_view valueField(std::string_view fields, int f) {
 // The year in columns 9-12, or in columns 8-12 when column 8 holds the minus
 // sign of a year from -1000 down (then the id is columns 1-7); nullopt when
 // there is no year there (a blank or unreadable field).
+// The first `count` columns of `text` as an id, blank-padded: byte for byte
+// when they are ASCII (every line but a few).
+std::string idColumns(std::string_view text, std::size_t count, bool ascii) {
+  if (!ascii) return padColumns(text, count);
+  std::string id(text.substr(0, count));
+  id.resize(count, ' ');
+  return id;
+}
+
 std::optional<LineStart> readLineStart(std::string_view line) {
-  const std::size_t column8 = byteOfColumn(line, 8);
-  const std::size_t column9 = byteOfColumn(line, 9);
-  const std::size_t column13 = byteOfColumn(line, kFirstValueColumn);
+  // Every line is asked for its id and year, so the columns of a line whose
+  // first 12 bytes are ASCII are counted without decoding it.
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < kFirstValueColumn - 1 && i < line.size(); ++i) any |= static_cast<unsigned char>(line[i]);
+  const bool ascii = any < 0x80;
+  const std::size_t column8 = ascii ? std::min<std::size_t>(7, line.size()) : byteOfColumn(line, 8);
+  const std::size_t column9 = ascii ? std::min<std::size_t>(8, line.size()) : byteOfColumn(line, 9);
+  const std::size_t column13 =
+      ascii ? std::min(kFirstValueColumn - 1, line.size()) : byteOfColumn(line, kFirstValueColumn);
   const std::string_view yearField = line.substr(column9, column13 - column9);
   LineStart start;
   start.valuesAt = column13;
   const bool fourDigits = yearField.size() == 4 && yearField[0] >= '1' && yearField[0] <= '9' &&
                           std::all_of(yearField.begin(), yearField.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (column8 < line.size() && line[column8] == '-' && column9 == column8 + 1 && fourDigits) {
-    start.id = padColumns(line.substr(0, column8), 8);
+    start.id = idColumns(line.substr(0, column8), 8, ascii);
     start.year = -std::stoi(std::string(yearField));
     start.fiveColumnYear = true;
     return start;
   }
   if (isBlankLine(yearField)) return std::nullopt;
-  const std::optional<int> year = readIntField(yearField, 1, yearField.size());
+  int digits = 0;  // four columns: no more than four digits
+  const std::optional<int> year =
+      readRightJustified(yearField, digits) ? std::optional<int>(digits) : readIntField(yearField, 1, yearField.size());
   if (!year) return std::nullopt;
-  start.id = padColumns(line.substr(0, column9), 8);
+  start.id = idColumns(line.substr(0, column9), 8, ascii);
   start.year = *year;
   return start;
 }
@@ -112,11 +176,11 @@ FirstLineFields firstLineFields(std::string_view line, const LineStart& start) {
   FirstLineFields out;
   const int room = roomInDecade(start.year);
   for (int f = 0; f < room; ++f) {
-    const std::optional<ValueField> value = readValueField(valueField(fields, f));
-    if (!value) return out;
-    if (f == 0 && !value->blank) out.firstValue = true;
-    if (!value->blank) out.anyValue = true;
-    if (value->marker()) {
+    ValueField value;
+    if (!readValueField(valueField(fields, f), value)) return out;
+    if (f == 0 && !value.blank) out.firstValue = true;
+    if (!value.blank) out.anyValue = true;
+    if (value.marker()) {
       out.marker = true;
       break;
     }
@@ -171,14 +235,17 @@ bool continues(const LineStart& start, std::string_view next) {
 struct SeriesLine {
   long number = 0;
   LineStart start;
-  int room = 0;                    // the fields of its decade: 10 - (year mod 10)
-  std::vector<ValueField> fields;  // up to its last field that is not blank; past its decade only while the
-                                   // fields are numbers, and without the negative fillers that end it there
-  int unreadable = -1;             // the first field of its decade that is no number (the fields end before
-  std::string unreadableText;      // it); -1 when there is none
-  int fillers = 0;                 // negative fields past its decade after its last value, dropped
+  int room = 0;  // the fields of its decade: 10 - (year mod 10)
+  // Fields 0..count-1: up to the last one that is not blank; past its decade
+  // only while the fields are numbers, and without the negative fillers that
+  // end it there.
+  std::array<ValueField, kFieldsPerLine> fields;
+  int count = 0;
+  int unreadable = -1;          // the first field of its decade that is no number (the fields end before
+  std::string unreadableText;   // it); -1 when there is none
+  int fillers = 0;              // negative fields past its decade after its last value, dropped
 
-  int size() const { return static_cast<int>(fields.size()); }
+  int size() const { return count; }
   // The fields read: up to the unreadable one, if any.
   int readable() const { return unreadable >= 0 ? std::min(size(), unreadable) : size(); }
   // Holding values past the end of its decade.
@@ -199,7 +266,7 @@ void readSeriesLine(std::string_view text, long number, const LineStart& start, 
   line.number = number;
   line.start = start;
   line.room = roomInDecade(start.year);
-  line.fields.clear();
+  line.count = 0;
   line.unreadable = -1;
   line.unreadableText.clear();
   line.fillers = 0;
@@ -208,8 +275,8 @@ void readSeriesLine(std::string_view text, long number, const LineStart& start, 
   for (int f = 0; f < kFieldsPerLine; ++f) {
     const std::string_view field = valueField(fields, f);
     if (field.empty()) break;  // the line ends
-    const std::optional<ValueField> value = readValueField(field);
-    if (!value) {
+    ValueField& value = line.fields[static_cast<std::size_t>(f)];
+    if (!readValueField(field, value)) {
       // Past the decade, what follows a short line (tabs, say, or a note)
       // is not taken for values, as it never was; inside it, the field may
       // follow the end marker, or else it ends the run.
@@ -219,13 +286,13 @@ void readSeriesLine(std::string_view text, long number, const LineStart& start, 
       }
       break;
     }
-    line.fields.push_back(*value);
-    if (!value->blank) last = f + 1;
+    if (!value.blank) last = f + 1;
   }
-  line.fields.resize(static_cast<std::size_t>(last));
-  while (line.runsPastDecade() && !line.fields.back().nan && line.fields.back().value < 0 &&
-         !line.fields.back().marker()) {
-    line.fields.pop_back();
+  line.count = last;
+  while (line.runsPastDecade()) {
+    const ValueField& end = line.fields[static_cast<std::size_t>(line.count) - 1];
+    if (end.nan || end.value >= 0 || end.marker()) break;
+    --line.count;
     ++line.fillers;
   }
 }
