@@ -120,9 +120,6 @@ std::string_view valueField(std::string_view fields, int f) {
   return first < fields.size() ? fields.substr(first, kFieldWidth) : std::string_view();
 }
 
-// The year in columns 9-12, or in columns 8-12 when column 8 holds the minus
-// sign of a year from -1000 down (then the id is columns 1-7); nullopt when
-// there is no year there (a blank or unreadable field).
 // The first `count` columns of `text` as an id, blank-padded: byte for byte
 // when they are ASCII (every line but a few).
 std::string idColumns(std::string_view text, std::size_t count, bool ascii) {
@@ -132,6 +129,9 @@ std::string idColumns(std::string_view text, std::size_t count, bool ascii) {
   return id;
 }
 
+// The year in columns 9-12, or in columns 8-12 when column 8 holds the minus
+// sign of a year from -1000 down (then the id is columns 1-7); nullopt when
+// there is no year there (a blank or unreadable field).
 std::optional<LineStart> readLineStart(std::string_view line) {
   // Every line is asked for its id and year, so the columns of a line whose
   // first 12 bytes are ASCII are counted without decoding it.
@@ -165,8 +165,8 @@ std::optional<LineStart> readLineStart(std::string_view line) {
 
 // What the value fields of a series' first line hold.
 struct FirstLineFields {
-  bool readable = false;    // every field of its decade is blank or an integer
-  bool firstValue = false;  // the first field is an integer, not blank
+  bool readable = false;    // every field of its decade is blank, an integer or NaN
+  bool firstValue = false;  // the first field is not blank
   bool anyValue = false;    // at least one of them is not blank
   bool marker = false;      // one of them is an end marker
 };
