@@ -37,6 +37,26 @@ struct SyntheticSet {
   bool written = false;      // both files were created and written in full
 };
 
+// One series in the decadal layout: `fields` are its values in hundredths of
+// a millimetre followed by the end marker 999.
+inline void writeDecadalSeries(std::ostream& rwl, const char* id, int firstYear, const std::vector<int>& fields) {
+  char line[128];
+  int year = firstYear;
+  std::size_t pos = 0;
+  int count = 10 - ((year % 10) + 10) % 10;
+  while (pos < fields.size()) {
+    std::snprintf(line, sizeof line, "%-8s%4d", id, year);
+    std::string text = line;
+    for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
+      std::snprintf(line, sizeof line, "%6d", fields[pos]);
+      text += line;
+    }
+    rwl << text << '\n';
+    year += count;
+    count = 10;
+  }
+}
+
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
                                       unsigned seed = 17) {
   std::mt19937 rng(seed);
@@ -66,25 +86,52 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     fields.push_back(999);
     char id[16];
     std::snprintf(id, sizeof id, "S%07d", s + 1);
-    int year = firstYear;
-    std::size_t pos = 0;
-    int count = 10 - ((year % 10) + 10) % 10;  // the rest of the decade, for a year BC too
-    while (pos < fields.size()) {
-      std::string text;
-      std::snprintf(line, sizeof line, "%-8s%4d", id, year);
-      text = line;
-      for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
-        std::snprintf(line, sizeof line, "%6d", fields[pos]);
-        text += line;
-      }
-      rwl << text << '\n';
-      year += count;
-      count = 10;
-    }
+    writeDecadalSeries(rwl, id, firstYear, fields);
   }
   rwl.flush();
   pith.flush();
   set.written = rwl.good() && pith.good();
+  return set;
+}
+
+// A ring-width file shaped like a large data-bank collection, for the
+// crossdating check: `seriesCount` series over the years 1001..1000 + span,
+// each of a length drawn from 100..span (at most 2100) and placed at random in
+// the span, holding a common signal of the years (as the trees of a site
+// share their climate) and a persistent noise of their own (AR(1), phi 0.5)
+// over a negative exponential age trend. Values in hundredths of a
+// millimetre; no pith-offset file.
+inline SyntheticSet writeCrossdatedSet(const std::string& stem, int seriesCount, int span, unsigned seed = 17) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  constexpr int kFirstYear = 1001;
+  std::vector<double> signal(static_cast<std::size_t>(span));
+  for (double& c : signal) c = normal(rng);
+  SyntheticSet set{stem + ".rwl", "", {}};
+  std::ofstream rwl(set.rwlPath);
+  rwl << "synthetic crossdated data\n";
+  const int longest = std::min(span, 2100), shortest = std::min(100, longest);
+  std::uniform_int_distribution<int> lengthDraw(shortest, longest);
+  for (int s = 0; s < seriesCount; ++s) {
+    const int length = lengthDraw(rng);
+    std::uniform_int_distribution<int> startDraw(0, span - length);
+    const int start = startDraw(rng);
+    std::vector<int> fields;
+    double noise = 0.0;
+    for (int k = 0; k < length; ++k) {
+      noise = 0.5 * noise + normal(rng);
+      const double width = (1.5 * std::exp(-k / 100.0) + 0.5) *
+                           std::exp(0.15 * signal[static_cast<std::size_t>(start + k)] + 0.25 * noise);
+      const int units = static_cast<int>(std::lround(width * 100.0));
+      fields.push_back(units == 999 ? 998 : units);
+    }
+    fields.push_back(999);
+    char id[16];
+    std::snprintf(id, sizeof id, "X%07d", s + 1);
+    writeDecadalSeries(rwl, id, kFirstYear + start, fields);
+  }
+  rwl.flush();
+  set.written = rwl.good();
   return set;
 }
 

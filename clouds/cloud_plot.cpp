@@ -260,15 +260,13 @@ void drawClouds(const Session& session, PlotDestination destination, const PlotS
   // that no cloud hides another class's spline.
   std::vector<double> x, y;
   device.plssym(0.0, kDotScale);
+  std::vector<DotLayer> dots;
   for (int k = 1; k <= count; ++k) {
     if (statusOf(view, k) != NormStatus::Normalised) continue;
     const DotCloud& cloud = set.cloud(k);
-    if (cloud.dotCount() == 0) continue;
-    device.plcol0(s.symbolColour[k]);
-    widen(cloud.dotYear, x);
-    widen(cloud.dotValue, y);
-    device.plpoin(cloud.dotCount(), x.data(), y.data(), classStyle(s, k, mono).symbol);
+    dots.push_back({s.symbolColour[k], classStyle(s, k, mono).symbol, cloud.dotYear, cloud.dotValue});
   }
+  plotDotLayers(device, dots);
   device.plwidth(kSplineWidth);
   for (int k = 1; k <= count; ++k) {
     if (statusOf(view, k) == NormStatus::ClassLeftOut) continue;

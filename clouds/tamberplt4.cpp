@@ -159,8 +159,7 @@ void drawView(const Session& session, SingleClassViewState& state, const PlotSet
   if (!plot) return;
 
   device.plcol0(s.symbolColour[1]);
-  device.plpoin(static_cast<int>(state.dotYears.size()), state.dotYears.data(), state.dotValues.data(),
-           s.symbolStyle[1]);
+  plotDots(device, state.dotYears, state.dotValues, s.symbolStyle[1]);
   const int ns = static_cast<int>(state.years.size());
   // The error bounds in another line style than the spline's (dashes beside
   // a continuous spline by default), so that they differ in black and white.

@@ -4,7 +4,9 @@
 // Input: byte 0 chooses the path, byte 1 a pith offset for every series
 // (signed), byte 2 the spline parameter jdt (signed); the rest is the file.
 //   path 0: raw widths; the dataset is written back in the decadal layout
-//           (with a title line) and read again, and must come back unchanged.
+//           (with a title line) and read again, and must come back unchanged;
+//           then the crossdating check, its segment length from byte 2 (an
+//           even number of 10..200 years), with its lines and tables.
 // Every loaded dataset is checked against its invariants (records, value
 // ranges, sample depths, years and ages, no negative raw width).
 //   path 1: raw widths with pith offsets, then the regional curve (mean by
@@ -14,6 +16,7 @@
 // the end of the (empty) answer input are the program's own ways to refuse a
 // file; anything else that escapes, and every sanitizer report, is a finding.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "detrend/spline_detrend.h"
 #include "discard_stream.h"
 #include "ground/console.h"
+#include "dataset/crossdating.h"
 #include "dataset/loader.h"
 #include "ground/program_exit.h"
 #include "memory_file.h"
@@ -137,6 +141,42 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
   }
 }
 
+// The crossdating check of a loaded dataset: every number in its range
+// (rho in [-1, 1], p in [0, 1], or none), every segment on the grid and
+// inside its series, every flagged one with a shift of -10..10 and its rho;
+// then its lines and tables.
+void crossdating(const RingWidthDataset& d, int lengthByte) {
+  const int steps = (kMaxSegmentLength - kMinSegmentLength) / 2 + 1;
+  const int length = kMinSegmentLength + 2 * (((lengthByte % steps) + steps) % steps);
+  const CrossdatingCheck c = checkCrossdating(d, length);
+  auto inRange = [](double v, double low) { return std::isnan(v) || (v >= low && v <= 1.0); };
+  if (static_cast<int>(c.series.size()) != d.seriesCount) finding("a series without its row", 0);
+  for (const CrossdatingSeries& s : c.series) {
+    if (!inRange(s.rho, -1.0) || !inRange(s.p, 0.0)) finding("overall rho or p out of range", 0);
+  }
+  int flagged = 0;
+  for (const CrossdatingSegment& seg : c.segments) {
+    const SeriesRecord& r = d.series.at(static_cast<std::size_t>(seg.series));
+    if (!std::binary_search(c.starts.begin(), c.starts.end(), seg.firstYear) ||
+        seg.lastYear != seg.firstYear + length - 1 || seg.firstYear < r.firstYear || seg.lastYear > r.lastYear) {
+      finding("segment off the grid or outside its series", seg.series + 1);
+    }
+    if (!inRange(seg.rho, -1.0) || !inRange(seg.p, 0.0)) finding("segment rho or p out of range", seg.series + 1);
+    if (seg.flagged) {
+      ++flagged;
+      if (seg.shift < -kMaxDateShift || seg.shift > kMaxDateShift || !(seg.shiftRho >= -1.0 && seg.shiftRho <= 1.0)) {
+        finding("flagged segment without a shift in range", seg.series + 1);
+      }
+    }
+  }
+  if (flagged != c.flaggedCount) finding("flagged segments miscounted", 0);
+  fuzz::DiscardStream sink;
+  for (const std::string& line : crossdatingConsoleLines(c, d, 50)) sink << line;
+  for (const std::string& line : crossdatingReportLines(c, d, "fuzz.rwl")) sink << line;
+  writeSegmentTable(c, d, sink);
+  writeSeriesTable(c, d, sink);
+}
+
 void regionalCurve(Console& console, RingWidthDataset& d, int jdt) {
   RegionalCurve rc = meanByAge(d);
   int bandwidth = 0;
@@ -169,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
         checkDataset(d, true);
         checkRoundTrip(d, back);
+        crossdating(d, jdt);
         break;
       case 1: {
         std::vector<int> offsets(64, offset);

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 // plplot.h renames the documented calls (plsdev ...) to c_plsdev ... with
 // macros, which would also rename the methods of PlotDevice. Defining the
@@ -110,6 +113,194 @@ std::string logArray(int n, const double* values) {
          logNumber(sum) + "}";
 }
 
+// ---------------------------------------------------------------- dots
+
+PixelGrid pixelGridOf(long pageWidth, long pageHeight, const double (&viewport)[4], const double (&window)[4]) {
+  PixelGrid grid;
+  // One axis: the scale and shift from world to page pixels, and the pixels
+  // the viewport covers (those its edges fall on included), within the page.
+  auto axis = [](long pixels, double low, double high, double worldLow, double worldHigh, double& scale,
+                 double& shift, long& first, long& count) {
+    const double span = worldHigh - worldLow;
+    if (pixels <= 0 || !(high > low) || !(span != 0.0) || !std::isfinite(span)) return;
+    scale = (high - low) * static_cast<double>(pixels) / span;
+    shift = low * static_cast<double>(pixels) - worldLow * scale;
+    first = std::clamp(static_cast<long>(std::floor(low * static_cast<double>(pixels))), 0L, pixels);
+    const long end = std::clamp(static_cast<long>(std::ceil(high * static_cast<double>(pixels))), 0L, pixels);
+    count = std::max(0L, end - first);
+  };
+  axis(pageWidth, viewport[0], viewport[1], window[0], window[1], grid.xScale, grid.xShift, grid.firstColumn,
+       grid.columns);
+  axis(pageHeight, viewport[2], viewport[3], window[2], window[3], grid.yScale, grid.yShift, grid.firstRow,
+       grid.rows);
+  if (grid.columns == 0 || grid.rows == 0) grid.columns = grid.rows = 0;
+  return grid;
+}
+
+namespace {
+
+// The most pixels a viewport may have for its dots to be merged: a bit each
+// (16 MB per symbol); a larger one draws every dot.
+constexpr long kMaxMergedPixels = 1L << 27;
+
+// Dots of one symbol, in float (clouds) or double (the single-class view).
+template <typename T>
+struct Dots {
+  int symbol;
+  std::span<const T> x, y;
+};
+
+// One bit per item, set for the items kept.
+using Bits = std::vector<std::uint64_t>;
+bool isSet(const Bits& bits, std::size_t i) { return ((bits[i >> 6] >> (i & 63)) & 1) != 0; }
+// Sets bit i; false when it was set already.
+bool setOnce(Bits& bits, std::size_t i) {
+  std::uint64_t& word = bits[i >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+  if ((word & bit) != 0) return false;
+  word |= bit;
+  return true;
+}
+
+// The exact places of dots drawn: the bits of their coordinates in single
+// precision (the precision of the clouds), in an open-addressing table.
+class PlaceSet {
+ public:
+  static std::uint64_t key(float x, float y) {
+    std::uint32_t bx = 0, by = 0;
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    return (std::uint64_t{bx} << 32) | by;
+  }
+  bool contains(std::uint64_t key) const {
+    if (slots_.empty()) return false;
+    for (std::size_t at = slot(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == key) return true;
+      if (slots_[at] == kEmpty) return false;
+    }
+  }
+  void insert(std::uint64_t key) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    std::size_t at = slot(key);
+    while (slots_[at] != kEmpty && slots_[at] != key) at = (at + 1) & (slots_.size() - 1);
+    if (slots_[at] == kEmpty) ++count_;
+    slots_[at] = key;
+  }
+
+ private:
+  // Both halves NaN: no dot within a grid has it.
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  std::size_t slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - bits_));
+  }
+  void grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    bits_ = old.empty() ? 10 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, kEmpty);
+    count_ = 0;
+    for (std::uint64_t k : old) {
+      if (k != kEmpty) insert(k);
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t count_ = 0;
+  int bits_ = 0;
+};
+
+// For every set of dots, which of them are drawn (all of them without a
+// grid). A set draws one dot per pixel of `deviceGrid`: the last, since the
+// others lie under it less than a pixel away. A dot that a later set draws
+// over exactly (the same symbol at the same place) is not drawn either, and
+// the set's next dot on that pixel takes its place. The sets are walked from
+// the last dot of the last set back to the first.
+template <typename T>
+std::vector<Bits> visibleDots(const std::optional<PixelGrid>& deviceGrid, std::span<const Dots<T>> sets) {
+  PixelGrid grid;
+  if (deviceGrid && deviceGrid->columns > 0 && deviceGrid->rows > 0 &&
+      deviceGrid->columns <= kMaxMergedPixels / deviceGrid->rows) {
+    grid = *deviceGrid;
+  }
+  const std::size_t rows = static_cast<std::size_t>(grid.rows);
+  // One bit per pixel of the viewport, column by column: taken by the set.
+  Bits pixelTaken((static_cast<std::size_t>(grid.columns) * rows + 63) / 64);
+  // Per symbol, the places of the dots of later sets drawn within the grid.
+  std::vector<std::pair<int, PlaceSet>> drawnPlaces;
+  const double xScale = grid.xScale;
+  const double yScale = grid.yScale;
+  const double columnShift = grid.xShift - static_cast<double>(grid.firstColumn);
+  const double rowShift = grid.yShift - static_cast<double>(grid.firstRow);
+  const double columns = static_cast<double>(grid.columns);
+  const double rowCount = static_cast<double>(grid.rows);
+  std::vector<Bits> drawn(sets.size());
+  std::vector<std::uint64_t> placed;
+  for (std::size_t s = sets.size(); s-- > 0;) {
+    const Dots<T>& set = sets[s];
+    auto found =
+        std::find_if(drawnPlaces.begin(), drawnPlaces.end(), [&](const auto& p) { return p.first == set.symbol; });
+    if (found == drawnPlaces.end()) found = drawnPlaces.emplace(drawnPlaces.end(), set.symbol, PlaceSet{});
+    PlaceSet& later = found->second;
+    std::fill(pixelTaken.begin(), pixelTaken.end(), 0);
+    placed.clear();
+    const std::size_t n = std::min(set.x.size(), set.y.size());
+    Bits& keep = drawn[s];
+    keep.assign((n + 63) / 64, 0);
+    const T* xs = set.x.data();
+    const T* ys = set.y.data();
+    for (std::size_t i = n; i-- > 0;) {
+      // The pixel's column and row within the viewport; the comparisons fail
+      // for NaN, and for every dot without a grid.
+      const double column = static_cast<double>(xs[i]) * xScale + columnShift;
+      const double row = static_cast<double>(ys[i]) * yScale + rowShift;
+      if (column >= 0.0 && column < columns && row >= 0.0 && row < rowCount) {
+        // Both are below 2^27 here, so the conversions truncate as floor.
+        const std::size_t pixel = static_cast<std::size_t>(static_cast<long>(column)) * rows +
+                                  static_cast<std::size_t>(static_cast<long>(row));
+        if (isSet(pixelTaken, pixel)) continue;
+        const std::uint64_t place = PlaceSet::key(static_cast<float>(xs[i]), static_cast<float>(ys[i]));
+        if (later.contains(place)) continue;
+        setOnce(pixelTaken, pixel);
+        placed.push_back(place);
+      }
+      setOnce(keep, i);
+    }
+    for (std::uint64_t place : placed) later.insert(place);
+  }
+  return drawn;
+}
+
+// plpoin with the dots of `set` marked in `keep`.
+template <typename T>
+void drawKept(PlotDevice& device, const Dots<T>& set, const Bits& keep) {
+  std::vector<double> x, y;
+  for (std::size_t w = 0; w < keep.size(); ++w) {
+    for (std::uint64_t word = keep[w]; word != 0; word &= word - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+      x.push_back(set.x[i]);
+      y.push_back(set.y[i]);
+    }
+  }
+  device.plpoin(static_cast<int>(x.size()), x.data(), y.data(), set.symbol);
+}
+
+}  // namespace
+
+void plotDotLayers(PlotDevice& device, std::span<const DotLayer> layers) {
+  std::vector<Dots<float>> sets;
+  sets.reserve(layers.size());
+  for (const DotLayer& layer : layers) sets.push_back({layer.symbol, layer.x, layer.y});
+  const std::vector<Bits> keep = visibleDots<float>(device.pixelGrid(), sets);
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    if (std::none_of(keep[l].begin(), keep[l].end(), [](std::uint64_t word) { return word != 0; })) continue;
+    device.plcol0(layers[l].colour);
+    drawKept(device, sets[l], keep[l]);
+  }
+}
+
+void plotDots(PlotDevice& device, std::span<const double> x, std::span<const double> y, int code) {
+  const Dots<double> set{code, x, y};
+  drawKept(device, set, visibleDots<double>(device.pixelGrid(), std::span<const Dots<double>>(&set, 1)).front());
+}
+
 // ---------------------------------------------------------------- PLplot
 
 namespace {
@@ -169,6 +360,10 @@ void PlplotDevice::plsdev(const char* devname) {
   // The PostScript drivers' default character height is 2.37 mm on a page
   // of 192 mm, the cairo drivers' 3.14 mm on 190 mm.
   textScale_ = name == "ps" || name == "psc" ? 4.0 / 3.0 : 1.0;
+  // The PostScript driver draws widths in its own units, a fifth of a point
+  // (3600 of them across the 720 points of its page); the cairo drivers in
+  // the units of their page, points or pixels.
+  penWidth_ = name == "ps" || name == "psc" ? 0.2 : 1.0;
   charScale_ = 1.0;
   symbolScale_ = 1.0;
   c_plsdev(devname);
@@ -256,6 +451,24 @@ void PlplotDevice::plwidth(double width) { c_plwidth(width * rasterScale_); }
 void PlplotDevice::plline(int n, const double* x, const double* y) { c_plline(n, x, y); }
 void PlplotDevice::plline3(int n, const double* x, const double* y, const double* z) { c_plline3(n, x, y, z); }
 void PlplotDevice::plpoin(int n, const double* x, const double* y, int code) { c_plpoin(n, x, y, code); }
+std::optional<PixelGrid> PlplotDevice::pixelGrid() {
+  PLFLT xp = 0.0, yp = 0.0;
+  PLINT width = 0, height = 0, xoff = 0, yoff = 0;
+  c_plgpage(&xp, &yp, &width, &height, &xoff, &yoff);
+  // A page turned by a quarter (PostScript upright on its portrait sheet)
+  // has the plot's x along its height.
+  PLFLT rotation = 0.0;
+  c_plgdiori(&rotation);
+  if (std::lround(rotation) % 2 != 0) std::swap(width, height);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  // Where the device's finest line is narrower than a unit of its page (a
+  // pen unit of the PostScript driver), the grid is that much finer.
+  const double finest = std::min(1.0, penWidth_ * rasterScale_);
+  double viewport[4], window[4];
+  c_plgvpd(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
+  c_plgvpw(&window[0], &window[1], &window[2], &window[3]);
+  return pixelGridOf(std::lround(width / finest), std::lround(height / finest), viewport, window);
+}
 void PlplotDevice::plssym(double def, double scale) {
   symbolScale_ = scale;
   c_plssym(def, scale * textScale_);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,30 @@ struct ScreenDevice {
   bool writesFile = false;  // the device writes a file: its name is asked as for PostScript
   std::string reason;       // when driver is empty: why there is no screen, for the notice
 };
+
+// The pixels of a device under the current viewport. A point at world
+// coordinates (x, y) lies on pixel column floor(x * xScale + xShift) and row
+// floor(y * yScale + yShift) of the page; the viewport covers the columns
+// firstColumn .. firstColumn + columns - 1 and the rows firstRow .. firstRow +
+// rows - 1. A pixel is the device's own: one of the screen window or of a PNG
+// picture; in PDF, SVG and PostScript, which have none, the width of the
+// finest line the device draws (a point, a fifth of a point in PostScript).
+struct PixelGrid {
+  double xScale = 0.0;
+  double xShift = 0.0;
+  double yScale = 0.0;
+  double yShift = 0.0;
+  long firstColumn = 0;
+  long columns = 0;
+  long firstRow = 0;
+  long rows = 0;
+};
+
+// The grid of a page `pageWidth` x `pageHeight` pixels whose viewport spans
+// [viewport[0], viewport[1]] x [viewport[2], viewport[3]] of the page (0 to 1
+// from the left and from the bottom) and shows the world window [window[0],
+// window[1]] x [window[2], window[3]].
+PixelGrid pixelGridOf(long pageWidth, long pageHeight, const double (&viewport)[4], const double (&window)[4]);
 
 class PlotDevice {
  public:
@@ -76,6 +101,10 @@ class PlotDevice {
   virtual void plfont(int ifont) = 0;
   virtual void plend() = 0;
 
+  // The pixels of the current viewport (after plinit, plvpor and plwind);
+  // nullopt for a device without pixels.
+  virtual std::optional<PixelGrid> pixelGrid() = 0;
+
   // The device that shows plots on the screen (see chooseScreenDevice).
   virtual ScreenDevice screenDevice() = 0;
   // Whether the library really writes the file given to plsfnam (a device
@@ -120,6 +149,14 @@ class PlplotDevice final : public PlotDevice {
   void plfont(int ifont) override;
   void plend() override;
 
+  // From the page PLplot reports (plgpage: pixels of the screen window or
+  // the PNG picture, points of PDF, SVG and PostScript; turned with the plot
+  // when PLplot turns it, plgdiori), divided further where the device draws
+  // finer lines than that (PostScript: a fifth of a point), the viewport
+  // (plgvpd) and the window (plgvpw). A device that reports no page (the
+  // null device, unless given one with plspage) has no pixels.
+  std::optional<PixelGrid> pixelGrid() override;
+
   // Decided at the first call from TAMBER_SCREEN_DEVICE, the X display and the
   // drivers PLplot has, then kept for the life of the device.
   ScreenDevice screenDevice() override;
@@ -141,6 +178,7 @@ class PlplotDevice final : public PlotDevice {
   bool rasterDevice_ = false;
   double rasterScale_ = 1.0;
   double textScale_ = 1.0;
+  double penWidth_ = 1.0;     // a pen unit's width in units of the page (plgpage) before rasterScale_
   double charScale_ = 1.0;    // the caller's plschr scale since the last plssub
   double symbolScale_ = 1.0;  // the caller's plssym scale since the last plssub
 };
@@ -172,6 +210,9 @@ class RecordingDevice final : public PlotDevice {
   // the program's own name for the screen device, so logs do not depend on
   // the machine they were made on.
   void setScreenDevice(ScreenDevice screen) { screen_ = std::move(screen); }
+  // The pixels this device pretends to have: none by default, so that a log
+  // holds every dot the program asked for.
+  void setPixelGrid(std::optional<PixelGrid> grid) { grid_ = grid; }
 
   void plsdev(const char* devname) override;
   void plsfnam(const char* fnam) override;
@@ -204,6 +245,7 @@ class RecordingDevice final : public PlotDevice {
   void plfont(int ifont) override;
   void plend() override;
 
+  std::optional<PixelGrid> pixelGrid() override { return grid_; }
   ScreenDevice screenDevice() override { return screen_; }
   bool writesFiles() const override { return false; }
   std::optional<FileIdentity> logFile() const override { return fileIdentity(fd_); }
@@ -218,7 +260,37 @@ class RecordingDevice final : public PlotDevice {
   std::unique_ptr<FileWriteBuffer> buffer_;
   std::unique_ptr<std::ostream> file_;
   ScreenDevice screen_{"win3", false, ""};
+  std::optional<PixelGrid> grid_;
 };
+
+// Dots in one colour and symbol: one class of a cloud plot.
+struct DotLayer {
+  int colour = 0;               // colour map 0 index, set with plcol0
+  int symbol = 0;               // plpoin's code
+  std::span<const float> x, y;  // world coordinates, of the same length
+};
+
+// Draws the layers in their order, each in its colour with one plpoin,
+// leaving out the dots the picture cannot show:
+// - of the dots of a layer that fall on one pixel of the device's current
+//   viewport only the last is drawn: the others would draw the same symbol,
+//   in the same colour and size, less than a pixel away, under it;
+// - a dot that a later layer draws over exactly (the same symbol at the same
+//   place) is not drawn, and the next dot of its layer on that pixel, if
+//   any, is drawn instead.
+// The dots drawn keep their order. Dots outside the viewport's pixels (or not
+// finite), and every dot on a device without pixels, are drawn as given; a
+// layer left without dots is not drawn (no plcol0 either). All layers are
+// drawn at the device's current symbol size and pen width.
+//
+// PLplot draws a symbol stroke by stroke, each stroke a call into its device
+// with its own bookkeeping; a cloud of a million dots covers far fewer pixels
+// than that.
+void plotDotLayers(PlotDevice& device, std::span<const DotLayer> layers);
+
+// One set of dots in the current colour, merged on the pixels as one layer
+// of plotDotLayers: one plpoin, also for no dots.
+void plotDots(PlotDevice& device, std::span<const double> x, std::span<const double> y, int code);
 
 // The plot file being saved (its temporary file and the user's name for it;
 // empty names when none is), for the message should PLplot end the run.

@@ -122,12 +122,18 @@ bool recordPngResolution(const std::filesystem::path& path, int fd, int dotsPerI
   return ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
 }
 
+// The window of PLplot's cairo screen device, in pixels.
+constexpr int kScreenWidth = 720, kScreenHeight = 540;
+
 // The page of a device, set before plinit: PostScript upright (PLplot puts a
 // landscape plot sideways on its portrait page unless turned), PNG at print
-// resolution.
+// resolution. The null device, which has no page of its own, gets the
+// screen window's pixels, so that a run without windows draws what the
+// screen is given (the dots of a cloud once per pixel, PlotDevice::pixelGrid).
 void setPage(PlotDevice& device, std::string_view driver) {
   if (driver == kMonoPostScriptDriver || driver == kColourPostScriptDriver) device.plsori(1);
   if (driver == "pngcairo") device.plspage(kPngDotsPerInch, kPngDotsPerInch, kPngWidth, kPngHeight, 0, 0);
+  if (driver == "null") device.plspage(0, 0, kScreenWidth, kScreenHeight, 0, 0);
 }
 
 }  // namespace

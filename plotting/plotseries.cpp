@@ -86,28 +86,11 @@ void resetSeriesAppearance(PlotSettings& s) {
   s.lineColour[3] = 1;
 }
 
-void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
-                int mainMenuOption) {
-  const int option = seriesOption(mainMenuOption);
-  PlotSettings& s = state.settings;
+namespace {
 
-  // x limits and the range R that chooses the x ticks.
-  float range = 0.0f;
-  if (option == kSeriesByAgeOption) {
-    s.xLow = 0.0f;
-    s.xHigh = static_cast<float>(upToNextTen(dataset.maxAge));
-    range = s.xHigh;
-  } else {
-    s.xHigh = static_cast<float>(upToNextTen(dataset.maxYear));
-    // Not a multiple of 10 in general: 1801 gives 1792 (and -1689 gives -1698).
-    s.xLow = static_cast<float>(dataset.minYear - (10 - lastDigit(dataset.minYear)));
-    range = s.xHigh - s.xLow + 1.0f;
-  }
-
-  // y limits: the top is a whole number, at least half a unit above yMax.
-  s.yLow = extras.axisBelowSmallest ? dataset.yMin - 0.1f : 0.0f;
-  s.yHigh = static_cast<float>(nint(static_cast<double>(dataset.yMax + 0.5f)));
-
+// The x ticks of a range R (in years): R <= 200 every 20 with 10 minor,
+// <= 500 every 50 with 5, <= 1000 every 100 with 10, beyond every 250 with 5.
+void xTicksForRange(AxisWindow& s, float range) {
   if (range <= 200.0f) {
     s.xMajorTick = 20.0f, s.xMinorTicks = 10;
   } else if (range <= 500.0f) {
@@ -117,6 +100,34 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const S
   } else {
     s.xMajorTick = 250.0f, s.xMinorTicks = 5;
   }
+}
+
+}  // namespace
+
+void calendarYearAxis(AxisWindow& s, int minYear, int maxYear) {
+  s.xHigh = static_cast<float>(upToNextTen(maxYear));
+  // Not a multiple of 10 in general: 1801 gives 1792 (and -1689 gives -1698).
+  s.xLow = static_cast<float>(minYear - (10 - lastDigit(minYear)));
+  xTicksForRange(s, s.xHigh - s.xLow + 1.0f);
+}
+
+void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
+                int mainMenuOption) {
+  const int option = seriesOption(mainMenuOption);
+  PlotSettings& s = state.settings;
+
+  // x limits, and the ticks chosen by the range R.
+  if (option == kSeriesByAgeOption) {
+    s.xLow = 0.0f;
+    s.xHigh = static_cast<float>(upToNextTen(dataset.maxAge));
+    xTicksForRange(s, s.xHigh);
+  } else {
+    calendarYearAxis(s, dataset.minYear, dataset.maxYear);
+  }
+
+  // y limits: the top is a whole number, at least half a unit above yMax.
+  s.yLow = extras.axisBelowSmallest ? dataset.yMin - 0.1f : 0.0f;
+  s.yHigh = static_cast<float>(nint(static_cast<double>(dataset.yMax + 0.5f)));
 
   if (s.yHigh <= 1.0f) {
     s.yMajorTick = 0.5f, s.yMinorTicks = 5;

@@ -14,6 +14,7 @@
 #include "dataset/pith_offsets.h"
 #include "ground/program_exit.h"
 #include "ground/text_lines.h"
+#include "plotting/crossdating_plot.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotseries.h"
 
@@ -321,6 +322,26 @@ void chooseVariableAndLoad(const Session& session, ProgramState& s) {
   }
 }
 
+// Main-menu option 6 on the raw ring widths as the file gives them: the
+// dataset itself for variable 1, else the file read again as raw widths (a
+// file that can no longer be read is named, and the menu follows).
+void checkCrossdatingOfRawWidths(const Session& session, const ProgramState& s) {
+  if (s.variable == AnalysisVariable::Raw) {
+    crossdatingDialogue(session, s.dataset);
+    return;
+  }
+  TextLines file(s.inputPath());
+  if (!file.isOpen()) {
+    session.console.blank();
+    session.console.menuLine("The ring-width file " + s.inputPath() +
+                             " cannot be read again for its raw widths; nothing is checked.");
+    return;
+  }
+  RingWidthDataset raw;
+  loadDataset(file, s.pithOffsets, AnalysisVariable::Raw, nullptr, raw);
+  crossdatingDialogue(session, raw);
+}
+
 int mainMenu(Console& c) {
   c.blank(3);
   c.menuLine("_____________ Main Program Menu _________________");
@@ -328,11 +349,12 @@ int mainMenu(Console& c) {
   c.menuLine("Display all x-dated series                      >[2]");
   c.menuLine("Display age class dotting distributions         >[3]");
   c.menuLine("Change variable for analysis                    >[4]");
+  c.menuLine("Check crossdating of all series                 >[6]");
   c.blank();
   c.menuLine("EXIT program                                    >[5]");
   c.menuLine(std::string(52, '_'));
   c.blank();
-  c.menuPrompt("Enter option [1-5] : ");
+  c.menuPrompt("Enter option [1-6] : ");
   return c.fixedIntOrStop(2);
 }
 
@@ -388,13 +410,16 @@ void runProgram(Console& c) {
       case 4:
         chooseVariableAndLoad(session, s);
         break;
+      case kCrossdatingOption:
+        whileDoing("checking the crossdating", [&] { checkCrossdatingOfRawWidths(session, s); });
+        break;
       case 5:
         s.report.close();  // a close that fails ends the run with the report's message
         c.menuLine("Normal termination of program");
         return;
       default:
         c.blank();
-        c.menuLine("You must enter a value between 1 and 5");
+        c.menuLine("You must enter a value between 1 and 6");
         c.blank();
         c.returnPause("             Hit RETURN to continue : ");
         break;

@@ -137,9 +137,12 @@ struct Picture {
     settings.yMinorTicks = 10;
   }
 
+  std::optional<PixelGrid> pixels;  // the device's, none as in the plot log
+
   Calls draw(const CloudView& view, PlotDestination destination = PlotDestination::Screen,
              const std::string& answers = "") {
     testing::DrawingDialogue dialogue(answers);
+    dialogue.device().setPixelGrid(pixels);
     std::ostringstream report;
     drawClouds(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report,
                        "gp.rwl                                  "},
@@ -229,6 +232,43 @@ TEST(DrawClouds, TwoClassesWithLegend) {
   }
   expected.push_back("plend()");
   EXPECT_EQ(p.draw(CloudView{}), expected);
+}
+
+// The dots of the upper panel: from the dot size to the splines' width.
+Calls dotCalls(const Calls& calls) {
+  auto start = std::find(calls.begin(), calls.end(), "plssym(0, 0.7)");
+  auto end = std::find(start, calls.end(), "plwidth(2)");
+  EXPECT_NE(end, calls.end());
+  return Calls(start + 1, end);
+}
+
+// Catches a cloud drawn more than once per pixel, classes merged into one
+// another, and dots out of order, on a device with pixels (here one year by
+// 0.1 mm): each class draws the last of its dots on a pixel, in order; a dot
+// of class 1 that class 2 draws over exactly, with the same symbol, gives
+// way to class 1's other dot on that pixel. In black and white the classes
+// have symbols of their own and hide nothing of each other. A cloud left out
+// by the normalisation draws nothing.
+TEST(DrawClouds, DotsOncePerPixel) {
+  Picture p(3);
+  p.set.clouds[0].dotYear = {1901.0f, 1901.3f, 1905.0f};
+  p.set.clouds[0].dotValue = {0.5f, 0.52f, 0.5f};
+  p.set.clouds[1].dotYear = {1901.3f, 1930.0f};
+  p.set.clouds[1].dotValue = {0.52f, 1.0f};
+  PixelGrid grid;
+  grid.xScale = 1.0;
+  grid.xShift = -1900.0;
+  grid.yScale = 10.0;
+  grid.columns = 90;
+  grid.rows = 35;
+  p.pixels = grid;
+  const std::vector<NormStatus> marks = {NormStatus::Normalised, NormStatus::Normalised, NormStatus::CloudLeftOut};
+  const CloudView normalised{0, 80.0f, 125.0f, true, marks};
+  EXPECT_EQ(dotCalls(p.draw(normalised)), (Calls{"plcol0(9)", "plpoin(2, {1901, 1905}, {0.5, 0.5}, 18)",
+                                                 "plcol0(1)", "plpoin(2, {1901.3, 1930}, {0.52, 1}, 18)"}));
+  EXPECT_EQ(dotCalls(p.draw(normalised, PlotDestination::BlackAndWhiteFile, "clouds.ps\n")),
+            (Calls{"plcol0(9)", "plpoin(2, {1901.3, 1905}, {0.52, 0.5}, 17)", "plcol0(1)",
+                   "plpoin(2, {1901.3, 1930}, {0.52, 1}, 4)"}));
 }
 
 // The legend forms, class 1 in the top row and the band as high as its rows:

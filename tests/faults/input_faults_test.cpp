@@ -133,7 +133,7 @@ TEST(BinaryInput, OffsetFiles) {
 // files have been read.
 constexpr std::size_t kEndlessLineBytes = 200u << 20;
 constexpr long kMemoryBoundKb = 64 * 1024;
-const char* const kMainPrompt = "Enter option [1-5] : ";
+const char* const kMainPrompt = "Enter option [1-6] : ";
 
 // Catches the reader collecting an endless line: the series line that ends
 // in 200 MB of digits after its marker, read with bounded memory.
@@ -359,6 +359,23 @@ TEST(VanishingInput, RingWidthFileGoneBeforeReloading) {
         << run.out;
     EXPECT_EQ(dir.read("oak_Tamber"), undisturbed);
   }
+}
+
+// Catches the crossdating check under another variable, which reads the raw
+// widths from the file again, ending the run (or checking nothing without a
+// word) when the file is gone: it says so and the main menu follows.
+TEST(VanishingInput, RingWidthFileGoneBeforeTheCrossdatingCheck) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
+  auto run = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("2"), say("50"), at(kMainPrompt, 1, remove, "6"),
+                                      say("5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n             The ring-width file oak.rwl cannot be read again for its raw widths; "
+                         "nothing is checked.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n")) << run.out;
 }
 
 // Catches a ring-width file cut short between two loads (its last series

@@ -49,13 +49,13 @@ TEST(Session, MainMenuAnswers) {
   for (const char* exitAnswer : {"5", " 5", "5 and more"}) {
     auto run = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", exitAnswer}));
     EXPECT_EQ(run.status, 0) << exitAnswer;
-    EXPECT_TRUE(run.out.ends_with("Enter option [1-5] :              Normal termination of program\n")) << exitAnswer;
+    EXPECT_TRUE(run.out.ends_with("Enter option [1-6] :              Normal termination of program\n")) << exitAnswer;
   }
   auto bad = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", "x5"}));
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("input conversion error"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("\"x5\""), std::string::npos) << bad.err;
-  EXPECT_NE(bad.err.find("Enter option [1-5] :"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Enter option [1-6] :"), std::string::npos) << bad.err;
 }
 
 // End of standard input at every kind of prompt ends the run at once with a
