@@ -6,7 +6,8 @@
 //
 // writes STEM.rwl (decadal layout, SERIES series of LENGTH values) and
 // STEM.pith (one offset per line in columns 1-4, offsets 0..OFFSET_SPREAD).
-// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0.
+// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0; the
+// longest series: 20 10000 0 (and up to 462 of them).
 // --crossdated writes STEM.rwl only: SERIES series of random lengths and
 // places in SPAN years, sharing a common signal (a file shaped like a large
 // data-bank collection, for the crossdating check).
