@@ -7,7 +7,8 @@
 //
 // writes STEM.rwl (decadal layout, SERIES series of LENGTH values) and
 // STEM.pith (one offset per line in columns 1-4, offsets 0..OFFSET_SPREAD).
-// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0.
+// The largest data sets the limits allow: 22000 210 40, and 2200 2100 0; the
+// longest series: 20 10000 0 (and up to 462 of them).
 // With "spans" in place of the length, every series spans its own years
 // (writeDistinctSpanSet), the hard shape for the chronology's rbar and EPS.
 // --crossdated writes STEM.rwl only: SERIES series of random lengths and

@@ -4,10 +4,11 @@
 // writeSyntheticSet writes a decadal ring-width file and its pith-offset file:
 // `seriesCount` series of `length` values each (hundredths of a millimetre), a
 // negative exponential age trend with multiplicative noise, pith offsets drawn
-// from 0..offsetSpread (and kept so that the last cambial age stays <= 2100).
-// The series end in the years 2051..2100; a series longer than its end year
-// allows starts in year 1. bench/generate_rwl.cpp writes the same files from
-// the command line.
+// from 0..offsetSpread (and kept so that the last cambial age stays within
+// kMaxYears). The series end in the years 2051..2100; a series longer than
+// its end year allows starts in year 1, and one too long for that ends in
+// 9998, so that every year, the end marker's too, fits its four columns.
+// bench/generate_rwl.cpp writes the same files from the command line.
 //
 // syntheticCloudDataset builds the dataset of the cloud benchmarks in memory,
 // as the loader leaves it, and fiftyClasses the 50 overlapping age classes
@@ -90,13 +91,14 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
   pith << "synthetic pith offsets\n";
   char line[128];
   for (int s = 0; s < seriesCount; ++s) {
-    int offset = offsetSpread > 0 ? std::min(offsetDraw(rng), 2100 - length) : 0;
+    int offset = offsetSpread > 0 ? std::min(offsetDraw(rng), kMaxYears - length) : 0;
     set.offsets.push_back(offset);
     std::snprintf(line, sizeof line, "%4d\n", offset);
     pith << line;
     int lastYear = 2100 - (s % 50);
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
+    if (firstYear + length > 9999) firstYear = 9999 - length;  // the end marker in 9999 at the latest
     writeDecadalSeries(rwl, syntheticId(s + 1).c_str(), firstYear, drawnWidths(rng, noise, offset, length));
   }
   rwl.flush();

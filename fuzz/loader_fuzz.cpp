@@ -46,8 +46,9 @@ using namespace tamber;
 
 // The dataset's own invariants: one record and id per series, value ranges
 // contiguous and in file order, every measured value (missing rings aside)
-// counted once in each sample depth, ages inside 1..2100, and the year depth
-// covering the years of the series.
+// counted once in each sample depth, lengths and ages inside 1..kMaxYears,
+// the year depth covering the years of the series, and the age depth as long
+// as the oldest series (not as the largest age a series may reach).
 void checkDataset(const RingWidthDataset& d, bool raw) {
   if (d.seriesCount != static_cast<int>(d.series.size()) || d.series.size() != d.ids.size()) {
     finding("series count, records and ids disagree", d.seriesCount);
@@ -57,8 +58,8 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
     if (s.firstValue != next || s.lastValue != s.firstValue + s.length - 1) finding("value range", i + 1);
-    if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..2100", i + 1);
-    if (s.length > 0 && (s.firstAge < 1 || s.lastAge > kMaxYears)) finding("ages outside 1..2100", i + 1);
+    if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..kMaxYears", i + 1);
+    if (s.length > 0 && (s.firstAge < 1 || s.lastAge > kMaxYears)) finding("ages outside 1..kMaxYears", i + 1);
     if (s.length > 0 && (s.firstYear < d.yearDepth.firstYear ||
                          s.lastYear >= d.yearDepth.firstYear + static_cast<long long>(d.yearDepth.counts.size()))) {
       finding("years outside the year depth", i + 1);
@@ -74,15 +75,47 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
   }
   long long byYear = 0, byAge = 0;
   for (int depth : d.yearDepth.counts) byYear += depth;
-  for (int t = 1; t <= kMaxYears; ++t) byAge += d.ageDepth[static_cast<std::size_t>(t)];
+  for (int depth : d.ageDepth.counts) byAge += depth;
   if (byYear != measured || byAge != measured) finding("sample depths do not count every measured value once", 0);
+  const long long ages = d.seriesCount > 0 ? std::max(d.maxAge, 0) + 1LL : 1LL;
+  if (static_cast<long long>(d.ageDepth.counts.size()) > std::max(ages, 1LL)) finding("age depth beyond the oldest series", 0);
   // Raw widths are never negative: a negative value in the file is a missing ring.
   if (raw && d.measurementCount > 0 && d.yMin < 0.0f) finding("a negative raw width", 0);
 }
 
+// What the decadal layout cannot carry back: a series whose end marker is the
+// last field of its decade, followed by a series of the same id that starts
+// in the next year (a reader takes the second for the first going on, the
+// marker then standing inside a series, as it must for a series in
+// thousandths holding 0.999 mm there; the file written back holds no more to
+// tell it by), and a series whose last ring is in 9999 (its marker would
+// start a line in 10000, a year of five digits that columns 9-12 cannot
+// hold).
+bool notWrittenBackAlike(const RingWidthDataset& d) {
+  for (int i = 0; i < d.seriesCount; ++i) {
+    if (static_cast<long long>(d.series[static_cast<std::size_t>(i)].firstYear) +
+            d.series[static_cast<std::size_t>(i)].length > 9999) {
+      return true;
+    }
+  }
+  for (int i = 0; i + 1 < d.seriesCount; ++i) {
+    const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
+    const SeriesRecord& b = d.series[static_cast<std::size_t>(i) + 1];
+    const long long markerYear = static_cast<long long>(a.firstYear) + a.length;
+    if (d.ids[static_cast<std::size_t>(i)] == d.ids[static_cast<std::size_t>(i) + 1] && b.firstYear == markerYear + 1 &&
+        ((markerYear % 10) + 10) % 10 == 9) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writing a loaded dataset in the decadal layout and reading it back gives
-// the same series: ids, first years, lengths, scales and stored integers.
+// the same series: ids, first years, lengths, scales and stored integers
+// (but 999, a ring of 0.999 mm in thousandths, which the file holds as 998
+// so that no reader takes it for an end marker).
 void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
+  if (notWrittenBackAlike(d)) return;
   std::ostringstream written;
   written << "written back\n";
   writeDecadeFile(d, SeriesAlignment::CalendarYear, written);
@@ -102,7 +135,8 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
     if (d.ids[static_cast<std::size_t>(i)] != back.ids[static_cast<std::size_t>(i)]) finding("id changed", i + 1);
     if (a.firstYear != b.firstYear || a.length != b.length || a.scale != b.scale) finding("record changed", i + 1);
     for (int k = 1; k <= a.length; ++k) {
-      if (d.value(i, k) != back.value(i, k)) finding("value changed", i + 1);
+      const std::int32_t written = d.value(i, k) == 999 ? 998 : d.value(i, k);
+      if (written != back.value(i, k)) finding("value changed", i + 1);
     }
   }
 }

@@ -32,11 +32,6 @@ const char* xLabel(int option) {
   return option == kSeriesByAgeOption ? "Cambial Growth Years" : "X-Dated Calendar Years";
 }
 
-// Sample depth at an age; ages outside the depth array have none.
-int depthAtAge(const DepthArray& depth, int age) {
-  return age >= 1 && age <= kMaxYears ? depth[static_cast<std::size_t>(age)] : 0;
-}
-
 void printMenu(Console& console, const SeriesPlotExtras& extras, int option) {
   console.blank(2);
   console.menuLine("************ PLOT Options Menu *************");
@@ -173,7 +168,7 @@ namespace {
 struct PlotLine {
   std::vector<double> x;
   std::vector<double> y;
-  int count() const { return static_cast<int>(x.size()); }  // at most 2100 points
+  int count() const { return static_cast<int>(x.size()); }
 };
 
 // Series i as lines: x its cambial ages (byAge) or calendar years, y its
@@ -231,7 +226,7 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
   const int last = byAge ? dataset.maxAge : dataset.maxYear;
   for (int index = first; index <= last; ++index) {
     line.x.push_back(index);
-    line.y.push_back(byAge ? depthAtAge(dataset.ageDepth, index) : dataset.yearDepth[index]);
+    line.y.push_back(byAge ? dataset.ageDepth[index] : dataset.yearDepth[index]);
   }
   return line;
 }

@@ -63,8 +63,9 @@ bool containsControlCharacter(const std::string& text) {
 // --- binary files ---
 
 // Catches a binary file given as ring-width file crashing the reader or
-// hanging it: it ends with the reader's own message naming the file, or, for a
-// file without a line end, is read as a title and no series.
+// hanging it, or passing for a file of no series: it ends with the reader's
+// own message naming the file (a file without a line end is a title and no
+// series, and is refused as such).
 TEST(BinaryInput, RingWidthFiles) {
   struct Row {
     const char* name;
@@ -74,7 +75,7 @@ TEST(BinaryInput, RingWidthFiles) {
   const std::vector<Row> rows = {
       {"program.rwl", testing::readFile(TAMBER_BINARY), {1, 2}},  // the program itself, an ELF file
       {"random.rwl", randomBytes(65536), {1, 2}},
-      {"zeros.rwl", std::string(1 << 20, '\0'), {0}},  // one "line" of NULs: a title, no series
+      {"zeros.rwl", std::string(1 << 20, '\0'), {1}},  // one "line" of NULs: a title, no series
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -84,14 +85,11 @@ TEST(BinaryInput, RingWidthFiles) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_NE(std::find(row.statuses.begin(), row.statuses.end(), run.status), row.statuses.end())
         << run.status << "\n" << run.err;
-    if (run.status == 0) {
-      EXPECT_NE(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:        0 series"),
-                std::string::npos);
-    } else {
-      // The standard-error message names the file (and, for a line that
-      // fails inside the data, the line and columns).
-      EXPECT_NE(run.err.find("ring-width file " + std::string(row.name)), std::string::npos) << run.err;
-    }
+    // The standard-error message names the file (and, for a line that
+    // fails inside the data, the line and columns); no report of a dataset
+    // is written.
+    EXPECT_NE(run.err.find("ring-width file " + std::string(row.name)), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:"), std::string::npos);
   }
 }
 
@@ -216,28 +214,26 @@ TEST(EndlessLine, AnswerLine) {
 }
 
 // The length message through the program, from a real file: a series of
-// 2101 values (one more than a series may hold) ends the run with it after
-// the file was named and read. The count beyond what an int holds, shown as
-// asterisks, is HugeFile.MoreValuesThanAnIntCounts (tests/dataset), fed from
-// a line source.
+// 10001 values (one more than a series may hold) ends the run with it after
+// the file was named and read.
 TEST(HugeFile, LengthMessageThroughTheProgram) {
   ScratchDir dir;
   std::string file = "title\n";
   int values = 0;
-  for (int year = 1; values < 2101; year += year == 1 ? 9 : 10) {
+  for (int year = -990; values < 10001; year += 10) {
     char head[32];
     std::snprintf(head, sizeof head, "LONG    %4d", year);
     file += head;
-    for (int f = 0; f < (year == 1 ? 9 : 10) && values < 2101; ++f, ++values) file += "    50";
-    if (values == 2101) file += "   999";
+    for (int f = 0; f < 10 && values < 10001; ++f, ++values) file += "    50";
+    if (values == 10001) file += "   999";
     file += "\n";
   }
   dir.write("long.rwl", file);
   auto run = runDialogue(dir.path(), answers({"long.rwl", "f", "1", "5"}));
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [    2101 ] exceeds",
-                                                "             the maximum allowed.    2100 Program Terminating...",
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [   10001 ] exceeds",
+                                                "             the maximum allowed.   10000 Program Terminating...",
                                                 "             This is a fatal error and indicates a dimension violation.",
                                                 "             Contact your computer programmer for assisatance"})))
       << run.out.substr(run.out.size() > 600 ? run.out.size() - 600 : 0);
