@@ -45,18 +45,32 @@ class RingValues {
     const double v = unrounded_[static_cast<std::size_t>(dataset_.series[static_cast<std::size_t>(i)].firstValue - 1 + k - 1)];
     return std::isnan(v) ? 0.0 : v;  // as the store holds it
   }
-  // Values from + 1 .. from + count of series i, all inside the store, into
-  // out: those of the measured rings as `at` gives them, anything for a
-  // missing ring. (A loop without branches, which the compiler vectorises.)
-  void run(int i, int from, int count, double* out) const {
+  // Calls put(j, value) for every measured ring among values from + 1 ..
+  // from + count of series i (all inside the store), j counted from 0 at
+  // value from + 1, with its value as `at` gives it. The stored integers are
+  // converted a run at a time, in a loop of their own that the compiler
+  // vectorises (a division in the loop that hands the values on costs far
+  // more).
+  template <class Put>
+  void forEachMeasured(int i, int from, int count, Put&& put) const {
     const std::size_t p = static_cast<std::size_t>(dataset_.series[static_cast<std::size_t>(i)].firstValue - 1 + from);
+    const std::int32_t* stored = dataset_.values.data() + p;
     if (unrounded_.empty()) {
-      const std::int32_t* v = dataset_.values.data() + p;
       const float scale = static_cast<float>(dataset_.series[static_cast<std::size_t>(i)].scale);
-      for (int j = 0; j < count; ++j) out[j] = static_cast<double>(static_cast<float>(v[j]) / scale);
+      constexpr int kRun = 256;
+      double converted[kRun];
+      for (int j0 = 0; j0 < count; j0 += kRun) {
+        const int run = std::min(kRun, count - j0);
+        for (int j = 0; j < run; ++j) converted[j] = static_cast<double>(static_cast<float>(stored[j0 + j]) / scale);
+        for (int j = 0; j < run; ++j) {
+          if (!isMissingRing(stored[j0 + j])) put(j0 + j, converted[j]);
+        }
+      }
     } else {
       const double* v = unrounded_.data() + p;
-      for (int j = 0; j < count; ++j) out[j] = std::isnan(v[j]) ? 0.0 : v[j];
+      for (int j = 0; j < count; ++j) {
+        if (!isMissingRing(stored[j])) put(j, std::isnan(v[j]) ? 0.0 : v[j]);
+      }
     }
   }
   // Whether value k of series i counts in a correlation: measured, not 0.
@@ -947,19 +961,18 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
     const int stored = dataset.storedLength(i);
     assert(stored == 0 || (first >= 0 && first + stored <= years));
     spans[static_cast<std::size_t>(i)] = {first, stored};
-    if (stored == 0) continue;
-    const std::int32_t* value = &dataset.values[static_cast<std::size_t>(dataset.series[static_cast<std::size_t>(i)].firstValue - 1)];
-    int* depth = chron.depth.data() + first;
-    for (int j = 0; j < stored; ++j) depth[j] += static_cast<int>(!isMissingRing(value[j]));
   }
 
   if (mean == ChronologyMean::Arithmetic) {
     std::vector<double> sum(n, 0.0);
     for (int i = 0; i < dataset.seriesCount; ++i) {
       const Span span = spans[static_cast<std::size_t>(i)];
-      for (int k = 1; k <= span.stored; ++k) {
-        if (dataset.measured(i, k)) sum[static_cast<std::size_t>(span.first + k - 1)] += values.at(i, k);
-      }
+      double* sumAt = sum.data() + span.first;
+      int* depthAt = chron.depth.data() + span.first;
+      values.forEachMeasured(i, 0, span.stored, [&](int j, double value) {
+        sumAt[j] += value;
+        ++depthAt[j];
+      });
     }
     for (std::size_t t = 0; t < n; ++t) {
       if (chron.depth[t] > 0) chron.values[t] = sum[t] / chron.depth[t];
@@ -973,48 +986,48 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
   // (one year at least), rather than all at once: a block is written and
   // then read three times (the two selections and the weighted sums) while
   // it is there.
+  // A year's row has room for every series whose values span it; missing
+  // rings leave some unused.
   constexpr std::size_t kBlockRings = std::size_t{1} << 18;
+  std::vector<std::size_t> room(n + 1, 0);  // by differences, then the series spanning each year
+  for (const Span& span : spans) {
+    if (span.stored == 0) continue;
+    ++room[static_cast<std::size_t>(span.first)];
+    --room[static_cast<std::size_t>(span.first + span.stored)];
+  }
+  for (std::size_t t = 1; t < n; ++t) room[t] += room[t - 1];
   std::vector<std::size_t> blockStart{0};  // block b: years blockStart[b] .. blockStart[b + 1] - 1
   for (std::size_t t = 0, total = 0; t < n; ++t) {
-    const std::size_t rings = static_cast<std::size_t>(chron.depth[t]);
-    if (t > blockStart.back() && total + rings > kBlockRings) {
+    if (t > blockStart.back() && total + room[t] > kBlockRings) {
       blockStart.push_back(t);
       total = 0;
     }
-    total += rings;
+    total += room[t];
   }
   blockStart.push_back(n);
-  const int blocks = static_cast<int>(blockStart.size() - 1);
   BiweightScratch scratch;
-  std::vector<double> rings, converted;
-  std::vector<std::size_t> start;
-  std::vector<double*> next;
-  for (int b = 0; b < blocks; ++b) {
-    const std::size_t t0 = blockStart[static_cast<std::size_t>(b)], t1 = blockStart[static_cast<std::size_t>(b) + 1];
-    start.assign(1, 0);
-    for (std::size_t t = t0; t < t1; ++t) start.push_back(start.back() + static_cast<std::size_t>(chron.depth[t]));
-    rings.resize(start.back());
+  std::vector<double> rings;
+  std::vector<double*> next;  // where each year of the block takes its next ring
+  for (std::size_t b = 0; b + 1 < blockStart.size(); ++b) {
+    const std::size_t t0 = blockStart[b], t1 = blockStart[b + 1];
+    std::size_t total = 0;
+    for (std::size_t t = t0; t < t1; ++t) total += room[t];
+    rings.resize(total);
     next.clear();
-    for (std::size_t t = t0; t < t1; ++t) next.push_back(rings.data() + start[t - t0]);
-    converted.resize(std::max(converted.size(), t1 - t0));
+    for (std::size_t t = t0, row = 0; t < t1; row += room[t++]) next.push_back(rings.data() + row);
     for (int i = 0; i < dataset.seriesCount; ++i) {
       const Span span = spans[static_cast<std::size_t>(i)];
       const long long from = std::max(span.first, static_cast<long long>(t0));
       const long long to = std::min(span.first + span.stored, static_cast<long long>(t1));
       if (from >= to) continue;
-      const int k0 = static_cast<int>(from - span.first), count = static_cast<int>(to - from);
-      values.run(i, k0, count, converted.data());
-      const std::int32_t* stored =
-          &dataset.values[static_cast<std::size_t>(dataset.series[static_cast<std::size_t>(i)].firstValue - 1 + k0)];
       double** into = next.data() + (from - static_cast<long long>(t0));
-      for (int j = 0; j < count; ++j) {
-        if (!isMissingRing(stored[j])) *into[j]++ = converted[static_cast<std::size_t>(j)];
-      }
+      values.forEachMeasured(i, static_cast<int>(from - span.first), static_cast<int>(to - from),
+                             [into](int j, double value) { *into[j]++ = value; });
     }
-    for (std::size_t t = t0; t < t1; ++t) {
-      if (chron.depth[t] == 0) continue;
-      const std::span<const double> year(rings.data() + start[t - t0], static_cast<std::size_t>(chron.depth[t]));
-      chron.values[t] = biweightMean(year, 9.0, scratch);
+    for (std::size_t t = t0, row = 0; t < t1; row += room[t++]) {
+      const std::span<const double> year(rings.data() + row, static_cast<std::size_t>(next[t - t0] - (rings.data() + row)));
+      chron.depth[t] = static_cast<int>(year.size());
+      if (!year.empty()) chron.values[t] = biweightMean(year, 9.0, scratch);
     }
   }
   return chron;
