@@ -139,13 +139,18 @@ Narrowed narrow(Read read, std::size_t& m, std::size_t& low, std::size_t& high, 
 
   // A value below `bottom` is below `top` too: `kept` counts the values up to
   // `top`, `less` those below `bottom`; the kept ones are the difference.
-  std::size_t less = 0, kept = 0;
-  for (std::size_t i = 0; i < m; ++i) {
-    const double v = read(i);
+  // Two values a turn (one loop test for two).
+  std::size_t less = 0, kept = 0, i = 0;
+  const auto take = [&](double v) {
     band[kept - less] = v;
     less += static_cast<std::size_t>(v < bottom);
     kept += static_cast<std::size_t>(v <= top);
+  };
+  for (; i + 2 <= m; i += 2) {
+    take(read(i));
+    take(read(i + 1));
   }
+  if (i < m) take(read(i));
   kept -= less;
   if (low < less || high >= less + kept) return {Narrowed::Missed, 0.0};
   low -= less;
