@@ -335,7 +335,7 @@ FatalStop loadFailureStop(const LoadFailure& f, const std::string& path) {
       second = "more than the 6 columns of a decadal file hold in its units.";
       break;
     case Kind::LengthDisagrees:
-      first = series + " holds " + number + " values where its header counts " + previous + ":";
+      first = series + " holds " + plural(f.number, "value", "values") + " where its header counts " + previous + ":";
       second = "its years cannot be told.";
       break;
     case Kind::DatesDisagree:

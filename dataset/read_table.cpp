@@ -105,12 +105,14 @@ std::optional<TableValue> tableValue(std::string_view text, bool comma) {
   // are known to be there), and the power of ten it is scaled by.
   long long mantissa = 0;
   long long power = 0;
+  long long decimals = 0;  // digits after the decimal mark
   int digits = 0;
   bool dropped = false, any = false, point = false;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
       any = true;
+      if (point) ++decimals;
       if (digits < 18) {
         mantissa = mantissa * 10 + (c - '0');
         if (mantissa > 0) ++digits;
@@ -138,10 +140,12 @@ std::optional<TableValue> tableValue(std::string_view text, bool comma) {
     }
     if (!exponentDigits) return std::nullopt;
     power += down ? -exponent : exponent;
+    decimals -= down ? -exponent : exponent;
   }
   if (i != text.size()) return std::nullopt;
   TableValue value;
   value.negative = negative && (mantissa != 0 || dropped);
+  value.thousandthsGiven = decimals >= 3;
   // Thousandths: mantissa * 10^(power + 3), rounded halves away from zero.
   const long long shift = power + 3;
   constexpr long long kHuge = 1000000000000000LL;  // beyond every limit
@@ -461,7 +465,7 @@ class TableReader : public SeriesReader {
         throw f;
       }
       stored = static_cast<std::int32_t>(value.thousandths);
-      if (stored % 10 != 0) column.inThousandths = true;
+      if (value.thousandthsGiven || stored % 10 != 0) column.inThousandths = true;
       if (stored > column.largest) {
         column.largest = stored;
         column.largestLine = line;
@@ -512,6 +516,8 @@ bool isRow(const std::string& line, char separator, bool comma, std::size_t head
 }  // namespace
 
 std::optional<TableLayout> csvLayout(const std::vector<std::string>& lines) {
+  // The heading and the first row tell the layout (the rows after it are the
+  // reader's to refuse, naming their faults).
   const std::vector<const std::string*> content = contentLines(lines, 4);
   if (content.size() < 2 || isComment(*content[0])) return std::nullopt;
   FieldSplitter splitter;
@@ -521,14 +527,11 @@ std::optional<TableLayout> csvLayout(const std::vector<std::string>& lines) {
     const std::size_t names = usedFields(splitter.split(heading, separator));
     // A heading whose first field is a year is a row: the table has no heading.
     if (names < 1 || rowYear(splitter.split(heading, separator)[0])) continue;
-    bool rows = true;
-    for (std::size_t i = 1; i < content.size() && rows; ++i) {
-      rows = isRow(*content[i], separator, separator == ';', names, splitter);
-    }
-    if (!rows) continue;
+    if (!isRow(*content[1], separator, separator == ';', names, splitter)) continue;
     TableLayout layout{separator, false, false};
     if (separator == ';') {
       for (std::size_t i = 1; i < content.size(); ++i) {
+        if (!isRow(*content[i], separator, true, names, splitter)) break;
         for (const std::string_view field : splitter.split(*content[i], separator)) {
           if (field.find(',') != std::string_view::npos) layout.decimalComma = true;
         }

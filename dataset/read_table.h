@@ -14,8 +14,8 @@
 // NA, NaN and an empty field (and the template's Missing_Values) are no
 // value: before a series' first value and after its last, no ring; between
 // them, missing rings. A negative value is a missing ring. Values keep the
-// precision of the file: a series with a value in thousandths of a
-// millimetre is stored in thousandths, the others in hundredths; finer
+// precision of the file: a series with a value written to the third
+// decimal (1.040) is stored in thousandths, the others in hundredths; finer
 // values are rounded to thousandths, with a notice. Years are astronomical
 // (0 is 1 BC); rows must go forward in time, and a year without a row is a
 // year without values.
@@ -48,6 +48,7 @@ struct TableValue {
   long long thousandths = 0;  // rounded to the nearest thousandth, halves away from zero
   bool rounded = false;       // the value was given more finely
   bool negative = false;      // below zero: a missing ring
+  bool thousandthsGiven = false;  // written to the third decimal or beyond (1.040, 0.0005)
 };
 // Reads `text` (digits with one decimal mark, an optional sign and an
 // exponent such as e-04); `comma` allows a comma as the decimal mark.

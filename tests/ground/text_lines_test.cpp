@@ -95,6 +95,52 @@ TEST(TextLines, LineEndsAcrossReadBlocks) {
   }
 }
 
+// Reading ahead to tell a file's format, then reading it from the start:
+// the lines come again with their numbers, cut to the characters kept at the
+// time they are read again, and the file goes on after them; a step back
+// over the last line read again delivers it once more. Catches a line lost
+// or delivered twice at the seam, from a file and from a line source alike.
+TEST(TextLines, ReadAheadThenFromTheStart) {
+  const std::string longLine(3000, 'x');
+  testing::ScratchDir dir;
+  const std::string path = dir.write("f.txt", "\xEF\xBB\xBFone\n" + longLine + "\nthree\nfour\n").string();
+  std::vector<std::string> source = {"one", longLine, "three", "four"};
+  std::size_t given = 0;
+  TextLines fromFile(path);
+  TextLines fromSource("s", [&](std::string& line) {
+    if (given == source.size()) return false;
+    line = source[given++];
+    return true;
+  });
+  for (TextLines* file : {&fromFile, &fromSource}) {
+    std::string line;
+    file->setKeptColumns(5000);
+    file->record();
+    ASSERT_TRUE(file->next(line));
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, longLine);
+    EXPECT_FALSE(file->lastLineCut());
+    file->rewind();
+    file->setKeptColumns(TextLines::kMaxKeptColumns);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "one");  // the byte-order mark dropped once
+    EXPECT_EQ(file->lineNumber(), 1);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, longLine.substr(0, TextLines::kMaxKeptColumns));
+    EXPECT_TRUE(file->lastLineCut());
+    file->stepBack();
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(file->lineNumber(), 2);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_FALSE(file->lastLineCut());
+    EXPECT_EQ(file->lineNumber(), 3);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "four");
+    EXPECT_FALSE(file->next(line));
+  }
+}
+
 TEST(TextColumns, Utf8LettersTakeOneColumn) {
   // "Kø" is 3 bytes in 2 columns; "é" 2 bytes; a lone Latin-1 byte one column.
   EXPECT_EQ(byteOfColumn("Kø12", 3), 3u);
