@@ -860,4 +860,6 @@ bool looksDecadal(const std::vector<std::string>& lines) {
   return false;
 }
 
+std::string dataBankHeaderSite(const std::string& line, int number) { return dataBankSite(line, number); }
+
 }  // namespace tamber

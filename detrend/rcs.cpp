@@ -160,10 +160,14 @@ void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
 
 // In one pass, each ratio stored as soon as it is formed (it is formed from
 // the stored integer before that is replaced).
-StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
+StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc, std::vector<double>* unrounded) {
   d.yMin = 1000.0f;
   d.yMax = -9999.0f;
-  return forEachIndex(d, rc, [&](int i, int k, double index) { storeIndex(d, i, k, index); });
+  if (unrounded) unrounded->assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
+  return forEachIndex(d, rc, [&](int i, int k, double index) {
+    if (unrounded) (*unrounded)[storePlace(d.series[i], k)] = index;
+    storeIndex(d, i, k, index);
+  });
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {
@@ -178,8 +182,9 @@ std::vector<std::string> standardisationNotice(const StandardisationReport& repo
           indent + "A stiffer regional curve (a larger bandwidth) avoids this."};
 }
 
-SeriesPlotExtras rcsIndexPlot() {
+SeriesPlotExtras rcsIndexPlot(std::span<const double> unrounded) {
   SeriesPlotExtras extras;
+  extras.unroundedIndices = unrounded;
   extras.yLabel = "RCS Index Values(mm.)";
   extras.axisBelowSmallest = true;
   extras.note = kRcsNote;
@@ -224,8 +229,8 @@ RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState&
 void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
                                   RcsState& state) {
   chooseRegionalCurve(session, plots, d, state);
-  showLines(session.console, standardisationNotice(standardise(d, state.curve)));
-  plotseries(session, plots, d, rcsIndexPlot(), kSeriesByAgeOption);
+  showLines(session.console, standardisationNotice(standardise(d, state.curve, &state.indices)));
+  plotseries(session, plots, d, rcsIndexPlot(state.indices), kSeriesByAgeOption);
 }
 
 }  // namespace tamber

@@ -141,16 +141,19 @@ void storeIndices(RingWidthDataset& dataset, const RingIndices& indices);
 // truncated toward zero, and resets yMin and yMax to the range of the ratios
 // (the conversion of storeIndices, in one pass with the division). A ring at an age where the curve is
 // zero or negative cannot be divided: it is stored as 0 and left out of yMin
-// and yMax.
-StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
+// and yMax. With `unrounded`, the ratios themselves are kept there, as
+// RingIndices holds them (NaN where there is none).
+StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve,
+                                  std::vector<double>* unrounded = nullptr);
 
 // What the console is told of the rings standardisation stored as index 0:
 // an empty line and three menu lines; nothing when there are none.
 std::vector<std::string> standardisationNotice(const StandardisationReport& report);
 
 // The series plot of RCS index values (variable 3): their label, an axis
-// from just below the smallest index, and the note "RCS Standardization".
-SeriesPlotExtras rcsIndexPlot();
+// from just below the smallest index, and the note "RCS Standardization";
+// with `unrounded`, the indices its chronology is built from.
+SeriesPlotExtras rcsIndexPlot(std::span<const double> unrounded = {});
 
 // The series plot of the raw ring widths with the regional curve `curve`
 // over them (its first value at the dataset's minAge), the note, choice 5 of
@@ -163,6 +166,9 @@ SeriesPlotExtras regionalCurvePlot(std::span<const float> curve);
 struct RcsState {
   RegionalCurve curve;  // the RCS mean and curve, first value at the dataset's minAge
   int jdt = 0;
+  // The indices of variables 3 and 4 before the store truncated them, one
+  // per store position (RingIndices): the values of their chronology.
+  std::vector<double> indices;
 };
 
 // The first part of regional curve standardisation, shared by variables 3 and

@@ -198,8 +198,8 @@ std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int max
   return lines;
 }
 
-SeriesPlotExtras signalFreeIndexPlot() {
-  SeriesPlotExtras extras = rcsIndexPlot();
+SeriesPlotExtras signalFreeIndexPlot(std::span<const double> unrounded) {
+  SeriesPlotExtras extras = rcsIndexPlot(unrounded);
   extras.note = "Signal-free RCS Standardization";
   return extras;
 }
@@ -226,7 +226,8 @@ void signalFreeRcsStandardisation(const Session& session, SeriesPlotState& plots
   showLines(c, standardisationNotice(result.indices.report));
   storeIndices(d, result.indices);
   state.curve = std::move(result.curve);
-  plotseries(session, plots, d, signalFreeIndexPlot(), kSeriesByAgeOption);
+  state.indices = std::move(result.indices.index);
+  plotseries(session, plots, d, signalFreeIndexPlot(state.indices), kSeriesByAgeOption);
 }
 
 }  // namespace tamber
