@@ -329,14 +329,15 @@ class TableReader : public SeriesReader {
     }
     const std::vector<std::string_view>& heading = splitter_.split(line, layout_.separator);
     std::vector<std::string> names(heading.begin(), heading.begin() + static_cast<std::ptrdiff_t>(usedFields(heading)));
+    const std::size_t headingFields = heading.size();
     // The first row tells whether the heading names the year column: a row
     // with one field more than the heading has a heading without it.
     std::string row;
     if (!nextLine(row, true)) throw failure(LoadFailure::Kind::NoRows, headingLine_);
     file_.stepBack();
-    const std::size_t rowFields = usedFields(splitter_.split(row, layout_.separator));
+    const std::vector<std::string_view>& rowSplit = splitter_.split(row, layout_.separator);
     firstValueField_ = 1;
-    if (!layout_.noaa && rowFields == names.size() + 1) {
+    if (!layout_.noaa && (usedFields(rowSplit) == names.size() + 1 || rowSplit.size() == headingFields + 1)) {
       names.insert(names.begin(), std::string());  // the year column, unnamed
     }
     if (names.size() < 2) throw failure(LoadFailure::Kind::NoColumns, headingLine_);
@@ -524,9 +525,13 @@ std::optional<TableLayout> csvLayout(const std::vector<std::string>& lines) {
   for (const char separator : {'\t', ';', ','}) {
     const std::string& heading = *content[0];
     if (heading.find(separator) == std::string::npos) continue;
+    const std::size_t fields = splitter.split(heading, separator).size();
+    const bool yearFirst = rowYear(splitter.split(heading, separator)[0]).has_value();
     const std::size_t names = usedFields(splitter.split(heading, separator));
-    // A heading whose first field is a year is a row: the table has no heading.
-    if (names < 1 || rowYear(splitter.split(heading, separator)[0])) continue;
+    // A heading whose first field is a year is a row (the table has no
+    // heading), unless the row after it has one field more: then it is a
+    // heading of numbers for names, without a name for the year column.
+    if (names < 1 || (yearFirst && splitter.split(*content[1], separator).size() != fields + 1)) continue;
     if (!isRow(*content[1], separator, separator == ';', names, splitter)) continue;
     TableLayout layout{separator, false, false};
     if (separator == ';') {

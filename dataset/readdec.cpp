@@ -845,17 +845,26 @@ std::unique_ptr<SeriesReader> decadalSeriesReader(TextLines& file, LoadReport& r
 }
 
 bool looksDecadal(const std::vector<std::string>& lines) {
-  // Two lines of one series: the first reads as a series' line and the next
-  // content line continues it. (Comments and blank lines between them are
-  // skipped, as the reader skips them.)
-  const std::string* previous = nullptr;
-  for (const std::string& line : lines) {
+  // The file's first series, where the reader would start it: the first line
+  // (the title aside) that reads as a series' first line must be continued by
+  // the next content line, or hold its series' end marker (a series of one
+  // line, after which the next series decides). Lines that read as no
+  // series' line (header lines) are skipped, and so are comments and blank
+  // lines, as the reader skips them. Values of fixed-width columns in other
+  // layouts can pass for a pair of decadal lines by chance, deep in a file;
+  // they cannot be the first series.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (isEmptyLine(line) || isComment(line)) continue;
-    if (previous != nullptr) {
-      const std::optional<LineStart> start = readLineStart(*previous);
-      if (start && firstLineFields(*previous, *start).readable && continues(*start, line)) return true;
-    }
-    previous = &line;
+    const std::optional<LineStart> start = readLineStart(line);
+    if (!start) continue;
+    const FirstLineFields fields = firstLineFields(line, *start);
+    if (!fields.readable) continue;
+    std::size_t j = i + 1;
+    while (j < lines.size() && (isEmptyLine(lines[j]) || isComment(lines[j]))) ++j;
+    if (j < lines.size() && continues(*start, lines[j])) return true;
+    if (fields.marker || i == 0) continue;  // a series of one line; the title
+    return false;
   }
   return false;
 }

@@ -4,6 +4,8 @@
 // report shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,11 @@
 #include "dataset/read_compact.h"
 #include "dataset/read_table.h"
 #include "dataset/series_source.h"
+#include "ground/fortran_format.h"
 #include "ground/program_exit.h"
 #include "support/fatal_stop.h"
 #include "support/load_text.h"
+#include "support/run_tamber.h"
 #include "support/transcript.h"
 
 namespace tamber {
@@ -79,6 +83,15 @@ TEST(FormatDetection, ByContent) {
       {"CSV, tabs", lines({"year\tA", "1900\t1.2"}), RingFormat::Csv},
       {"NOAA template", lines({"# Study", "age_CE\tA_raw", "1900\t1.2"}), RingFormat::NoaaTemplate},
       {"a table without a heading is none", lines({"1900,1.2", "1901,1.3"}), RingFormat::Decadal},
+      {"a heading of numbers, no name for the year column", lines({"641114\t641132", "1270\t1.48\tNA"}),
+       RingFormat::Csv},
+      // Fields of 4 columns pass for a decadal id and year: two such lines
+      // deep in a compact file (co021) looked like a decadal series.
+      {"compact, values like decadal lines",
+       lines({"60=N 1270=I 641114 -2(20F4.0)~", " 148 233 132  67  82 122  52  57  40  65  33  76  73  40  64  43",
+              "  23  16  16   9  22  17  25  40  65  33  76  73  40  64  43  80  71  80 137  12",
+              "  23  16  20  23  22   2  19  40  65  33  76  73  40  64  43  80  71  80 137  12"}),
+       RingFormat::Compact},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -352,6 +365,111 @@ TEST(NoaaTemplateReader, ColumnsOfTheTemplate) {
                                              "age_CE\tX_raw", "1879\t0.5"}));
   EXPECT_NE(density.find("The column X_raw of the ring-width file"), std::string::npos) << density;
   EXPECT_NE(density.find("holds earlywood density in gram per decimeter,"), std::string::npos) << density;
+}
+
+// The value of ring k (1-based) of series i in thousandths of a millimetre,
+// whatever the series' scale.
+long long thousandthsOf(const RingWidthDataset& d, int i, int k) {
+  const int v = d.value(i, k);
+  return isMissingRing(v) ? v : static_cast<long long>(v) * 1000 / d.series[static_cast<std::size_t>(i)].scale;
+}
+
+// The data sets written by tests/dataset/write_formats.py (an independent
+// reading of the decadal file) as compact files in 0.01 and 0.001 mm, R's
+// write.csv and write.csv2 tables and a tab-separated table in thousandths,
+// then read back: the same series, ids, years and values as the decadal
+// file gives, each file told apart by its content alone.
+TEST(WrittenFormats, ReadBackValueForValue) {
+  if (std::system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not at hand";
+  struct Written {
+    const char* suffix;
+    RingFormat format;
+    int scale;
+  };
+  const std::vector<Written> written = {{".cmp", RingFormat::Compact, 100},
+                                        {"-milli.cmp", RingFormat::Compact, 1000},
+                                        {"-comma.csv", RingFormat::Csv, 100},
+                                        {"-semicolon.csv", RingFormat::Csv, 100},
+                                        {"-tab.txt", RingFormat::Csv, 1000}};
+  // co021's ids are numbers (a heading of them must not pass for a row);
+  // gp4gap holds series of different spans (NA before and after them).
+  int sets = 0;
+  for (const char* set : {"ca533", "co021", "gp4gap", "zof"}) {
+    const std::filesystem::path source = testing::sharedDataPath(std::string(set) + ".rwl");
+    if (source.empty()) continue;
+    ++sets;
+    SCOPED_TRACE(set);
+    testing::ScratchDir dir;
+    const std::string stem = (dir.path() / set).string();
+    const std::string command = "python3 '" + testing::sourcePath("tests/dataset/write_formats.py").string() + "' '" +
+                                source.string() + "' '" + stem + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    RingWidthDataset decadal;
+    loadDataset(source.string(), {}, AnalysisVariable::Raw, nullptr, decadal);
+    for (const Written& w : written) {
+      SCOPED_TRACE(w.suffix);
+      RingWidthDataset d;
+      LoadReport report;
+      try {
+        report = loadDataset(stem + w.suffix, {}, AnalysisVariable::Raw, nullptr, d);
+      } catch (const FatalStop& stop) {
+        FAIL() << ::testing::PrintToString(stop.lines);
+      }
+      EXPECT_EQ(report.format, w.format);
+      ASSERT_EQ(d.seriesCount, decadal.seriesCount);
+      for (int i = 0; i < d.seriesCount; ++i) {
+        const SeriesRecord& a = decadal.series[static_cast<std::size_t>(i)];
+        const SeriesRecord& b = d.series[static_cast<std::size_t>(i)];
+        ASSERT_EQ(trimRight(d.ids[static_cast<std::size_t>(i)]), trimRight(decadal.ids[static_cast<std::size_t>(i)]));
+        ASSERT_EQ(b.firstYear, a.firstYear) << d.ids[static_cast<std::size_t>(i)];
+        ASSERT_EQ(b.length, a.length) << d.ids[static_cast<std::size_t>(i)];
+        EXPECT_EQ(b.scale, w.scale);
+        for (int k = 1; k <= a.length; ++k) {
+          ASSERT_EQ(thousandthsOf(d, i, k), thousandthsOf(decadal, i, k)) << d.ids[static_cast<std::size_t>(i)] << " " << k;
+        }
+      }
+    }
+  }
+  if (sets == 0) GTEST_SKIP() << "the data sets (../shared/data) are not at hand";
+}
+
+// The Heidelberg files of earlywood and latewood pairs (DATA:Double) of the
+// format collection, which come without a reference reading: the ring widths
+// are the sums of the pairs, dated from DateBegin, with the notice; a mean
+// curve in pairs (the values and their sample depths) is refused as a
+// chronology, not summed.
+TEST(HeidelbergReader, DoubleFilesOfTheCollection) {
+  const std::filesystem::path folder = testing::sourcePath("../shared/formats/files");
+  if (!std::filesystem::exists(folder / "earlylatewood.fh")) GTEST_SKIP() << "../shared/formats is not at hand";
+  const std::string text = testing::readFile(folder / "earlylatewood.fh");
+  // The pairs summed here from the file's fields, independently of the reader.
+  std::vector<int> sums;
+  std::size_t at = text.find("DATA:Double\n");
+  ASSERT_NE(at, std::string::npos);
+  at += 12;
+  std::vector<int> fields;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    for (std::size_t c = 0; c + 6 <= line.size(); c += 6) fields.push_back(std::stoi(line.substr(c, 6)));
+    at = end + 1;
+  }
+  for (std::size_t j = 0; j + 1 < fields.size(); j += 2) sums.push_back(fields[j] + fields[j + 1]);
+  ASSERT_EQ(sums.size(), 80u);
+
+  const LoadedText d = load(text);
+  EXPECT_EQ(d.format, RingFormat::Heidelberg);
+  ASSERT_EQ(d.seriesCount, 1);
+  EXPECT_EQ(d.ids[0], "UAKK0550");
+  EXPECT_EQ(d.series[0].firstYear, 999);
+  EXPECT_EQ(d.series[0].lastYear, 1078);
+  EXPECT_EQ(d.series[0].scale, 100);
+  EXPECT_EQ(stored(d, 0), sums);
+  ASSERT_EQ(d.formats.summedPairs.size(), 1u);
+
+  const std::string chronology = refusal(testing::readFile(folder / "UAKK0530.fh"));
+  EXPECT_NE(chronology.find("The series UAKK0530 (line 1)"), std::string::npos) << chronology;
+  EXPECT_NE(chronology.find("is a chronology (DATA:Double of DataFormat=HalfChrono)"), std::string::npos) << chronology;
 }
 
 // Every format keeps to the capacities of the decadal reader, with its
