@@ -139,6 +139,7 @@ LoadReport loadSeries(TextLines& file, const std::vector<int>& pithOffsets, Anal
   SourceSeries series;
   for (int seriesNumber = 1; reader->next(series); ++seriesNumber) {
     if (seriesNumber > kMaxSeries) throw capacity(LoadFailure::Kind::TooManySeries, seriesNumber);
+    if (seriesNumber == 1) dataset.values.reserve(static_cast<std::size_t>(std::clamp<long long>(reader->announcedValues(), 0, kMaxValues)));
     if (series.count > kMaxYears) {
       throw capacity(LoadFailure::Kind::TooManyRings, seriesNumber, series.count, series.id, series.line);
     }

@@ -162,7 +162,8 @@ class CompactReader : public SeriesReader {
     while (read < header.rings) {
       if (!file_.next(line)) throw shortSeries(header, read, out);
       if (isBlank(line)) continue;
-      if (compactHeader(line)) {
+      // Only a header ends with ~ (checked first: every line of values is asked).
+      if (trimBlanks(line).ends_with('~') && compactHeader(line)) {
         file_.stepBack();
         throw shortSeries(header, read, out);
       }

@@ -69,8 +69,10 @@ class FieldSplitter {
         at = next + 1;
         continue;
       }
-      const std::size_t next = line.find(separator, at);
-      if (next == std::string_view::npos) {
+      // Fields are short: a plain scan beats a call to memchr for each.
+      std::size_t next = at;
+      while (next < line.size() && line[next] != separator) ++next;
+      if (next == line.size()) {
         fields_.push_back(line.substr(at));
         return fields_;
       }
@@ -172,15 +174,20 @@ namespace {
 
 // What a column gathers while the rows are read.
 struct Column {
+  // What every value of the column touches first, in one cache line: a
+  // table's rows visit every column in turn, so the rest of the record is
+  // kept out of the way.
+  std::vector<std::int32_t> thousandths;  // the first kMaxYears rings (kMissingRing: missing)
+  long long lastYear = 0;
+  long long count = 0;                  // rings from the first value to the last, missing rings included
+  long lastLine = 0;
+  std::int32_t largest = 0;
+  bool any = false;                     // a value was met
+  bool inThousandths = false;           // a value has a third decimal
   std::string name;  // as the heading gives it
   SeriesId id;
-  bool any = false;  // a value was met
-  long long firstYear = 0, lastYear = 0;
-  long firstLine = 0, lastLine = 0;
-  long long count = 0;                  // rings from the first value to the last, missing rings included
-  std::vector<std::int32_t> thousandths;  // the first kMaxYears of them (kMissingRing: missing)
-  bool inThousandths = false;           // a value has a third decimal
-  std::int32_t largest = 0;
+  long long firstYear = 0;
+  long firstLine = 0;
   long largestLine = 0;
   int negativeMarks = 0;
   int firstMark = -1;
@@ -197,6 +204,7 @@ class TableReader : public SeriesReader {
   }
 
   long announcedSeries() const override { return announced_; }
+  long long announcedValues() const override { return values_; }
 
   bool next(SourceSeries& out) override {
     if (!rowsRead_) readRows();
@@ -424,6 +432,7 @@ class TableReader : public SeriesReader {
       }
     }
     if (first) throw failure(LoadFailure::Kind::NoRows, headingLine_);
+    values_ = total;
   }
 
   // Puts a value into its column at `year`; the years since the column's
@@ -485,6 +494,7 @@ class TableReader : public SeriesReader {
   long headingLine_ = 0;
   std::size_t firstValueField_ = 1;
   long announced_ = 0;
+  long long values_ = 0;  // rings of all columns, once the rows are read
   std::vector<Column> columns_;
   bool rowsRead_ = false;
   std::size_t delivered_ = 0;

@@ -65,6 +65,10 @@ class SeriesReader {
   // Series the file announces before they are read (a table's columns), so
   // that too many end the run before they fill the memory; 0 when unknown.
   virtual long announcedSeries() const { return 0; }
+  // Rings of all series together, once the first series is delivered, when
+  // the reader knows them then (a table, read whole before its columns are
+  // delivered); 0 when unknown. The dataset's store is sized once for them.
+  virtual long long announcedValues() const { return 0; }
   // Ends the run for a file from which no series was loaded, saying why.
   [[noreturn]] virtual void noSeries(long linesRead) = 0;
 };
@@ -105,7 +109,12 @@ SeriesId seriesIdOf(std::string_view name, bool& renamed);
 
 // Helpers the readers share.
 // The text without blanks and tabs at either end.
-std::string_view trimBlanks(std::string_view text);
+inline std::string_view trimBlanks(std::string_view text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && (text[first] == ' ' || text[first] == '\t')) ++first;
+  while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+  return text.substr(first, last - first);
+}
 // True when `a` and `b` are the same letters, capitals or not (ASCII).
 bool sameLetters(std::string_view a, std::string_view b);
 // A whole number: an optional sign and digits, blanks around them; nullopt

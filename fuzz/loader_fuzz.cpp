@@ -1,10 +1,15 @@
-// Fuzz target: the decadal ring-width reader through loadDataset, with what
-// the program does next with a loaded dataset.
+// Fuzz target: the ring-width readers through loadDataset (the format told
+// apart by the content: decadal, Heidelberg, compact, CSV and the NOAA
+// template), with the load report's lines and what the program does next
+// with a loaded dataset.
 //
 // Input: byte 0 chooses the path, byte 1 a pith offset for every series
 // (signed), byte 2 the spline parameter jdt (signed); the rest is the file.
-//   path 0: raw widths; the dataset is written back in the decadal layout
-//           (with a title line) and read again, and must come back unchanged;
+//   path 0: raw widths; the format found again must be the one loaded; the
+//           dataset is written back in the decadal layout (with a
+//           title line) and read again, and must come back unchanged (ids
+//           cut to the 8 columns of the layout); the pith offsets the file
+//           gives itself are read;
 //           then the crossdating check, its segment length from byte 2 (an
 //           even number of 10..200 years), with its lines and tables.
 // Every loaded dataset is checked against its invariants (records, value
@@ -29,7 +34,10 @@
 #include "discard_stream.h"
 #include "ground/console.h"
 #include "dataset/crossdating.h"
+#include "dataset/load_report.h"
 #include "dataset/loader.h"
+#include "dataset/series_source.h"
+#include "ground/fortran_format.h"
 #include "ground/program_exit.h"
 #include "memory_file.h"
 #include "plotting/saveseries.h"
@@ -132,7 +140,10 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
     const SeriesRecord& b = back.series[static_cast<std::size_t>(i)];
-    if (d.ids[static_cast<std::size_t>(i)] != back.ids[static_cast<std::size_t>(i)]) finding("id changed", i + 1);
+    // The decadal layout holds 8 columns of an id.
+    if (padColumns(d.ids[static_cast<std::size_t>(i)], 8) != back.ids[static_cast<std::size_t>(i)]) {
+      finding("id changed", i + 1);
+    }
     if (a.firstYear != b.firstYear || a.length != b.length || a.scale != b.scale) finding("record changed", i + 1);
     for (int k = 1; k <= a.length; ++k) {
       const std::int32_t written = d.value(i, k) == 999 ? 998 : d.value(i, k);
@@ -188,6 +199,19 @@ void regionalCurve(Console& console, RingWidthDataset& d, int jdt) {
   writeColumnFile(d, SeriesAlignment::CalendarYear, sink);
 }
 
+// The format found again over the file is the one the load reported, and
+// the report's lines are built.
+void checkFormat(const LoadReport& report, const RingWidthDataset& d, const std::string& path) {
+  TextLines again(path);
+  try {
+    if (detectFormat(again).format != report.format) finding("the format found differs from the one loaded", 0);
+  } catch (const LoadFailure&) {
+    finding("a file loaded is found to fit two formats", 0);
+  }
+  fuzz::DiscardStream sink;
+  for (const std::string& line : loadReportLines(report, d.ids.empty() ? SeriesId() : d.ids[0])) sink << line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -205,12 +229,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RingWidthDataset d;
   try {
     switch (path) {
-      case 0:
-        loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
+      case 0: {
+        const LoadReport report = loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
         checkDataset(d, true);
+        checkFormat(report, d, file.path());
+        const FilePithOffsets offsets = pithOffsetsInFile(file.path());
+        if (offsets.given > static_cast<int>(offsets.offsets.size()) ||
+            (report.format == RingFormat::Heidelberg && offsets.offsets.size() > static_cast<std::size_t>(d.seriesCount))) {
+          finding("pith offsets of the file beyond its series", offsets.given);
+        }
         checkRoundTrip(d, back);
         crossdating(d, jdt);
         break;
+      }
       case 1: {
         std::vector<int> offsets(64, offset);
         loadDataset(file.path(), offsets, AnalysisVariable::Raw, nullptr, d);
