@@ -19,7 +19,9 @@ std::string plural(long count, const std::string& one, const std::string& many) 
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string shownId(const SeriesId& id) { return visibleBytes(trimRight(id)); }
+// Ids in any language are shown as they are; control characters and broken
+// bytes written out, so that a binary file's bytes cannot act on the terminal.
+std::string shownId(const SeriesId& id) { return visibleText(trimRight(id)); }
 
 std::string yearSpan(int first, int years) {
   return years == 1 ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(first + years - 1);
@@ -168,7 +170,7 @@ void formatNotes(std::vector<std::string>& out, const FormatNotes& n) {
       out.push_back(" The series of line " + std::to_string(r.line) + " has no KeyCode: it is called " +
                     shownId(r.id) + ".");
     } else {
-      out.push_back(" The id \"" + visibleBytes(r.was) + "\" of line " + std::to_string(r.line) + " is read as " +
+      out.push_back(" The id \"" + visibleText(r.was) + "\" of line " + std::to_string(r.line) + " is read as " +
                     shownId(r.id) + ": a decadal file holds no control character, nor # first, in an id.");
     }
   }
@@ -273,7 +275,7 @@ FatalStop loadFailureStop(const LoadFailure& f, const std::string& path) {
   using Kind = LoadFailure::Kind;
   // The id is shown with control bytes written out, so that a binary file's
   // bytes cannot act on the terminal.
-  const std::string radius = "The radius " + fmtI(f.number, 7) + " [" + visibleBytes(f.id) + "]";
+  const std::string radius = "The radius " + fmtI(f.number, 7) + " [" + visibleText(f.id) + "]";
   switch (f.kind) {
     case Kind::TooManySeries:
       return dimensionViolation("The number of radii " + fmtI(f.number, 7) + " exceeds",

@@ -141,6 +141,25 @@ TEST(TextLines, ReadAheadThenFromTheStart) {
   }
 }
 
+// Ids shown on the console: letters of any language stay as they are, while
+// control characters (C1 ones in UTF-8 too, which some terminals obey) and
+// bytes that are no well-formed character are written out.
+TEST(TextColumns, VisibleTextKeepsLettersOfAnyLanguage) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"K\xC3\x98R02a", "K\xC3\x98R02a"},                 // KØR02a
+      {"\xE6\x9D\xBE\xF0\x9F\x8C\xB2", "\xE6\x9D\xBE\xF0\x9F\x8C\xB2"},  // a CJK letter, U+1F332
+      {"\xC2\xA0x", "\xC2\xA0x"},                          // U+00A0, the first kept
+      {"a\x1B[2J", "a\\x1B[2J"},
+      {"\xC2\x9B" "1m", "\\xC2\\x9B1m"},                    // C1 control sequence introducer
+      {"\xC3", "\\xC3"},                                   // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                           // overlong /
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                  // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},         // beyond U+10FFFF
+      {"\x7F", "\\x7F"},
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(visibleText(text), shown) << visibleBytes(text);
+}
+
 TEST(TextColumns, Utf8LettersTakeOneColumn) {
   // "Kø" is 3 bytes in 2 columns; "é" 2 bytes; a lone Latin-1 byte one column.
   EXPECT_EQ(byteOfColumn("Kø12", 3), 3u);
