@@ -271,6 +271,15 @@ FatalStop dimensionViolation(const std::string& first, const std::string& second
 
 }  // namespace
 
+LoadFailure loadFailure(LoadFailure::Kind kind, RingFormat format, long line, const SeriesId& id) {
+  LoadFailure f;
+  f.kind = kind;
+  f.format = format;
+  f.line = line;
+  f.id = id;
+  return f;
+}
+
 FatalStop loadFailureStop(const LoadFailure& f, const std::string& path) {
   using Kind = LoadFailure::Kind;
   // The id is shown with control bytes written out, so that a binary file's
@@ -341,7 +350,7 @@ FatalStop loadFailureStop(const LoadFailure& f, const std::string& path) {
       second = "its years cannot be told.";
       break;
     case Kind::DatesDisagree:
-      first = series + " has Length=" + number + " but " + f.found + ":";
+      first = series + " has Length=" + number + " but " + visibleBytes(f.found) + ":";
       second = "its years cannot be told.";
       break;
     case Kind::Undated:
@@ -349,7 +358,7 @@ FatalStop loadFailureStop(const LoadFailure& f, const std::string& path) {
       second = "its years cannot be told.";
       break;
     case Kind::Chronology:
-      first = series + " is a chronology (" + f.found + "),";
+      first = series + " is a chronology (" + visibleBytes(f.found) + "),";
       second = "not a series of ring widths.";
       break;
     case Kind::UnknownDataKind:

@@ -232,6 +232,9 @@ struct LoadFailure {
   long long previous = 0;
 };
 
+// A failure of `kind` in the reader of `format`, at `line` (and series `id`).
+LoadFailure loadFailure(LoadFailure::Kind kind, RingFormat format, long line, const SeriesId& id = {});
+
 // The run's end for `failure` in the ring-width file `path`.
 FatalStop loadFailureStop(const LoadFailure& failure, const std::string& path);
 

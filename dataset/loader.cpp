@@ -19,12 +19,9 @@ namespace {
 
 LoadFailure capacity(LoadFailure::Kind kind, long long number, long long previous = 0, const SeriesId& id = {},
                      long line = 0) {
-  LoadFailure f;
-  f.kind = kind;
+  LoadFailure f = loadFailure(kind, RingFormat::Decadal, line, id);
   f.number = number;
   f.previous = previous;
-  f.id = id;
-  f.line = line;
   return f;
 }
 

@@ -122,12 +122,7 @@ class CompactReader : public SeriesReader {
 
  private:
   LoadFailure failure(LoadFailure::Kind kind, long line, const SeriesId& id = {}) const {
-    LoadFailure f;
-    f.kind = kind;
-    f.format = RingFormat::Compact;
-    f.line = line;
-    f.id = id;
-    return f;
+    return loadFailure(kind, RingFormat::Compact, line, id);
   }
 
   // Units of 1/scale mm per value: exponent -3 gives thousandths, -2

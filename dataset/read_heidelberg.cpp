@@ -118,12 +118,7 @@ class HeidelbergReader : public SeriesReader {
 
  private:
   LoadFailure failure(LoadFailure::Kind kind, long line, const SeriesId& id = {}) const {
-    LoadFailure f;
-    f.kind = kind;
-    f.format = RingFormat::Heidelberg;
-    f.line = line;
-    f.id = id;
-    return f;
+    return loadFailure(kind, RingFormat::Heidelberg, line, id);
   }
 
   void nameSeries(const Header& header, SourceSeries& out) {

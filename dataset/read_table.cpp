@@ -245,12 +245,7 @@ class TableReader : public SeriesReader {
 
  private:
   LoadFailure failure(LoadFailure::Kind kind, long line, const SeriesId& id = {}) const {
-    LoadFailure f;
-    f.kind = kind;
-    f.format = layout_.noaa ? RingFormat::NoaaTemplate : RingFormat::Csv;
-    f.line = line;
-    f.id = id;
-    return f;
+    return loadFailure(kind, layout_.noaa ? RingFormat::NoaaTemplate : RingFormat::Csv, line, id);
   }
 
   // The next line that is not blank (blank lines and, after the heading, #
