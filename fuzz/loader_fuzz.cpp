@@ -98,8 +98,19 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
 // thousandths holding 0.999 mm there; the file written back holds no more to
 // tell it by), and a series whose last ring is in 9999 (its marker would
 // start a line in 10000, a year of five digits that columns 9-12 cannot
-// hold).
+// hold). The ids of the other formats meet the limits of the layout's 8
+// columns too: a series of one line whose id (cut to 8 columns) ends in a
+// minus sign (`ABCDEFG-1901` alone is the data bank's year -1901 after a
+// 7-column id), and a series from -1000 down whose id fills the 8 columns
+// (those years take column 8, the id keeps 7).
 bool notWrittenBackAlike(const RingWidthDataset& d) {
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    const std::string id = padColumns(d.ids[static_cast<std::size_t>(i)], 8);
+    const int room = 10 - ((s.firstYear % 10) + 10) % 10;
+    if (id.size() == 8 && id[7] == '-' && s.length + 1 <= room) return true;
+    if (s.firstYear <= -1000 && padColumns(id, 7) + " " != id) return true;
+  }
   for (int i = 0; i < d.seriesCount; ++i) {
     if (static_cast<long long>(d.series[static_cast<std::size_t>(i)].firstYear) +
             d.series[static_cast<std::size_t>(i)].length > 9999) {
@@ -110,7 +121,8 @@ bool notWrittenBackAlike(const RingWidthDataset& d) {
     const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
     const SeriesRecord& b = d.series[static_cast<std::size_t>(i) + 1];
     const long long markerYear = static_cast<long long>(a.firstYear) + a.length;
-    if (d.ids[static_cast<std::size_t>(i)] == d.ids[static_cast<std::size_t>(i) + 1] && b.firstYear == markerYear + 1 &&
+    if (padColumns(d.ids[static_cast<std::size_t>(i)], 8) == padColumns(d.ids[static_cast<std::size_t>(i) + 1], 8) &&
+        b.firstYear == markerYear + 1 &&
         ((markerYear % 10) + 10) % 10 == 9) {
       return true;
     }
