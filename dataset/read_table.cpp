@@ -507,16 +507,13 @@ std::vector<const std::string*> contentLines(const std::vector<std::string>& lin
   return out;
 }
 
-// A row of a table: a year, then values or no values.
-bool isRow(const std::string& line, char separator, bool comma, std::size_t heading, FieldSplitter& splitter) {
+// A row of a table: a year, then no more fields than the heading has names
+// (and the year). Its values are the reader's to read: one that is no number
+// is refused naming its line and series, not taken for a sign of another
+// format.
+bool isRow(const std::string& line, char separator, std::size_t heading, FieldSplitter& splitter) {
   const std::vector<std::string_view>& fields = splitter.split(line, separator);
-  const std::size_t used = usedFields(fields);
-  if (fields.size() < 2 || used > heading + 1 || !rowYear(fields[0])) return false;
-  for (std::size_t j = 1; j < used; ++j) {
-    const std::string_view text = trimBlanks(fields[j]);
-    if (!isNoValue(text, {}) && !tableValue(text, comma)) return false;
-  }
-  return true;
+  return fields.size() >= 2 && usedFields(fields) <= heading + 1 && rowYear(fields[0]);
 }
 
 }  // namespace
@@ -537,11 +534,11 @@ std::optional<TableLayout> csvLayout(const std::vector<std::string>& lines) {
     // heading), unless the row after it has one field more: then it is a
     // heading of numbers for names, without a name for the year column.
     if (names < 1 || (yearFirst && splitter.split(*content[1], separator).size() != fields + 1)) continue;
-    if (!isRow(*content[1], separator, separator == ';', names, splitter)) continue;
+    if (!isRow(*content[1], separator, names, splitter)) continue;
     TableLayout layout{separator, false, false};
     if (separator == ';') {
       for (std::size_t i = 1; i < content.size(); ++i) {
-        if (!isRow(*content[i], separator, true, names, splitter)) break;
+        if (!isRow(*content[i], separator, names, splitter)) break;
         for (const std::string_view field : splitter.split(*content[i], separator)) {
           if (field.find(',') != std::string_view::npos) layout.decimalComma = true;
         }
@@ -564,7 +561,7 @@ bool looksNoaaTemplate(const std::vector<std::string>& lines) {
     const std::size_t names = usedFields(splitter.split(line, '\t'));
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
       if (isBlank(lines[j]) || isComment(lines[j])) continue;
-      return isRow(lines[j], '\t', false, names, splitter);
+      return isRow(lines[j], '\t', names, splitter);
     }
     return false;
   }

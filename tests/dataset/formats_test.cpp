@@ -328,6 +328,8 @@ TEST(CsvReader, Refusals) {
       {"a year that goes back", lines({"year,A", "1900,1", "1901,1", "1901,2"}),
        "Line 4 of the ring-width file"},
       {"an unreadable value", lines({"year,A", "1900,1", "1901,1.x"}), "holds \"1.x\" where a value of the series A"},
+      {"an unreadable value in the first row", lines({"year,A", "1900,1.2x"}),
+       "Line 2 of the ring-width file"},
       {"an unreadable year", lines({"year,A", "1900,1", "19o1,1"}), "holds \"19o1\" where the year of its row belongs"},
       {"more fields than names", lines({"year,A", "1900,1", "1901,1,2"}), "holds 3 fields where its heading has 2:"},
       {"a value too large", lines({"year,A", "1900,1", "1901,10000"}), "holds the value \"10000\" of the series A"},
