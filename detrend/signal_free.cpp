@@ -198,9 +198,9 @@ std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int max
   return lines;
 }
 
-SeriesPlotExtras signalFreeIndexPlot() {
-  SeriesPlotExtras extras = rcsIndexPlot();
-  extras.note = "Signal-free RCS Standardization";
+SeriesPlotExtras signalFreeIndexPlot(const RcsState& state) {
+  SeriesPlotExtras extras = rcsIndexPlot(state);
+  extras.note = "Signal-free RCS, " + curveBandwidthText(state.jdt, state.bandwidth);
   return extras;
 }
 
@@ -226,7 +226,7 @@ void signalFreeRcsStandardisation(const Session& session, SeriesPlotState& plots
   showLines(c, standardisationNotice(result.indices.report));
   storeIndices(d, result.indices);
   state.curve = std::move(result.curve);
-  plotseries(session, plots, d, signalFreeIndexPlot(), kSeriesByAgeOption);
+  plotseries(session, plots, d, signalFreeIndexPlot(state), kSeriesByAgeOption);
 }
 
 }  // namespace tamber

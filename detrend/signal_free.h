@@ -90,8 +90,9 @@ SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve&
 std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int maxIterations = kSignalFreeMaxIterations);
 
 // The series plot of signal-free RCS index values (variable 4): the axis and
-// label of the RCS indices, the note "Signal-free RCS Standardization".
-SeriesPlotExtras signalFreeIndexPlot();
+// label of the RCS indices, the note "Signal-free RCS, " with the curve's
+// bandwidth.
+SeriesPlotExtras signalFreeIndexPlot(const RcsState& state);
 
 // The whole procedure of variable 4, run right after loading the raw values
 // and writing their summary: the RCS dialogue of variable 3 up to its curve
