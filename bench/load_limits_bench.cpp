@@ -1,7 +1,8 @@
 // Loading ring-width files for each analysis variable, up to the limits:
-// 1000, 5000 and 22000 series of 210 values (pith offsets 0..40), and 2200
-// series of 2100 values (offsets 0); the last two hold the 4,620,000 values a
-// file may hold.
+// 1000, 5000 and 22000 series of 210 values (pith offsets 0..40), 2200
+// series of 2100 values (offsets 0), and 20 series of 10000 values, the
+// longest a series may be (offsets 0); 22000 x 210 and 2200 x 2100 hold the
+// 4,620,000 values a file may hold.
 //
 //   variable 1  loadDataset with the raw values;
 //   variable 2  loadDataset with the series spline: jdt = 0 (one minimum-GCV
@@ -43,9 +44,10 @@ using namespace tamber;
 
 constexpr int kFixedJdt = 50;
 
-// The pith offsets of each shape: spread over 0..40 for 210 values; a series
-// of 2100 values leaves no room for an offset.
-int offsetSpread(int length) { return length + 40 <= kMaxYears ? 40 : 0; }
+// The pith offsets of each shape: spread over 0..40 for 210 values; none for
+// the series of 2100 values (as when that was the longest a series could be)
+// and of 10000.
+int offsetSpread(int length) { return length <= 210 ? 40 : 0; }
 
 const bench::SyntheticSet& dataFile(int series, int length) {
   static std::map<std::pair<int, int>, bench::SyntheticSet> files;
@@ -204,6 +206,7 @@ void shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"series", "length"});
   for (int series : {1000, 5000, 22000}) b->Args({series, 210});
   b->Args({2200, 2100});
+  b->Args({20, kMaxYears});
 }
 
 void splineShapes(benchmark::internal::Benchmark* b) {
@@ -211,6 +214,7 @@ void splineShapes(benchmark::internal::Benchmark* b) {
   for (int jdt : {0, kFixedJdt}) {
     for (int series : {1000, 5000, 22000}) b->Args({series, 210, jdt});
     b->Args({2200, 2100, jdt});
+    b->Args({20, kMaxYears, jdt});
   }
 }
 

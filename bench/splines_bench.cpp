@@ -22,11 +22,11 @@ std::vector<float> series(int n) {
   return y;
 }
 
-// A series of the maximum length with the minimum-GCV search (jdt = -1), and
-// with a fixed bandwidth.
+// A series of 2100 values and one of the maximum length, with the
+// minimum-GCV search (jdt = -1), and with a fixed bandwidth.
 void BM_Cgcv1(benchmark::State& state) {
   const int jdt = static_cast<int>(state.range(0));
-  const std::vector<float> y = series(tamber::kSeriesCapacity);
+  const std::vector<float> y = series(static_cast<int>(state.range(1)));
   std::vector<float> ys(y.size()), se(y.size());
   for (auto _ : state) {
     int j = jdt;
@@ -35,7 +35,12 @@ void BM_Cgcv1(benchmark::State& state) {
     benchmark::DoNotOptimize(ys.data());
   }
 }
-BENCHMARK(BM_Cgcv1)->Arg(-1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cgcv1)
+    ->Args({-1, 2100})
+    ->Args({50, 2100})
+    ->Args({-1, tamber::kSeriesCapacity})
+    ->Args({50, tamber::kSeriesCapacity})
+    ->Unit(benchmark::kMillisecond);
 
 // The largest cloud: 1499999 dots over 500 calendar years, in gathering order
 // (series after series, so the years are not sorted); bandwidth 0 = minimum GCV.

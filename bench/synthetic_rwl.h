@@ -4,10 +4,11 @@
 // writeSyntheticSet writes a decadal ring-width file and its pith-offset file:
 // `seriesCount` series of `length` values each (hundredths of a millimetre), a
 // negative exponential age trend with multiplicative noise, pith offsets drawn
-// from 0..offsetSpread (and kept so that the last cambial age stays <= 2100).
-// The series end in the years 2051..2100; a series longer than its end year
-// allows starts in year 1. bench/generate_rwl.cpp writes the same files from
-// the command line.
+// from 0..offsetSpread (and kept so that the last cambial age stays within
+// kMaxYears). The series end in the years 2051..2100; a series longer than
+// its end year allows starts in year 1, and one too long for that ends in
+// 9998, so that every year, the end marker's too, fits its four columns.
+// bench/generate_rwl.cpp writes the same files from the command line.
 //
 // syntheticCloudDataset builds the dataset of the cloud benchmarks in memory,
 // as the loader leaves it, and fiftyClasses the 50 overlapping age classes
@@ -36,6 +37,26 @@ struct SyntheticSet {
   bool written = false;      // both files were created and written in full
 };
 
+// One series in the decadal layout: `fields` are its values in hundredths of
+// a millimetre followed by the end marker 999.
+inline void writeDecadalSeries(std::ostream& rwl, const char* id, int firstYear, const std::vector<int>& fields) {
+  char line[128];
+  int year = firstYear;
+  std::size_t pos = 0;
+  int count = 10 - ((year % 10) + 10) % 10;
+  while (pos < fields.size()) {
+    std::snprintf(line, sizeof line, "%-8s%4d", id, year);
+    std::string text = line;
+    for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
+      std::snprintf(line, sizeof line, "%6d", fields[pos]);
+      text += line;
+    }
+    rwl << text << '\n';
+    year += count;
+    count = 10;
+  }
+}
+
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
                                       unsigned seed = 17) {
   std::mt19937 rng(seed);
@@ -48,13 +69,14 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
   pith << "synthetic pith offsets\n";
   char line[128];
   for (int s = 0; s < seriesCount; ++s) {
-    int offset = offsetSpread > 0 ? std::min(offsetDraw(rng), 2100 - length) : 0;
+    int offset = offsetSpread > 0 ? std::min(offsetDraw(rng), kMaxYears - length) : 0;
     set.offsets.push_back(offset);
     std::snprintf(line, sizeof line, "%4d\n", offset);
     pith << line;
     int lastYear = 2100 - (s % 50);
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
+    if (firstYear + length > 9999) firstYear = 9999 - length;  // the end marker in 9999 at the latest
     std::vector<int> fields;
     for (int k = 1; k <= length; ++k) {
       double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
@@ -64,25 +86,52 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     fields.push_back(999);
     char id[16];
     std::snprintf(id, sizeof id, "S%07d", s + 1);
-    int year = firstYear;
-    std::size_t pos = 0;
-    int count = 10 - year % 10;
-    while (pos < fields.size()) {
-      std::string text;
-      std::snprintf(line, sizeof line, "%-8s%4d", id, year);
-      text = line;
-      for (int f = 0; f < count && pos < fields.size(); ++f, ++pos) {
-        std::snprintf(line, sizeof line, "%6d", fields[pos]);
-        text += line;
-      }
-      rwl << text << '\n';
-      year += count;
-      count = 10;
-    }
+    writeDecadalSeries(rwl, id, firstYear, fields);
   }
   rwl.flush();
   pith.flush();
   set.written = rwl.good() && pith.good();
+  return set;
+}
+
+// A ring-width file shaped like a large data-bank collection, for the
+// crossdating check: `seriesCount` series over the years 1001..1000 + span,
+// each of a length drawn from 100..span (at most 2100) and placed at random in
+// the span, holding a common signal of the years (as the trees of a site
+// share their climate) and a persistent noise of their own (AR(1), phi 0.5)
+// over a negative exponential age trend. Values in hundredths of a
+// millimetre; no pith-offset file.
+inline SyntheticSet writeCrossdatedSet(const std::string& stem, int seriesCount, int span, unsigned seed = 17) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  constexpr int kFirstYear = 1001;
+  std::vector<double> signal(static_cast<std::size_t>(span));
+  for (double& c : signal) c = normal(rng);
+  SyntheticSet set{stem + ".rwl", "", {}};
+  std::ofstream rwl(set.rwlPath);
+  rwl << "synthetic crossdated data\n";
+  const int longest = std::min(span, 2100), shortest = std::min(100, longest);
+  std::uniform_int_distribution<int> lengthDraw(shortest, longest);
+  for (int s = 0; s < seriesCount; ++s) {
+    const int length = lengthDraw(rng);
+    std::uniform_int_distribution<int> startDraw(0, span - length);
+    const int start = startDraw(rng);
+    std::vector<int> fields;
+    double noise = 0.0;
+    for (int k = 0; k < length; ++k) {
+      noise = 0.5 * noise + normal(rng);
+      const double width = (1.5 * std::exp(-k / 100.0) + 0.5) *
+                           std::exp(0.15 * signal[static_cast<std::size_t>(start + k)] + 0.25 * noise);
+      const int units = static_cast<int>(std::lround(width * 100.0));
+      fields.push_back(units == 999 ? 998 : units);
+    }
+    fields.push_back(999);
+    char id[16];
+    std::snprintf(id, sizeof id, "X%07d", s + 1);
+    writeDecadalSeries(rwl, id, kFirstYear + start, fields);
+  }
+  rwl.flush();
+  set.written = rwl.good();
   return set;
 }
 

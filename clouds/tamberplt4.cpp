@@ -148,14 +148,9 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
 // of the header over its value, right-aligned in columns (the texts' blanks
 // do not line up in a proportional font), in one block of eight columns or,
 // on a page too narrow for them, two blocks of four.
-struct KeyItem {
-  const char* text;
-  double x = 0.0;  // of its sample, mm from the band's left
-  int row = 0;
-};
-
 struct StatisticsLayout {
-  KeyItem key[3] = {{"dots"}, {"spline"}, {"\u00B1 one standard error"}};
+  std::vector<std::string> keyTexts = {"dots", "spline", "\u00B1 one standard error"};
+  std::vector<KeyPlace> key;
   int keyRows = 1;
   std::vector<std::string> names, values;
   std::vector<double> right;  // the right edge of each column, mm from the band's left
@@ -170,27 +165,15 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-// The band's side margins, a key's sample line (mm), and the gaps after a
-// sample and after a key's text (character heights).
+// The band's side margins and a key's sample line (mm).
 constexpr double kBandSide = 2.0;
 constexpr double kKeySample = 5.0;
-constexpr double kAfterSample = 0.5;
-constexpr double kAfterText = 1.5;
 
 StatisticsLayout statisticsLayout(const FigurePage& page, const SingleClassViewState& state) {
   StatisticsLayout layout;
   const double available = page.width - 2.0 * kBandSide;
-  double x = 0.0;
-  for (KeyItem& item : layout.key) {
-    const double width = kKeySample + kAfterSample * page.charHeight + textWidth(page, item.text);
-    if (x > 0.0 && x + width > available) {
-      ++layout.keyRows;
-      x = 0.0;
-    }
-    item.x = x;
-    item.row = layout.keyRows - 1;
-    x += width + kAfterText * page.charHeight;
-  }
+  layout.key = keyPlaces(page, available, kKeySample, layout.keyTexts);
+  layout.keyRows = layout.key.back().row + 1;
   layout.names = words(state.statisticsHeader);
   layout.values = words(state.statisticsLine);
   layout.values.resize(layout.names.size());
@@ -202,7 +185,7 @@ StatisticsLayout statisticsLayout(const FigurePage& page, const SingleClassViewS
     total += widths.back();
   }
   layout.perRow = total <= available ? static_cast<int>(widths.size()) : (static_cast<int>(widths.size()) + 1) / 2;
-  x = 0.0;
+  double x = 0.0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     if (layout.perRow > 0 && i % static_cast<std::size_t>(layout.perRow) == 0) x = 0.0;
     x += widths[i];
@@ -272,7 +255,7 @@ void drawView(const Session& session, SingleClassViewState& state, const PlotSet
                             {s.lineStyle[1], s.lineColour[1], page.curveWidth},
                             {boundsStyle, s.lineColour[2], page.dataWidth}};
   for (std::size_t i = 0; i < 3; ++i) {
-    const KeyItem& item = statistics.key[i];
+    const KeyPlace& item = statistics.key[i];
     const double y = keyY - item.row * page.rowHeight;
     if (i == 0) {
       const double dotX = item.x + 0.5 * kKeySample;
@@ -289,7 +272,7 @@ void drawView(const Session& session, SingleClassViewState& state, const PlotSet
       device.plwidth(page.frameWidth);
     }
     device.plcol0(s.textColour);
-    device.plptex(item.x + kKeySample + kAfterSample * page.charHeight, y, 1.0, 0.0, 0.0, item.text);
+    device.plptex(item.x + keyTextOffset(page, kKeySample), y, 1.0, 0.0, 0.0, statistics.keyTexts[i].c_str());
   }
   const double statisticsTop = keyY - (statistics.keyRows - 1) * page.rowHeight;
   device.plcol0(s.textColour);

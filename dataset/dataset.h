@@ -14,7 +14,6 @@
 // kMissingRing in the store and counts for nothing: no sample depth, no
 // statistic, no mean, spline point or dot.
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -27,7 +26,7 @@ namespace tamber {
 
 // Capacities announced in the banner, with their messages in the loader.
 inline constexpr int kMaxSeries = 22000;
-inline constexpr int kMaxYears = 2100;        // rings of a series, and cambial ages 1..2100
+inline constexpr int kMaxYears = 10000;       // rings of a series, and cambial ages 1..10000
 inline constexpr int kMaxValues = 4620000;    // total number of ring values
 
 // The stored integer of a missing ring. No computed value is stored as it:
@@ -49,7 +48,7 @@ using SeriesId = std::string;
 struct SeriesRecord {
   int firstValue = 0;  // 1-based position of the first value in the store
   int lastValue = 0;   // firstValue + length - 1
-  int length = 0;      // number of values, 0..2100
+  int length = 0;      // number of values, 0..kMaxYears
   int firstYear = 0;   // calendar year of the first value
   int pithOffset = 0;  // rings missing between the pith and the first ring
   int scale = 100;     // 100 (marker 999) or 1000 (marker -9999)
@@ -72,30 +71,83 @@ struct ReturningId {
   long backLine = 0;  // the first line of the later one
 };
 
-// A first line holding more values than its decade has room for, read as
-// consecutive years because the next line's year follows them.
+// A line holding more values than its decade has room for, read as
+// consecutive years because the next line's year follows them; or a line
+// whose end marker stands past the end of its decade (values <= room).
 struct LongFirstLine {
   long line = 0;
   int values = 0;  // values on the line
   int room = 0;    // 10 - (year mod 10)
 };
 
+// How many lines or fields of one kind the reader met, and the line of the
+// first.
+struct LineCount {
+  long count = 0;
+  long firstLine = 0;  // 0 when count is 0
+
+  void add(long line, long howMany = 1) {
+    if (howMany <= 0) return;
+    if (count == 0) firstLine = line;
+    count += howMany;
+  }
+};
+
+// Years of a series for which its file gives no value: a decade line left
+// out, or a line holding fewer values than its decade, followed by a line
+// whose year lies further on. They are missing rings.
+struct YearGap {
+  SeriesId id;
+  long seriesLine = 0;  // the series' first line
+  long lineBefore = 0;  // the line whose values end before the gap
+  long lineAfter = 0;   // the line whose year the series goes on from
+  int firstYear = 0;    // the first year without a value
+  int years = 0;        // how many
+};
+
+// End markers met inside a series, not as its last value, of one kind: how
+// many, and the series and line of the first.
+struct InnerMarkers {
+  long count = 0;
+  SeriesId firstId;
+  long firstLine = 0;
+  int firstYear = 0;
+};
+
+// A series that ends without its end marker: the file ends in it, or the
+// next line starts another series. It is not loaded.
+struct UnfinishedSeries {
+  SeriesId id;
+  long line = 0;      // its first line
+  long nextLine = 0;  // the first line of the series after it; 0 at the end of the file
+  SeriesId nextId;
+};
+
 // What the loader noticed in the file beyond the series themselves, for the
-// notices shown after loading.
+// notices shown after loading. Counts and line numbers only: the words are
+// the formatter's.
 struct ReadNotes {
   std::string headerSite;        // site code of the data-bank header lines 2 and 3 skipped; empty when none
   bool noTitle = false;          // line 1 is already the first line of a series
   std::vector<long> headerLines; // other lines skipped before the first series (not series lines)
-  long commentCount = 0;         // lines starting with # (line 1, the title, aside)
-  long firstCommentLine = 0;
+  long commentCount = 0;         // comment lines: starting with # (line 1, the title, aside), or holding
+  long firstCommentLine = 0;     // # where no series line can stand
+  long commentsNotStartingWithHash = 0;  // of those, the lines holding # elsewhere than in column 1
+  LineCount blankLines;          // empty lines and lines of blanks after line 1
   std::vector<LongFirstLine> longFirstLines;
   std::vector<ReturningId> returningIds;
-  struct {
-    SeriesId id;    // a last series that the file ends in, before its end marker (not loaded)
-    long line = 0;  // its first line; 0 when there is none
-  } unfinished;
-  int missingCount = 0;          // missing rings (negative values in the file) of the series loaded
-  int firstMissingSeries = 0;    // the first of them: its series number (1-based) ...
+  std::vector<YearGap> yearGaps;
+  InnerMarkers ringsOf999;       // 999 inside a series measured in 0.001 mm: a ring of 0.999 mm
+  InnerMarkers gapsOf999;        // 999 inside a series measured in 0.01 mm: a missing ring
+  InnerMarkers stopsInside;      // -9999 inside a series: a missing ring
+  LineCount padding;             // negative fields past a line's decade, and fields of padding after an
+                                 // end marker (negative values or more end markers): not rings
+  LineCount afterEndMarker;      // values after a series' end marker on its line: not read
+  std::vector<UnfinishedSeries> unfinished;
+  int missingCount = 0;          // missing rings marked in the file (negative values, NaN) of the series loaded
+  int nanCount = 0;              // of them, NaN fields
+  int firstMissingSeries = 0;    // the first of them: its series number (1-based, in the file) ...
+  SeriesId firstMissingId;       // ... its id ...
   int firstMissingYear = 0;      // ... and calendar year
 };
 
@@ -128,9 +180,24 @@ struct YearDepth {
   }
 };
 
-// Sample depth by cambial age, indexed directly by the age 1..2100 (entry 0
-// unused).
-using DepthArray = std::array<int, kMaxYears + 1>;
+// Sample depth by cambial age, indexed directly by the age 1..maxAge (entry
+// 0 unused): as long as the oldest series of the file reaches, not as long as
+// the largest age a series may have.
+struct AgeDepth {
+  std::vector<int> counts;  // counts[age]; empty when no series has a ring
+
+  // The depth at `age`; 0 outside 1..maxAge.
+  int operator[](long long age) const {
+    return age >= 1 && age < static_cast<long long>(counts.size()) ? counts[static_cast<std::size_t>(age)] : 0;
+  }
+  // Covers the ages 1..lastAge with zero counts.
+  void cover(int lastAge) { counts.assign(static_cast<std::size_t>(std::max(lastAge, 0)) + 1, 0); }
+  // Counts one ring at `age` (1 or more), widening the span when it lies beyond.
+  void add(int age) {
+    if (static_cast<std::size_t>(age) >= counts.size()) counts.resize(static_cast<std::size_t>(age) + 1, 0);
+    ++counts[static_cast<std::size_t>(age)];
+  }
+};
 
 struct RingWidthDataset {
   int seriesCount = 0;
@@ -139,7 +206,7 @@ struct RingWidthDataset {
   std::vector<SeriesRecord> series;  // one per series, in file order
   std::vector<std::int32_t> values;  // the value store; position p (1-based) is values[p - 1]
   YearDepth yearDepth;
-  DepthArray ageDepth{};
+  AgeDepth ageDepth;
   int measurementCount = 0;  // rings measured (missing rings aside)
   ReadNotes notes;
 

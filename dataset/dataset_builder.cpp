@@ -29,24 +29,27 @@ void finishDataset(RingWidthDataset& d) {
 }
 
 void countDepths(RingWidthDataset& d) {
-  d.ageDepth.fill(0);
+  d.ageDepth = AgeDepth{};
   d.yearDepth = YearDepth{};
   d.measurementCount = 0;
   const int seriesCount = std::min(d.seriesCount, static_cast<int>(d.series.size()));
   bool any = false;
   int first = 0, last = 0;
+  long long lastAge = 0;
   for (int i = 0; i < seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
     if (s.length <= 0) continue;
     first = any ? std::min(first, s.firstYear) : s.firstYear;
     last = any ? std::max(last, s.firstYear + s.length - 1) : s.firstYear + s.length - 1;
+    lastAge = std::max(lastAge, static_cast<long long>(s.pithOffset) + s.length);
     any = true;
   }
   if (any) d.yearDepth.cover(first, last);
+  d.ageDepth.cover(static_cast<int>(std::min<long long>(lastAge, kMaxYears)));
   for (int i = 0; i < seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
     // Value k has the age pithOffset + k; only the values whose ages lie in
-    // 1..2100 are counted by age (all of them in a loaded dataset).
+    // 1..kMaxYears are counted by age (all of them in a loaded dataset).
     const int length = d.storedLength(i);
     if (length == 0) continue;
     const std::int32_t* value = d.values.data() + (s.firstValue - 1);  // inside the store: storedLength > 0
@@ -60,8 +63,9 @@ void countDepths(RingWidthDataset& d) {
     d.measurementCount += measured;
     const long long firstK = std::max<long long>(1, 1LL - s.pithOffset);
     const long long lastK = std::min<long long>(length, static_cast<long long>(kMaxYears) - s.pithOffset);
+    std::vector<int>& byAge = d.ageDepth.counts;  // covers the ages 1..lastAge of every series
     for (long long k = firstK; k <= lastK; ++k) {
-      d.ageDepth[static_cast<std::size_t>(s.pithOffset + k)] += isMissingRing(value[k - 1]) ? 0 : 1;
+      byAge[static_cast<std::size_t>(s.pithOffset + k)] += isMissingRing(value[k - 1]) ? 0 : 1;
     }
   }
 }
@@ -110,7 +114,7 @@ void datastats(RingWidthDataset& d) {
       if (yHigh > d.yMax) d.yMax = yHigh;
     }
   }
-  for (int age = 1; age <= std::min(d.maxAge, kMaxYears); ++age) {
+  for (int age = 1; age <= std::min<long long>(d.maxAge, static_cast<long long>(d.ageDepth.counts.size()) - 1); ++age) {
     if (d.ageDepth[age] > d.maxAgeDepth) d.maxAgeDepth = d.ageDepth[age];
     if (d.ageDepth[age] >= 3) d.maxAge3 = age;
   }

@@ -24,9 +24,10 @@ namespace {
   throw stop;
 }
 
-// Cambial ages index the age-depth array directly: a series reaching beyond
-// age 2100 cannot be held. (Calendar years have no such bound: the year-depth
-// array covers whatever years the file spans.)
+// Cambial ages index the age-depth array directly, which grows with the
+// oldest series up to age kMaxYears; a series reaching beyond that age cannot
+// be held. (Calendar years have no such bound: the year-depth array covers
+// whatever years the file spans.)
 void checkRange(int number, const SeriesId& id, int length, int pithOffset) {
   // The id is shown with control bytes written out, so that a binary file's
   // bytes cannot act on the terminal.
@@ -44,36 +45,72 @@ void checkRange(int number, const SeriesId& id, int length, int pithOffset) {
   }
 }
 
-// Missing rings (negative values in the file, -999 in most) are counted so
-// that the user can be told; `units` are the integers as the reader keeps
-// them.
-void noteMissingRings(const std::vector<std::int32_t>& units, int seriesNumber, int firstYear, ReadNotes& notes) {
-  for (std::size_t k = 0; k < units.size(); ++k) {
-    if (!isMissingRing(units[k])) continue;
-    if (notes.missingCount == 0) {
-      notes.firstMissingSeries = seriesNumber;
-      notes.firstMissingYear = firstYear + static_cast<int>(k);  // k < 2100
-    }
-    ++notes.missingCount;
+// Missing rings the file marks (negative values, -999 in most, and NaN) are
+// counted so that the user can be told. (Years the file gives no value for,
+// and end markers inside a series, have notes of their own.)
+void noteMissingRings(const DecadalSeries& series, int seriesNumber, ReadNotes& notes) {
+  if (series.firstMark < 0) return;
+  if (notes.missingCount == 0) {
+    notes.firstMissingSeries = seriesNumber;
+    notes.firstMissingId = series.id;
+    notes.firstMissingYear = series.year + series.firstMark;  // firstMark < kMaxYears
   }
+  notes.missingCount += series.negativeMarks + series.nanMarks;
+  notes.nanCount += series.nanMarks;
 }
 
 int measuredCount(const std::vector<std::int32_t>& units) {
   return static_cast<int>(std::count_if(units.begin(), units.end(), [](std::int32_t u) { return !isMissingRing(u); }));
 }
 
-// A file in which no line after the title starts a series, although some
-// are there (a table, a chronology, a file of another format), is no
-// decadal ring-width file: reading it as one with no series would pass
-// for success.
-[[noreturn]] void noSeries(const std::string& path, const ReadNotes& notes) {
-  const std::size_t lines = notes.headerLines.size();
-  FatalStop stop{{"", " The ring-width file " + path + " holds no series in the decadal layout:",
-                  " none of its " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-                      " after the title starts one (an id in columns 1-8, a year in 9-12,",
-                  " values of 6 columns from column 13). Program Terminating..."}};
-  stop.diagnostic = "the ring-width file " + path + " holds no series: none of its lines after the title starts one " +
-                    "(the first of them is line " + std::to_string(notes.headerLines.front()) + ")";
+std::string counted(long count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A file from which no series loads ends the run: reading it as a dataset
+// without series would pass for success. The file is named, and why: a file
+// in which no line after the title starts a series, although some are there
+// (a table, a chronology, a file of another format), is no decadal
+// ring-width file; an empty file, a title with nothing but comment or blank
+// lines, and series that end before their end marker hold no series either.
+[[noreturn]] void noSeries(const std::string& path, const ReadNotes& notes, long linesRead) {
+  const std::string file = " The ring-width file " + path;
+  std::vector<std::string> why;
+  std::string diagnostic = "the ring-width file " + path + " holds no series: ";
+  if (!notes.headerLines.empty()) {
+    const std::size_t lines = notes.headerLines.size();
+    why = {file + " holds no series in the decadal layout:",
+           " none of its " + counted(static_cast<long>(lines), "line") +
+               " after the title starts one (an id in columns 1-8, a year in 9-12,",
+           " values of 6 columns from column 13). Program Terminating..."};
+    diagnostic += "none of its lines after the title starts one (the first of them is line " +
+                  std::to_string(notes.headerLines.front()) + ")";
+  } else if (!notes.unfinished.empty()) {
+    const UnfinishedSeries& cut = notes.unfinished.front();
+    const std::string series = "series " + visibleBytes(trimRight(cut.id)) + " of line " + std::to_string(cut.line);
+    if (notes.unfinished.size() == 1) {
+      why = {file + " holds no complete series: its " + series,
+             " ends before its end marker (999 or -9999). Program Terminating..."};
+      diagnostic += "its " + series + " ends before its end marker";
+    } else {
+      why = {file + " holds no complete series: none of its " + std::to_string(notes.unfinished.size()) +
+                 " series ends",
+             " with an end marker (999 or -9999). Program Terminating..."};
+      diagnostic += "none of its series ends with an end marker (the first is the " + series + ")";
+    }
+  } else if (linesRead == 0) {
+    why = {file + " is empty. Program Terminating..."};
+    diagnostic += "it is empty";
+  } else {
+    std::string besides;
+    if (notes.commentCount > 0) besides += ", " + counted(notes.commentCount, "comment line");
+    if (notes.blankLines.count > 0) besides += ", " + counted(notes.blankLines.count, "blank line");
+    why = {file + " holds no series: only a title line" + besides + ".", " Program Terminating..."};
+    diagnostic += "only a title line" + besides;
+  }
+  FatalStop stop{{""}};
+  stop.lines.insert(stop.lines.end(), why.begin(), why.end());
+  stop.diagnostic = diagnostic;
   throw stop;
 }
 
@@ -102,7 +139,7 @@ void storeTrends(const SeriesSpliner& spliner, const std::vector<std::vector<flo
     std::vector<float> trend(values.size(), 0.0f);
     spliner.fit(values, trend);
     const float scale = static_cast<float>(dataset.series[i].scale);
-    for (int k = 1; k <= static_cast<int>(trend.size()); ++k) {  // at most 2100 values
+    for (int k = 1; k <= static_cast<int>(trend.size()); ++k) {  // at most kMaxYears values
       // A missing ring has no trend value (the fit gives NaN there).
       if (std::isnan(values[k - 1])) {
         dataset.value(i, k) = kMissingRing;
@@ -158,11 +195,10 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
                            "the maximum allowed. " + fmtI(kMaxValues, 10) + " Program Terminating...");
       }
     }
-    if (series.atEnd) {
-      // An incomplete last series is dropped; the user is told which.
-      if (series.delivered) reading.notes.unfinished = {series.id, series.firstLine};
-      break;
-    }
+    // An incomplete last series is dropped, and so is a series without end
+    // marker before another; the reader notes which.
+    if (series.atEnd) break;
+    if (series.unfinished) continue;
 
     const int pithOffset =
         seriesNumber <= static_cast<int>(pithOffsets.size()) ? pithOffsets[static_cast<std::size_t>(seriesNumber - 1)] : 0;
@@ -171,7 +207,7 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
 
     addSeries(dataset, series.id, series.year, pithOffset, series.marker == 999 ? 100 : 1000, series.units);
     if (splined) millimetres.push_back(series.values);
-    noteMissingRings(series.units, seriesNumber, series.year, reading.notes);
+    noteMissingRings(series, seriesNumber, reading.notes);
     total += series.count;
   }
   if (file.readFailed()) {
@@ -179,7 +215,7 @@ void loadDataset(TextLines& file, const std::vector<int>& pithOffsets, AnalysisV
                              std::to_string(file.lineNumber() + 1) + ").",
                      " Program Terminating..."}};
   }
-  if (dataset.seriesCount == 0 && !reading.notes.headerLines.empty()) noSeries(path, reading.notes);
+  if (dataset.seriesCount == 0) noSeries(path, reading.notes, file.lineNumber());
   dataset.notes = std::move(reading.notes);
 
   // The trends keep every missing ring missing, so the depths are the same

@@ -30,10 +30,11 @@ struct SeriesSpliner {
 // sample depths by year and by cambial age. `pithOffsets` gives the offset of
 // each series position (missing positions: 0). Then datastats.
 //
-// The capacities (22000 series, 2100 values per series, 4620000 values in all)
-// and the age range 1..2100 end the run as a dimension violation, and so does
-// a file whose lines after the title start no series. `spliner` is used for
-// variable 2 only.
+// The capacities (22000 series, kMaxYears values per series, 4620000 values
+// in all) and the age range 1..kMaxYears end the run as a dimension
+// violation. A file from which no series loads (empty, a title and comments,
+// lines that start no series, series without their end marker) ends it with
+// a message naming the file and why. `spliner` is used for variable 2 only.
 void loadDataset(const std::string& path, const std::vector<int>& pithOffsets, AnalysisVariable variable,
                  const SeriesSpliner* spliner, RingWidthDataset& dataset);
 // The same from a ring-width file already open for reading (at its start).

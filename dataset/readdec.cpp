@@ -1,6 +1,7 @@
 #include "dataset/readdec.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -24,10 +25,86 @@ std::string columns(std::size_t first, std::size_t width) {
   return "columns " + std::to_string(first) + "-" + std::to_string(first + width - 1);
 }
 
-// Empty, or blanks only.
+// Empty, or blanks only (a field).
 bool isBlankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
+// Empty, or blanks and tabs only (a line).
+bool isEmptyLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 bool isComment(std::string_view line) { return !line.empty() && line[0] == '#'; }
+
+bool isEndMarker(int value) { return value == 999 || value == -9999; }
+
+// One value field: an integer, NaN (a missing ring, as some programs write
+// it), or blank.
+struct ValueField {
+  int value = 0;
+  bool nan = false;
+  bool blank = false;
+
+  bool marker() const { return !nan && !blank && isEndMarker(value); }
+  // What may follow the end marker `marker` on its line without being a
+  // value: a blank field, NaN, a negative filler, the same marker again.
+  bool pads(int marker) const { return blank || nan || value == marker || (value < 0 && value != -9999); }
+};
+
+// NaN, in any case, with blanks around it.
+bool isNan(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const std::string_view word = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  return word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n';
+}
+
+// A field of at most 6 columns holding a whole number right-justified, as
+// nearly every field of a file does: blanks, a sign, digits to its end.
+// False for anything else (readIntField then reads it as it reads any field).
+bool readRightJustified(std::string_view text, int& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p == end) return false;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (p == end) return false;
+  int magnitude = 0;
+  for (; p != end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + static_cast<int>(digit);
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A value field of at most 6 columns into `out`; false when it is none.
+// Read as readIntField reads an integer field (blanks ignored anywhere, one
+// sign before the digits), in one pass, since every value of a file passes
+// here; six columns hold no number an int cannot.
+bool readValueField(std::string_view text, ValueField& out) {
+  text = text.substr(0, kFieldWidth);
+  if (readRightJustified(text, out.value)) {
+    out.nan = out.blank = false;
+    return true;
+  }
+  bool negative = false, sign = false, digit = false;
+  int magnitude = 0;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      magnitude = magnitude * 10 + (c - '0');
+    } else if ((c == '+' || c == '-') && !sign && !digit) {
+      sign = true;
+      negative = c == '-';
+    } else {
+      out = ValueField{.nan = true};
+      return isNan(text);
+    }
+  }
+  out = ValueField{.value = negative ? -magnitude : magnitude, .blank = !sign && !digit};
+  return true;
+}
 
 // The remainder of year / 10 taken in 0..9 (floor division), so that the
 // decade of a year BC runs from a multiple of ten upwards as well: -138 lies
@@ -37,53 +114,59 @@ int yearInDecade(long long year) { return static_cast<int>(((year % 10) + 10) % 
 // The values that the first line of a series starting in `year` has room for.
 int roomInDecade(long long year) { return kFieldsPerLine - yearInDecade(year); }
 
-// The byte of column 13, where the values begin: byte 12 unless a UTF-8
-// letter stands in the first 12 columns.
-std::size_t valuesColumn(std::string_view line) {
-  if (line.size() >= kFirstValueColumn - 1) {
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < kFirstValueColumn - 1; ++i) any |= static_cast<unsigned char>(line[i]);
-    if (any < 0x80) return kFirstValueColumn - 1;
-  }
-  return byteOfColumn(line, kFirstValueColumn);
-}
-
 // Field f (0-based) of the value columns, which start at column 13.
 std::string_view valueField(std::string_view fields, int f) {
   const std::size_t first = static_cast<std::size_t>(f) * kFieldWidth;
   return first < fields.size() ? fields.substr(first, kFieldWidth) : std::string_view();
 }
 
+// The first `count` columns of `text` as an id, blank-padded: byte for byte
+// when they are ASCII (every line but a few).
+std::string idColumns(std::string_view text, std::size_t count, bool ascii) {
+  if (!ascii) return padColumns(text, count);
+  std::string id(text.substr(0, count));
+  id.resize(count, ' ');
+  return id;
+}
+
 // The year in columns 9-12, or in columns 8-12 when column 8 holds the minus
 // sign of a year from -1000 down (then the id is columns 1-7); nullopt when
 // there is no year there (a blank or unreadable field).
 std::optional<LineStart> readLineStart(std::string_view line) {
-  const std::size_t column8 = byteOfColumn(line, 8);
-  const std::size_t column9 = byteOfColumn(line, 9);
-  const std::size_t column13 = byteOfColumn(line, kFirstValueColumn);
+  // Every line is asked for its id and year, so the columns of a line whose
+  // first 12 bytes are ASCII are counted without decoding it.
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < kFirstValueColumn - 1 && i < line.size(); ++i) any |= static_cast<unsigned char>(line[i]);
+  const bool ascii = any < 0x80;
+  const std::size_t column8 = ascii ? std::min<std::size_t>(7, line.size()) : byteOfColumn(line, 8);
+  const std::size_t column9 = ascii ? std::min<std::size_t>(8, line.size()) : byteOfColumn(line, 9);
+  const std::size_t column13 =
+      ascii ? std::min(kFirstValueColumn - 1, line.size()) : byteOfColumn(line, kFirstValueColumn);
   const std::string_view yearField = line.substr(column9, column13 - column9);
   LineStart start;
   start.valuesAt = column13;
   const bool fourDigits = yearField.size() == 4 && yearField[0] >= '1' && yearField[0] <= '9' &&
                           std::all_of(yearField.begin(), yearField.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (column8 < line.size() && line[column8] == '-' && column9 == column8 + 1 && fourDigits) {
-    start.id = padColumns(line.substr(0, column8), 8);
+    start.id = idColumns(line.substr(0, column8), 8, ascii);
     start.year = -std::stoi(std::string(yearField));
     start.fiveColumnYear = true;
     return start;
   }
   if (isBlankLine(yearField)) return std::nullopt;
-  const std::optional<int> year = readIntField(yearField, 1, yearField.size());
+  int digits = 0;  // four columns: no more than four digits
+  const std::optional<int> year =
+      readRightJustified(yearField, digits) ? std::optional<int>(digits) : readIntField(yearField, 1, yearField.size());
   if (!year) return std::nullopt;
-  start.id = padColumns(line.substr(0, column9), 8);
+  start.id = idColumns(line.substr(0, column9), 8, ascii);
   start.year = *year;
   return start;
 }
 
 // What the value fields of a series' first line hold.
 struct FirstLineFields {
-  bool readable = false;    // every field of its decade is blank or an integer
-  bool firstValue = false;  // the first field is an integer, not blank
+  bool readable = false;    // every field of its decade is blank, an integer or NaN
+  bool firstValue = false;  // the first field is not blank
   bool anyValue = false;    // at least one of them is not blank
   bool marker = false;      // one of them is an end marker
 };
@@ -93,12 +176,11 @@ FirstLineFields firstLineFields(std::string_view line, const LineStart& start) {
   FirstLineFields out;
   const int room = roomInDecade(start.year);
   for (int f = 0; f < room; ++f) {
-    const std::string_view text = valueField(fields, f);
-    const std::optional<int> value = readIntField(text, 1, kFieldWidth);
-    if (!value) return out;
-    if (f == 0 && !isBlankLine(text)) out.firstValue = true;
-    if (!isBlankLine(text)) out.anyValue = true;
-    if (*value == 999 || *value == -9999) {
+    ValueField value;
+    if (!readValueField(valueField(fields, f), value)) return out;
+    if (f == 0 && !value.blank) out.firstValue = true;
+    if (!value.blank) out.anyValue = true;
+    if (value.marker()) {
       out.marker = true;
       break;
     }
@@ -117,6 +199,27 @@ LineStart readingAD(const LineStart& start, std::string_view line) {
   return ad;
 }
 
+// True when two lines carry the id of one series. A line with a year from
+// -1000 down holds only 7 columns of the id (the data bank's form), so
+// beside such a line the first 7 columns of the ids decide.
+bool sameId(const LineStart& a, const LineStart& b) {
+  if (a.id == b.id) return true;
+  return (a.fiveColumnYear || b.fiveColumnYear) && padColumns(a.id, 7) == padColumns(b.id, 7);
+}
+
+// The id and year of `line` as a line of the series that starts as
+// `series`: of the two readings of a minus sign in column 8, the year AD
+// when the series' id is the 8 columns ending in that sign. nullopt without
+// a year.
+std::optional<LineStart> lineStartIn(const LineStart& series, std::string_view line) {
+  const std::optional<LineStart> start = readLineStart(line);
+  if (start && start->fiveColumnYear) {
+    const LineStart ad = readingAD(*start, line);
+    if (ad.id == series.id) return ad;
+  }
+  return start;
+}
+
 // True when `next` continues the series whose first line starts as `start`:
 // the same id and the year of the next decade (in either reading of a minus
 // sign in column 8).
@@ -124,18 +227,90 @@ bool continues(const LineStart& start, std::string_view next) {
   const std::optional<LineStart> nextStart = readLineStart(next);
   if (!nextStart) return false;
   const int nextDecade = start.year + roomInDecade(start.year);
-  const auto matches = [&](const LineStart& s) { return s.id == start.id && s.year == nextDecade; };
+  const auto matches = [&](const LineStart& s) { return sameId(s, start) && s.year == nextDecade; };
   return matches(*nextStart) || (nextStart->fiveColumnYear && matches(readingAD(*nextStart, next)));
+}
+
+// One line of a series: its id and year, and its value fields.
+struct SeriesLine {
+  long number = 0;
+  LineStart start;
+  int room = 0;  // the fields of its decade: 10 - (year mod 10)
+  // Fields 0..count-1: up to the last one that is not blank; past its decade
+  // only while the fields are numbers, and without the negative fillers that
+  // end it there.
+  std::array<ValueField, kFieldsPerLine> fields;
+  int count = 0;
+  int unreadable = -1;          // the first field of its decade that is no number (the fields end before
+  std::string unreadableText;   // it); -1 when there is none
+  int fillers = 0;              // negative fields past its decade after its last value, dropped
+
+  int size() const { return count; }
+  // The fields read: up to the unreadable one, if any.
+  int readable() const { return unreadable >= 0 ? std::min(size(), unreadable) : size(); }
+  // Holding values past the end of its decade.
+  bool runsPastDecade() const { return size() > room; }
+  // The line ends its series whatever the next line holds: it holds an
+  // unreadable field (after its end marker), or its last field is an end
+  // marker short of the end of its decade. (A series that ends there and
+  // another of the same id that starts in the next year, as the decadal files
+  // written by Tamber lay them out, stay two series.)
+  bool endsItsSeries() const {
+    const int n = readable();
+    return unreadable >= 0 || (n > 0 && fields[static_cast<std::size_t>(n - 1)].marker() && n != room);
+  }
+};
+
+// Reads `text` into `line` (whose storage is kept from line to line).
+void readSeriesLine(std::string_view text, long number, const LineStart& start, SeriesLine& line) {
+  line.number = number;
+  line.start = start;
+  line.room = roomInDecade(start.year);
+  line.count = 0;
+  line.unreadable = -1;
+  line.unreadableText.clear();
+  line.fillers = 0;
+  const std::string_view fields = start.valuesAt < text.size() ? text.substr(start.valuesAt) : std::string_view();
+  int last = 0;  // the fields up to the last one that is not blank
+  for (int f = 0; f < kFieldsPerLine; ++f) {
+    const std::string_view field = valueField(fields, f);
+    if (field.empty()) break;  // the line ends
+    ValueField& value = line.fields[static_cast<std::size_t>(f)];
+    if (!readValueField(field, value)) {
+      // Past the decade, what follows a short line (tabs, say, or a note)
+      // is not taken for values, as it never was; inside it, the field may
+      // follow the end marker, or else it ends the run.
+      if (f < line.room) {
+        line.unreadable = f;
+        line.unreadableText = std::string(field);
+      }
+      break;
+    }
+    if (!value.blank) last = f + 1;
+  }
+  line.count = last;
+  while (line.runsPastDecade()) {
+    const ValueField& end = line.fields[static_cast<std::size_t>(line.count) - 1];
+    if (end.nan || end.value >= 0 || end.marker()) break;
+    --line.count;
+    ++line.fillers;
+  }
 }
 
 // A first line read with a year from -1000 down in columns 8-12 is read
 // instead as an 8-column id ending in a minus sign and a year AD when only
 // that reading is continued by the next line (the years of the next decade
-// tell them apart: -1850 is followed by -1840, 1850 by 1860).
+// tell them apart: -1850 is followed by -1840, 1850 by 1860). A reading in
+// which the line ends its series is continued by no line.
 LineStart resolveFiveColumnYear(const LineStart& start, std::string_view line, std::string_view next) {
   if (!start.fiveColumnYear) return start;
   const LineStart ad = readingAD(start, line);
-  return continues(ad, next) && !continues(start, next) ? ad : start;
+  const auto continuedAs = [&](const LineStart& reading) {
+    SeriesLine fields;
+    readSeriesLine(line, 0, reading, fields);
+    return !fields.endsItsSeries() && continues(reading, next);
+  };
+  return continuedAs(ad) && !continuedAs(start) ? ad : start;
 }
 
 // True when `line` can be the first line of a series.
@@ -144,14 +319,23 @@ bool canStartSeries(std::string_view line) {
   return start && firstLineFields(line, *start).readable;
 }
 
-// The next line that is not a comment; comments are counted. False at the
-// end of the file.
-bool nextContentLine(TextLines& file, std::string& line, ReadNotes& notes) {
+// The next line that is neither empty nor a comment; both are counted.
+// Once the series have begun, a line holding # that cannot be a series' line
+// is a comment too (before, it is a header line). False at the end of the
+// file.
+bool nextContentLine(TextLines& file, std::string& line, ReadNotes& notes, bool seriesBegun) {
   for (;;) {
     if (!file.next(line)) return false;
-    if (!isComment(line)) return true;
+    if (isEmptyLine(line)) {
+      notes.blankLines.add(file.lineNumber());
+      continue;
+    }
+    const bool hashInside = !isComment(line) && seriesBegun && line.find('#') != std::string::npos &&
+                            !canStartSeries(line);
+    if (!isComment(line) && !hashInside) return true;
     if (notes.commentCount == 0) notes.firstCommentLine = file.lineNumber();
     ++notes.commentCount;
+    if (hashInside) ++notes.commentsNotStartingWithHash;
   }
 }
 
@@ -178,36 +362,6 @@ bool nextContentLine(TextLines& file, std::string& line, ReadNotes& notes) {
   throw stop;
 }
 
-// A first line that runs past its decade, where the next line's year does not
-// follow its values: which years its values belong to cannot be told.
-[[noreturn]] void unconfirmedLongLine(const TextLines& file, const LongFirstLine& longLine, int firstYear,
-                                      long nextLine, std::optional<int> nextYear) {
-  const std::string path(trimRight(file.path()));
-  const int follows = firstYear + longLine.values;
-  const std::string found = nextYear ? "the year " + std::to_string(*nextYear) : "no year";
-  throw FatalStop{{"", " Line " + std::to_string(longLine.line) + " of the ring-width file " + path + " holds " +
-                           std::to_string(longLine.values) + " values from " + std::to_string(firstYear) +
-                           ", past the end of its decade (room for " + std::to_string(longLine.room) + "),",
-                   " and line " + std::to_string(nextLine) + " gives " + found + " where " + std::to_string(follows) +
-                       " would follow them: the years of the values cannot be told.",
-                   " Correct the file. Program Terminating..."}};
-}
-
-// How far a series' first line runs past its decade: the fields after the
-// first `room` that hold numbers, up to the last of them, as a count of
-// fields from the first (0 when none do). The fields past the decade are
-// read only while they are blank or numbers: what follows a short line
-// (tabs, say, or a note) is not taken for values, as it never was.
-int fieldsPastDecade(std::string_view fields, int room) {
-  int last = 0;
-  for (int f = room; f < kFieldsPerLine; ++f) {
-    const std::string_view text = valueField(fields, f);
-    if (!readIntField(text, 1, kFieldWidth)) break;
-    if (!isBlankLine(text)) last = f + 1;
-  }
-  return last;
-}
-
 // Line 1, the title (80 characters), unless it is already the first line of
 // a series: it reads as one and the next line continues it, or it holds a
 // whole series and the next line can start another. Then the title is
@@ -224,7 +378,7 @@ bool readTitle(TextLines& file, DecadalReading& reading, std::string& title) {
   const FirstLineFields fields = firstLineFields(line, *start);
   if (!fields.readable || !fields.anyValue) return true;
   std::string next;
-  if (!nextContentLine(file, next, reading.notes)) return true;
+  if (!nextContentLine(file, next, reading.notes, false)) return true;
   file.stepBack();
   start = resolveFiveColumnYear(*start, line, next);
   if (continues(*start, next) || (fields.marker && canStartSeries(next))) {
@@ -291,13 +445,12 @@ bool readFirstLine(TextLines& file, DecadalReading& reading, bool firstSeries, s
   }
   ReadNotes& notes = reading.notes;
   for (;;) {
-    if (!nextContentLine(file, line, notes)) return false;
-    if (isBlankLine(line)) continue;
+    if (!nextContentLine(file, line, notes, !firstSeries)) return false;
     number = file.lineNumber();
     std::optional<LineStart> lineStart = readLineStart(line);
     if (lineStart && lineStart->fiveColumnYear) {
       std::string next;
-      if (nextContentLine(file, next, notes)) {
+      if (nextContentLine(file, next, notes, !firstSeries)) {
         file.stepBack();
         lineStart = resolveFiveColumnYear(*lineStart, line, next);
       }
@@ -317,7 +470,7 @@ bool readFirstLine(TextLines& file, DecadalReading& reading, bool firstSeries, s
     }
     if (lineStart && !isFirstLine) {
       std::string next;
-      if (nextContentLine(file, next, notes)) {
+      if (nextContentLine(file, next, notes, false)) {
         file.stepBack();
         isFirstLine = continues(*lineStart, next);
       }
@@ -332,89 +485,204 @@ bool readFirstLine(TextLines& file, DecadalReading& reading, bool firstSeries, s
   }
 }
 
-// The values of the series up to its end marker, from its first line on: the
-// integers as read (at most mx kept, all counted; kMissingRing for a negative
-// value) and, once the marker has given the units, the same in millimetres.
-// False when the file ends first.
-bool readValues(TextLines& file, DecadalSeries& series, int mx, std::string line, long number,
-                const LineStart& start, DecadalReading& reading) {
+// The run ends when a line where a series goes on has no year in columns
+// 9-12: where its values belong cannot be told.
+[[noreturn]] void unreadableLineYear(const TextLines& file, long lineNumber, std::string_view line,
+                                     const DecadalSeries& series) {
+  const std::size_t column9 = byteOfColumn(line, 9);
+  const std::string_view field = line.substr(column9, byteOfColumn(line, kFirstValueColumn) - column9);
+  throw InputConversionError{"cannot read the year of line " + std::to_string(lineNumber) +
+                             " of the ring-width file " + std::string(trimRight(file.path())) + " (the series " +
+                             visibleBytes(trimRight(series.id)) + " of line " + std::to_string(series.firstLine) +
+                             " has no end marker before it), " + columns(9, 4) + ": found " + quotedText(field) +
+                             " where a year belongs (id in columns 1-8, year in 9-12)"};
+}
+
+// A line whose year goes back over years its series has already given, or
+// repeats them: which values belong to those years cannot be told.
+[[noreturn]] void yearGoesBack(const TextLines& file, long lineNumber, int year, const DecadalSeries& series,
+                               long long expected) {
+  const std::string path(trimRight(file.path()));
+  const std::string id = visibleBytes(trimRight(series.id));
+  FatalStop stop{{"", " Line " + std::to_string(lineNumber) + " of the ring-width file " + path + " gives the year " +
+                          std::to_string(year) + " where the series " + id + " of line " +
+                          std::to_string(series.firstLine) + " goes on in " + std::to_string(expected) + ":",
+                  " it goes back over years already read. Correct the file. Program Terminating..."}};
+  stop.diagnostic = "line " + std::to_string(lineNumber) + " of the ring-width file " + path + " gives the year " +
+                    std::to_string(year) + " where the series " + id + " goes on in " + std::to_string(expected);
+  throw stop;
+}
+
+// A line that runs past its decade, where the next line's year does not
+// follow its values: which years its values belong to cannot be told.
+[[noreturn]] void unconfirmedLongLine(const TextLines& file, const SeriesLine& line, long nextLine,
+                                      std::optional<int> nextYear) {
+  const std::string path(trimRight(file.path()));
+  const long long follows = static_cast<long long>(line.start.year) + line.size();
+  const std::string found = nextYear ? "the year " + std::to_string(*nextYear) : "no year";
+  throw FatalStop{{"", " Line " + std::to_string(line.number) + " of the ring-width file " + path + " holds " +
+                           std::to_string(line.size()) + " values from " + std::to_string(line.start.year) +
+                           ", past the end of its decade (room for " + std::to_string(line.room) + "),",
+                   " and line " + std::to_string(nextLine) + " gives " + found + " where " + std::to_string(follows) +
+                       " would follow them: the years of the values cannot be told.",
+                   " Correct the file. Program Terminating..."}};
+}
+
+// Appends the fields first..last-1 of `line` to the series, value after
+// value: the integers as read (NaN and negative values as kMissingRing; end
+// markers as read, settled by the series' units at its end), all counted, at
+// most mx kept.
+void appendFields(DecadalSeries& series, const SeriesLine& line, int first, int last, int mx) {
+  for (int f = first; f < last; ++f) {
+    const ValueField& field = line.fields[static_cast<std::size_t>(f)];
+    // Counted for the length message, kept only up to mx. (The years of a
+    // series go forward within the years a file can write, so the count
+    // stays far below the largest int; it would stop there all the same.)
+    if (series.count < std::numeric_limits<int>::max()) ++series.count;
+    const int k = static_cast<int>(series.units.size());
+    if (k >= mx) continue;
+    if (field.marker()) {
+      series.innerMarkers.push_back({k, field.value, line.number});
+      series.units.push_back(field.value);
+      continue;
+    }
+    const bool missing = field.nan || field.value < 0;
+    if (missing) {
+      ++(field.nan ? series.nanMarks : series.negativeMarks);
+      if (series.firstMark < 0) series.firstMark = k;
+    }
+    series.units.push_back(missing ? kMissingRing : field.value);
+  }
+}
+
+// The `years` years from `first` on, for which the file gives no value, as
+// missing rings.
+void appendGap(DecadalSeries& series, const SeriesLine& before, long lineAfter, long long first, long long years,
+               int mx) {
+  series.gaps.push_back({series.id, series.firstLine, before.number, lineAfter, static_cast<int>(first),
+                         static_cast<int>(years)});
+  series.count = static_cast<int>(std::min<long long>(series.count + years, std::numeric_limits<int>::max()));
+  const long long keep = std::clamp<long long>(mx - static_cast<long long>(series.units.size()), 0, years);
+  series.units.insert(series.units.end(), static_cast<std::size_t>(keep), kMissingRing);
+}
+
+void noteInner(InnerMarkers& note, const DecadalSeries& series, const InnerMarker& inner) {
+  if (note.count == 0) note = {0, series.id, inner.line, series.year + inner.k};
+  ++note.count;
+}
+
+// The series is complete, ended by `marker` on line `endLine`: the end
+// markers inside it become what its units make them (999 a ring of 0.999 mm
+// in thousandths, a missing ring in hundredths; -9999 a missing ring), its
+// values are converted to millimetres, and what was read is noted.
+void finishSeries(DecadalSeries& series, int marker, long endLine, DecadalReading& reading) {
+  ReadNotes& notes = reading.notes;
+  series.marker = marker;
+  for (const InnerMarker& inner : series.innerMarkers) {
+    if (inner.marker == 999 && marker == -9999) {
+      noteInner(notes.ringsOf999, series, inner);  // 0.999 mm: the integer as read
+      continue;
+    }
+    noteInner(inner.marker == 999 ? notes.gapsOf999 : notes.stopsInside, series, inner);
+    series.units[static_cast<std::size_t>(inner.k)] = kMissingRing;
+  }
+  notes.yearGaps.insert(notes.yearGaps.end(), series.gaps.begin(), series.gaps.end());
+  const float divisor = marker == 999 ? 100.0f : 1000.0f;
+  series.values.resize(series.units.size());
+  for (std::size_t k = 0; k < series.units.size(); ++k) {
+    series.values[k] = isMissingRing(series.units[k]) ? std::numeric_limits<float>::quiet_NaN()
+                                                      : static_cast<float>(series.units[k]) / divisor;
+  }
+  reading.endLines[series.id] = endLine;
+}
+
+// The field of the end marker on a series' last line, among its first
+// `count` fields: the first end marker after which the line holds nothing but
+// padding (negative fillers, NaN, the same marker again); when none is
+// followed so, the last end marker (the values after it are not read). -1
+// when the line holds no end marker.
+int endMarkerField(const SeriesLine& line, int count) {
+  const auto field = [&](int f) -> const ValueField& { return line.fields[static_cast<std::size_t>(f)]; };
+  int last = -1;
+  for (int f = 0; f < count; ++f) {
+    if (!field(f).marker()) continue;
+    last = f;
+    bool padded = true;
+    for (int g = f + 1; g < count && padded; ++g) padded = field(g).pads(field(f).value);
+    if (padded) return f;
+  }
+  return last;
+}
+
+// How the reading of a series' values ended.
+enum class SeriesEnd { Marker, EndOfFile, NoMarker };
+
+// The values of the series from its first line on, line after line, each
+// line's values placed by its year: the integers as read (at most mx kept,
+// all counted; kMissingRing for a missing ring) and, once the end marker has
+// given the units, the same in millimetres.
+SeriesEnd readValues(TextLines& file, DecadalSeries& series, int mx, const std::string& firstText, long number,
+                     const LineStart& start, DecadalReading& reading) {
   series.count = 0;
   series.units.clear();
   series.values.clear();
-  int expected = roomInDecade(series.year);
-  bool firstLine = true;
-  bool anyMissing = false;
-  bool confirm = false;  // after a long first line: the next line's year must be confirmYear
-  int confirmYear = 0;
-  LongFirstLine longLine;
+  series.innerMarkers.clear();
+  series.gaps.clear();
+  series.negativeMarks = series.nanMarks = 0;
+  series.firstMark = -1;
+  ReadNotes& notes = reading.notes;
+  SeriesLine line;
+  readSeriesLine(firstText, number, start, line);
+  std::string text;
   for (;;) {
-    if (!firstLine) {
-      if (!nextContentLine(file, line, reading.notes)) return false;
-      number = file.lineNumber();
-      if (confirm) {
-        const std::optional<LineStart> next = readLineStart(line);
-        if (!next || next->year != confirmYear) {
-          unconfirmedLongLine(file, longLine, series.year, number,
-                              next ? std::optional<int>(next->year) : std::nullopt);
-        }
-        confirm = false;
+    notes.padding.add(line.number, line.fillers);
+    const int n = line.readable();
+    const long long after = static_cast<long long>(line.start.year) + n;  // the year after the line's last field
+    const bool haveNext = nextContentLine(file, text, notes, true);
+    const std::optional<LineStart> next = haveNext ? lineStartIn(start, text) : std::nullopt;
+    const bool sameSeries = next && sameId(start, *next);
+    // The next line continues the series: the end markers of this line are
+    // no end.
+    const bool continued = sameSeries && next->year == after && !line.endsItsSeries();
+
+    if (const int m = continued ? -1 : endMarkerField(line, n); m >= 0) {
+      if (haveNext) file.stepBack();
+      appendFields(series, line, 0, m, mx);
+      const int marker = line.fields[static_cast<std::size_t>(m)].value;
+      long padding = 0, ignored = 0;
+      for (int f = m + 1; f < n; ++f) {
+        const ValueField& field = line.fields[static_cast<std::size_t>(f)];
+        if (!field.blank) ++(field.pads(marker) ? padding : ignored);
       }
+      notes.padding.add(line.number, padding);
+      notes.afterEndMarker.add(line.number, ignored);
+      if (m >= line.room) notes.longFirstLines.push_back({line.number, m, line.room});
+      finishSeries(series, marker, line.number, reading);
+      return SeriesEnd::Marker;
     }
-    const std::size_t at = firstLine ? start.valuesAt : valuesColumn(line);
-    const std::string_view fields = at < line.size() ? std::string_view(line).substr(at) : std::string_view();
-    int onLine = expected;
-    if (firstLine) {
-      // A first line running past its decade is read as far as it goes.
-      onLine = std::max(expected, fieldsPastDecade(fields, expected));
+    if (line.unreadable >= 0) unreadableValue(file, line.number, line.unreadableText, line.unreadable);
+    appendFields(series, line, 0, n, mx);
+    if (!haveNext) return SeriesEnd::EndOfFile;
+    const long nextNumber = file.lineNumber();
+    if (!next) {
+      if (line.runsPastDecade()) unconfirmedLongLine(file, line, nextNumber, std::nullopt);
+      unreadableLineYear(file, nextNumber, text, series);
     }
-    // The fields that begin beyond the end of a short line all read as 0,
-    // and 0 is no end marker: they are taken together after the others.
-    const int present =
-        static_cast<int>(std::min<std::size_t>((fields.size() + kFieldWidth - 1) / kFieldWidth, onLine));
-    for (int f = 0; f < present; ++f) {
-      const std::optional<int> field = readIntField(fields, 1 + static_cast<std::size_t>(f) * kFieldWidth, kFieldWidth);
-      if (!field) unreadableValue(file, number, valueField(fields, f), f);
-      if (*field == 999 || *field == -9999) {
-        if (firstLine && f >= expected) {
-          reading.notes.longFirstLines.push_back({number, series.count, expected});
-        }
-        series.marker = *field;
-        const float divisor = *field == 999 ? 100.0f : 1000.0f;
-        series.values.resize(series.units.size());
-        for (std::size_t k = 0; k < series.units.size(); ++k) {
-          series.values[k] = static_cast<float>(series.units[k]) / divisor;
-        }
-        if (anyMissing) {
-          for (std::size_t k = 0; k < series.units.size(); ++k) {
-            if (isMissingRing(series.units[k])) series.values[k] = std::numeric_limits<float>::quiet_NaN();
-          }
-        }
-        reading.endLines[series.id] = number;
-        return true;
-      }
-      // Counted for the length message, kept only up to mx. A file of some
-      // 215 million lines holds more values than an int counts: the count
-      // stops at the largest int (shown as asterisks in its 7 columns anyway)
-      // instead of turning negative and passing the length check.
-      if (series.count < std::numeric_limits<int>::max()) ++series.count;
-      if (static_cast<int>(series.units.size()) < mx) {
-        if (*field < 0) anyMissing = true;
-        series.units.push_back(*field < 0 ? kMissingRing : *field);
-      }
+    if (!sameSeries) {
+      // Another series begins: this one has no end marker.
+      file.stepBack();
+      notes.unfinished.push_back({series.id, series.firstLine, nextNumber, next->id});
+      return SeriesEnd::NoMarker;
     }
-    const int zeros = onLine - present;
-    series.count = static_cast<int>(
-        std::min<long long>(static_cast<long long>(series.count) + zeros, std::numeric_limits<int>::max()));
-    const int keep = std::clamp(mx - static_cast<int>(series.units.size()), 0, zeros);
-    series.units.insert(series.units.end(), static_cast<std::size_t>(keep), 0);
-    if (firstLine && onLine > expected) {
-      longLine = {number, onLine, expected};
-      reading.notes.longFirstLines.push_back(longLine);
-      confirm = true;
-      confirmYear = series.year + onLine;
+    if (line.runsPastDecade()) {
+      if (next->year != after) unconfirmedLongLine(file, line, nextNumber, next->year);
+      notes.longFirstLines.push_back({line.number, n, line.room});
+    } else if (next->year < after) {
+      yearGoesBack(file, nextNumber, next->year, series, after);
+    } else if (next->year > after) {
+      appendGap(series, line, nextNumber, after, next->year - after, mx);
     }
-    expected = kFieldsPerLine;
-    firstLine = false;
+    readSeriesLine(text, nextNumber, *next, line);
   }
 }
 
@@ -430,6 +698,7 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
                     std::string(kMenuIndent) + "Hit RETURN to Terminate program : "};
   }
   series.delivered = false;
+  series.unfinished = false;
   // atEnd is set where the file ends before a complete series, and left alone
   // otherwise.
   if (seriesNumber == 1 && !readTitle(file, reading, title)) {
@@ -450,8 +719,16 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
   if (auto ended = reading.endLines.find(series.id); ended != reading.endLines.end()) {
     reading.notes.returningIds.push_back({series.id, ended->second, number});
   }
-  if (!readValues(file, series, mx, std::move(line), number, start, reading)) {
-    series.atEnd = true;  // incomplete series: not used
+  switch (readValues(file, series, mx, line, number, start, reading)) {
+    case SeriesEnd::Marker:
+      break;
+    case SeriesEnd::EndOfFile:  // incomplete series: not used
+      reading.notes.unfinished.push_back({series.id, series.firstLine, 0, {}});
+      series.atEnd = true;
+      break;
+    case SeriesEnd::NoMarker:  // not used; the next series follows
+      series.unfinished = true;
+      break;
   }
 }
 

@@ -4,23 +4,39 @@
 // Layout read: a title line; then per series a first line with the id in
 // columns 1-8, the year of the first value in columns 9-12 and the values of
 // the rest of that decade as 6-column integers from column 13; continuation
-// lines with ten values from column 13 (columns 1-12 are not read); the series
-// ends at the first value 999 (hundredths of a millimetre) or -9999
-// (thousandths). Blank fields, and fields beyond the end of a short line, are 0.
-// All-blank lines where a series' first line is expected (between series, or
-// after the last one) are skipped; inside a series they are value lines.
+// lines with the same id, the year of their first value and the values of
+// its decade. Every line's year places its values: a continuation line must
+// carry the year that follows the series' last value. The series ends with
+// 999 (hundredths of a millimetre) or -9999 (thousandths) as its last value.
+// Blank fields between values are 0.
 //
 // Beyond that layout, the reader takes real files as the data bank and other
 // archives give them (notes for the user collect in DecadalReading::notes):
 //  - Years are astronomical (0 is 1 BC, years BC negative): -999..9999 in
 //    columns 9-12, and from -1000 down in columns 8-12, the id then being
 //    columns 1-7 (the data bank's form).
-//  - A negative value other than the end marker -9999 (-999 in most files)
+//  - A negative value other than an end marker (-999 in most files), and NaN,
 //    is a missing ring: kMissingRing in `units`, NaN in `values`.
+//  - Empty and blank lines are skipped wherever they stand.
+//  - A line whose year lies beyond the year that follows the series' last
+//    value (a decade line left out, or a line shorter than its decade before
+//    it) leaves the years between as missing rings. A line whose year goes
+//    back or repeats years already read ends the run.
+//  - 999 and -9999 end a series only as its last value: at the end of its
+//    line (padding aside), when the next line does not continue the series
+//    (same id, the next year). Inside a series, 999 is a ring of 0.999 mm in
+//    a series measured in thousandths, and a missing ring in one measured in
+//    hundredths; -9999 is a missing ring. After the end marker, negative
+//    values and more end markers are padding; other values are not read.
+//  - Negative values past the end of a line's decade, after its last value,
+//    are padding, not rings.
+//  - A series that the next line does not continue and that has no end
+//    marker, or that the file ends in, is not loaded.
 //  - Columns are counted as a reader sees them: a UTF-8 letter in an id is
 //    one column.
 //  - A line starting with # is a comment wherever it stands (line 1 aside,
-//    which is the title).
+//    which is the title); once the series have begun, so is a line holding #
+//    that cannot be a line of a series.
 //  - Line 1 is data, not the title, when it reads as the first line of a
 //    series and the next line continues that series (same id, next decade),
 //    or when it holds a whole series and the next line starts another.
@@ -29,9 +45,8 @@
 //    bank among them). A line with an id and a year that the next line
 //    continues is a series' first line, and an unreadable value in it ends
 //    the run as anywhere else.
-//  - A first line that runs past the end of its decade is read as
-//    consecutive years when the next line's year follows them, and refused
-//    otherwise.
+//  - A line that runs past the end of its decade is read as consecutive
+//    years when the next line's year follows them, and refused otherwise.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,16 +57,32 @@
 
 namespace tamber {
 
+// An end marker met before the end of its series, at value k (0-based) of
+// the series: what it is depends on the series' units, known at its end.
+struct InnerMarker {
+  int k = 0;
+  int marker = 0;  // 999 or -9999
+  long line = 0;
+};
+
 struct DecadalSeries {
   SeriesId id;                     // columns 1-8 of the first line (1-7 before a five-column year), blank-padded
   int year = 0;                    // calendar year of the first value
-  int count = 0;                   // values read up to the marker (or the end of the file)
+  int count = 0;                   // values read up to the marker (or the end of the file), missing rings included
   std::vector<std::int32_t> units; // the integers as read (kMissingRing for a missing ring); at most mx kept
   std::vector<float> values;       // the same in millimetres, single precision (NaN for a missing ring)
   int marker = 0;                  // 999 or -9999
   bool atEnd = false;              // the file ended before a complete series
   bool delivered = false;          // a series' first line was read (complete or not)
+  bool unfinished = false;         // the series has no end marker (the next line starts another): not to be stored
   long firstLine = 0;              // the line number of its first line
+  // Missing rings the file marks (negative values, NaN), among the values kept.
+  int negativeMarks = 0;
+  int nanMarks = 0;
+  int firstMark = -1;              // value k (0-based) of the first; -1 when none
+  // Read so far, for the notes once the series is complete.
+  std::vector<InnerMarker> innerMarkers;
+  std::vector<YearGap> gaps;
 };
 
 // The id and year of a line read as the first line of a series, and where
@@ -75,15 +106,17 @@ struct DecadalReading {
   std::vector<std::string> headerText;          // the first two header lines, for the data-bank test
 };
 
-// Reads the next series. `mx` must be 2100 (the reader's capacity). For
+// Reads the next series. `mx` must be kMaxYears (the reader's capacity). For
 // seriesNumber 1 the title line is read first into `title` (80 characters;
 // blank when line 1 is data). Values beyond the first mx are counted but not
 // kept. atEnd is set when the file ends before a complete series, and left
-// alone otherwise.
+// alone otherwise; `unfinished` when the series ends without an end marker
+// before another series.
 //
-// An unreadable value field, and a first line running past its decade that
-// the next line does not confirm, are fatal stops ("error reading data"); an
-// unreadable year is an input-conversion error.
+// An unreadable value field is a fatal stop ("error reading data"); so are
+// a line whose year goes back over its series' years, and a line running
+// past its decade that the next line does not confirm. An unreadable year is
+// an input-conversion error.
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber,
              DecadalReading& reading);
 

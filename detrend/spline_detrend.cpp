@@ -16,6 +16,9 @@
 
 namespace tamber {
 
+// The series spline takes every series the dataset may hold.
+static_assert(kSeriesCapacity == kMaxYears);
+
 namespace {
 
 // The spline of a series with missing rings (NaN in `values`), fitted to its

@@ -4,7 +4,9 @@
 // Input: byte 0 chooses the path, byte 1 a pith offset for every series
 // (signed), byte 2 the spline parameter jdt (signed); the rest is the file.
 //   path 0: raw widths; the dataset is written back in the decadal layout
-//           (with a title line) and read again, and must come back unchanged.
+//           (with a title line) and read again, and must come back unchanged;
+//           then the crossdating check, its segment length from byte 2 (an
+//           even number of 10..200 years), with its lines and tables.
 // Every loaded dataset is checked against its invariants (records, value
 // ranges, sample depths, years and ages, no negative raw width).
 //   path 1: raw widths with pith offsets, then the regional curve (mean by
@@ -13,6 +15,8 @@
 // Fatal stops, the spline routines' refusals, input-conversion errors and
 // the end of the (empty) answer input are the program's own ways to refuse a
 // file; anything else that escapes, and every sanitizer report, is a finding.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include "detrend/spline_detrend.h"
 #include "discard_stream.h"
 #include "ground/console.h"
+#include "dataset/crossdating.h"
 #include "dataset/loader.h"
 #include "ground/program_exit.h"
 #include "memory_file.h"
@@ -41,8 +46,9 @@ using namespace tamber;
 
 // The dataset's own invariants: one record and id per series, value ranges
 // contiguous and in file order, every measured value (missing rings aside)
-// counted once in each sample depth, ages inside 1..2100, and the year depth
-// covering the years of the series.
+// counted once in each sample depth, lengths and ages inside 1..kMaxYears,
+// the year depth covering the years of the series, and the age depth as long
+// as the oldest series (not as the largest age a series may reach).
 void checkDataset(const RingWidthDataset& d, bool raw) {
   if (d.seriesCount != static_cast<int>(d.series.size()) || d.series.size() != d.ids.size()) {
     finding("series count, records and ids disagree", d.seriesCount);
@@ -52,8 +58,8 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
     if (s.firstValue != next || s.lastValue != s.firstValue + s.length - 1) finding("value range", i + 1);
-    if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..2100", i + 1);
-    if (s.length > 0 && (s.firstAge < 1 || s.lastAge > kMaxYears)) finding("ages outside 1..2100", i + 1);
+    if (s.length < 0 || s.length > kMaxYears) finding("length outside 0..kMaxYears", i + 1);
+    if (s.length > 0 && (s.firstAge < 1 || s.lastAge > kMaxYears)) finding("ages outside 1..kMaxYears", i + 1);
     if (s.length > 0 && (s.firstYear < d.yearDepth.firstYear ||
                          s.lastYear >= d.yearDepth.firstYear + static_cast<long long>(d.yearDepth.counts.size()))) {
       finding("years outside the year depth", i + 1);
@@ -69,15 +75,47 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
   }
   long long byYear = 0, byAge = 0;
   for (int depth : d.yearDepth.counts) byYear += depth;
-  for (int t = 1; t <= kMaxYears; ++t) byAge += d.ageDepth[static_cast<std::size_t>(t)];
+  for (int depth : d.ageDepth.counts) byAge += depth;
   if (byYear != measured || byAge != measured) finding("sample depths do not count every measured value once", 0);
+  const long long ages = d.seriesCount > 0 ? std::max(d.maxAge, 0) + 1LL : 1LL;
+  if (static_cast<long long>(d.ageDepth.counts.size()) > std::max(ages, 1LL)) finding("age depth beyond the oldest series", 0);
   // Raw widths are never negative: a negative value in the file is a missing ring.
   if (raw && d.measurementCount > 0 && d.yMin < 0.0f) finding("a negative raw width", 0);
 }
 
+// What the decadal layout cannot carry back: a series whose end marker is the
+// last field of its decade, followed by a series of the same id that starts
+// in the next year (a reader takes the second for the first going on, the
+// marker then standing inside a series, as it must for a series in
+// thousandths holding 0.999 mm there; the file written back holds no more to
+// tell it by), and a series whose last ring is in 9999 (its marker would
+// start a line in 10000, a year of five digits that columns 9-12 cannot
+// hold).
+bool notWrittenBackAlike(const RingWidthDataset& d) {
+  for (int i = 0; i < d.seriesCount; ++i) {
+    if (static_cast<long long>(d.series[static_cast<std::size_t>(i)].firstYear) +
+            d.series[static_cast<std::size_t>(i)].length > 9999) {
+      return true;
+    }
+  }
+  for (int i = 0; i + 1 < d.seriesCount; ++i) {
+    const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
+    const SeriesRecord& b = d.series[static_cast<std::size_t>(i) + 1];
+    const long long markerYear = static_cast<long long>(a.firstYear) + a.length;
+    if (d.ids[static_cast<std::size_t>(i)] == d.ids[static_cast<std::size_t>(i) + 1] && b.firstYear == markerYear + 1 &&
+        ((markerYear % 10) + 10) % 10 == 9) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Writing a loaded dataset in the decadal layout and reading it back gives
-// the same series: ids, first years, lengths, scales and stored integers.
+// the same series: ids, first years, lengths, scales and stored integers
+// (but 999, a ring of 0.999 mm in thousandths, which the file holds as 998
+// so that no reader takes it for an end marker).
 void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
+  if (notWrittenBackAlike(d)) return;
   std::ostringstream written;
   written << "written back\n";
   writeDecadeFile(d, SeriesAlignment::CalendarYear, written);
@@ -97,9 +135,46 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
     if (d.ids[static_cast<std::size_t>(i)] != back.ids[static_cast<std::size_t>(i)]) finding("id changed", i + 1);
     if (a.firstYear != b.firstYear || a.length != b.length || a.scale != b.scale) finding("record changed", i + 1);
     for (int k = 1; k <= a.length; ++k) {
-      if (d.value(i, k) != back.value(i, k)) finding("value changed", i + 1);
+      const std::int32_t written = d.value(i, k) == 999 ? 998 : d.value(i, k);
+      if (written != back.value(i, k)) finding("value changed", i + 1);
     }
   }
+}
+
+// The crossdating check of a loaded dataset: every number in its range
+// (rho in [-1, 1], p in [0, 1], or none), every segment on the grid and
+// inside its series, every flagged one with a shift of -10..10 and its rho;
+// then its lines and tables.
+void crossdating(const RingWidthDataset& d, int lengthByte) {
+  const int steps = (kMaxSegmentLength - kMinSegmentLength) / 2 + 1;
+  const int length = kMinSegmentLength + 2 * (((lengthByte % steps) + steps) % steps);
+  const CrossdatingCheck c = checkCrossdating(d, length);
+  auto inRange = [](double v, double low) { return std::isnan(v) || (v >= low && v <= 1.0); };
+  if (static_cast<int>(c.series.size()) != d.seriesCount) finding("a series without its row", 0);
+  for (const CrossdatingSeries& s : c.series) {
+    if (!inRange(s.rho, -1.0) || !inRange(s.p, 0.0)) finding("overall rho or p out of range", 0);
+  }
+  int flagged = 0;
+  for (const CrossdatingSegment& seg : c.segments) {
+    const SeriesRecord& r = d.series.at(static_cast<std::size_t>(seg.series));
+    if (!std::binary_search(c.starts.begin(), c.starts.end(), seg.firstYear) ||
+        seg.lastYear != seg.firstYear + length - 1 || seg.firstYear < r.firstYear || seg.lastYear > r.lastYear) {
+      finding("segment off the grid or outside its series", seg.series + 1);
+    }
+    if (!inRange(seg.rho, -1.0) || !inRange(seg.p, 0.0)) finding("segment rho or p out of range", seg.series + 1);
+    if (seg.flagged) {
+      ++flagged;
+      if (seg.shift < -kMaxDateShift || seg.shift > kMaxDateShift || !(seg.shiftRho >= -1.0 && seg.shiftRho <= 1.0)) {
+        finding("flagged segment without a shift in range", seg.series + 1);
+      }
+    }
+  }
+  if (flagged != c.flaggedCount) finding("flagged segments miscounted", 0);
+  fuzz::DiscardStream sink;
+  for (const std::string& line : crossdatingConsoleLines(c, d, 50)) sink << line;
+  for (const std::string& line : crossdatingReportLines(c, d, "fuzz.rwl")) sink << line;
+  writeSegmentTable(c, d, sink);
+  writeSeriesTable(c, d, sink);
 }
 
 void regionalCurve(Console& console, RingWidthDataset& d, int jdt) {
@@ -134,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
         checkDataset(d, true);
         checkRoundTrip(d, back);
+        crossdating(d, jdt);
         break;
       case 1: {
         std::vector<int> offsets(64, offset);

@@ -111,21 +111,26 @@ bool TextLines::readFileLine() {
       if (!fill(1)) return true;  // the last line, without a line end
       continue;
     }
-    // The line end: LF, CR LF, CR CR LF, or CR alone.
+    // The line end: LF, or a run of CRs with or without an LF after it.
     if (buffer_[pos_] == '\n') {
       ++pos_;
       return true;
     }
-    fill(3);  // what follows the CR, as far as the file has it
-    if (end_ - pos_ >= 2 && buffer_[pos_ + 1] == '\n') {
-      pos_ += 2;
-    } else if (end_ - pos_ >= 3 && buffer_[pos_ + 1] == '\r' && buffer_[pos_ + 2] == '\n') {
-      pos_ += 3;
-    } else {
-      pos_ += 1;
-    }
+    while (fill(1) && buffer_[pos_] == '\r') ++pos_;
+    if (fill(1) && buffer_[pos_] == '\n') ++pos_;
     return true;
   }
+}
+
+bool TextLines::atEndOfFileMark() {
+  if (current_.empty() || current_.find_first_not_of(kEndOfFileMark) != std::string::npos) return false;
+  if (source_ != nullptr) {
+    std::string after;
+    if (!source_(after)) return true;
+    pending_ = std::move(after);
+    return false;
+  }
+  return !fill(1);
 }
 
 bool TextLines::next(std::string& line) {
@@ -136,12 +141,18 @@ bool TextLines::next(std::string& line) {
     return true;
   }
   if (source_ != nullptr) {
-    if (!source_(current_)) return false;
+    if (pending_) {
+      current_ = std::move(*pending_);
+      pending_.reset();
+    } else if (!source_(current_)) {
+      return false;
+    }
     if (current_.size() > kMaxKeptColumns) current_.resize(kMaxKeptColumns);
-    if (!current_.empty() && current_.back() == '\r') current_.pop_back();
+    while (!current_.empty() && current_.back() == '\r') current_.pop_back();
   } else if (fd_ < 0 || !readFileLine()) {
     return false;
   }
+  if (atEndOfFileMark()) return false;
   // A byte-order mark that an editor put in front of the file (UTF-8's
   // EF BB BF) is no part of its first line: left there, it would shift every
   // column of a first line that is already data.

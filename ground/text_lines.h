@@ -2,9 +2,11 @@
 // Line-by-line reading of the program's text input files.
 //
 // A line ends with a line feed (Unix), a carriage return and line feed
-// (DOS), a carriage return alone (classic Mac OS), or two carriage returns
-// and a line feed (a DOS file passed once more through a line-end
-// conversion); the four may be mixed in one file. A UTF-8 byte-order mark
+// (DOS), a carriage return alone (classic Mac OS), or a run of carriage
+// returns followed by a line feed or not (a DOS file passed once or more
+// through a line-end conversion: CR CR LF, CR CR CR LF); they may be mixed
+// in one file, and each is one line end. A DOS end-of-file mark (Ctrl-Z,
+// byte 0x1A) alone on the last line ends the file. A UTF-8 byte-order mark
 // at the start of the file is dropped. Only the first
 // kMaxKeptColumns characters of a line are kept: no field of Tamber's input
 // formats lies beyond them, and a file with an endless line (a binary file,
@@ -38,14 +40,15 @@ using LineSource = std::function<bool(std::string& line)>;
 class TextLines {
  public:
   static constexpr std::size_t kMaxKeptColumns = 1024;
+  static constexpr char kEndOfFileMark = '\x1A';  // Ctrl-Z
 
   // Opens `path` for reading; check isOpen(). Only a regular file is opened
   // (links followed): a pipe would block the open or the reading, and a
   // device such as /dev/zero never ends.
   explicit TextLines(const std::string& path);
   // The lines `source` gives, read as those of a file called `path` (the
-  // name messages show): each is cut to kMaxKeptColumns and loses a final
-  // carriage return, as a file's line does. Nothing is opened; isOpen() is
+  // name messages show): each is cut to kMaxKeptColumns and loses its final
+  // carriage returns, as a file's line does. Nothing is opened; isOpen() is
   // true and identity() empty. Lets tests feed the readers more lines than
   // are worth writing to a disk.
   TextLines(const std::string& path, LineSource source);
@@ -74,10 +77,14 @@ class TextLines {
   bool fill(std::size_t count);
   // The next line of the file into current_; false at its end.
   bool readFileLine();
+  // True when current_ holds nothing but end-of-file marks and no line
+  // follows it.
+  bool atEndOfFileMark();
 
   std::string path_;
   int fd_ = -1;
   LineSource source_;
+  std::optional<std::string> pending_;  // a line the source gave ahead of its turn
   std::vector<char> buffer_;  // bytes read from the file, pos_..end_ not yet used
   std::size_t pos_ = 0, end_ = 0;
   bool fileEnded_ = false;

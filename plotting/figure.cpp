@@ -231,4 +231,23 @@ double textWidth(const FigurePage& page, std::string_view text) {
   return em * kFontPerCharHeight * page.charHeight;
 }
 
+double keyTextOffset(const FigurePage& page, double sample) { return sample + 0.5 * page.charHeight; }
+
+std::vector<KeyPlace> keyPlaces(const FigurePage& page, double width, double sample,
+                                const std::vector<std::string>& texts) {
+  std::vector<KeyPlace> places;
+  double x = 0.0;
+  int row = 0;
+  for (const std::string& text : texts) {
+    const double entry = keyTextOffset(page, sample) + textWidth(page, text);
+    if (x > 0.0 && x + entry > width) {
+      ++row;
+      x = 0.0;
+    }
+    places.push_back({x, row});
+    x += entry + 1.5 * page.charHeight;
+  }
+  return places;
+}
+
 }  // namespace tamber

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tamber {
 
@@ -127,5 +128,18 @@ double symbolHeightFor(int code, double size);
 // 0.64 em, a blank 0.32 em), small letters and capitals at about their
 // widest, so that a text takes no more room than planned.
 double textWidth(const FigurePage& page, std::string_view text);
+
+// A key of samples and texts laid out left to right, on as many rows as an
+// area `width` mm wide needs: each entry a sample `sample` mm long, half a
+// character height, its text, and a character height and a half before the
+// next entry.
+struct KeyPlace {
+  double x = 0.0;  // of the sample, mm from the area's left
+  int row = 0;     // from the top
+};
+std::vector<KeyPlace> keyPlaces(const FigurePage& page, double width, double sample,
+                                const std::vector<std::string>& texts);
+// The text of an entry starts this far after its sample's start.
+double keyTextOffset(const FigurePage& page, double sample);
 
 }  // namespace tamber

@@ -361,8 +361,10 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   device.plcol0(settings.textColour);
   device.pllab("", "", plotText(frame.title).c_str());
   device.plmtex("b", kXLabelDisplacement, 0.5, 0.5, plotText(frame.xLabel).c_str());
-  device.plmtex("l", yLabelDisplacement(std::max(yCharacters, frame.yLabelCharacters)), 0.5, 0.5,
-                plotText(frame.yLabel).c_str());
+  if (!plotText(frame.yLabel).empty()) {
+    device.plmtex("l", yLabelDisplacement(std::max(yCharacters, frame.yLabelCharacters)), 0.5, 0.5,
+                  plotText(frame.yLabel).c_str());
+  }
   return plot;
 }
 

@@ -36,11 +36,6 @@ const char* xLabel(int option) {
   return option == kSeriesByAgeOption ? "Cambial Growth Years" : "X-Dated Calendar Years";
 }
 
-// Sample depth at an age; ages outside the depth array have none.
-int depthAtAge(const DepthArray& depth, int age) {
-  return age >= 1 && age <= kMaxYears ? depth[static_cast<std::size_t>(age)] : 0;
-}
-
 void printMenu(Console& console, const SeriesPlotExtras& extras, int option) {
   console.blank(2);
   console.menuLine("************ PLOT Options Menu *************");
@@ -96,22 +91,43 @@ void resetSeriesAppearance(PlotSettings& s) {
   s.lineColour[3] = 1;
 }
 
+namespace {
+
+// The x ticks of a range R (in years): R <= 200 every 20 with 10 minor,
+// <= 500 every 50 with 5, <= 1000 every 100 with 10, beyond every 250 with 5.
+void xTicksForRange(AxisWindow& s, float range) {
+  if (range <= 200.0f) {
+    s.xMajorTick = 20.0f, s.xMinorTicks = 10;
+  } else if (range <= 500.0f) {
+    s.xMajorTick = 50.0f, s.xMinorTicks = 5;
+  } else if (range <= 1000.0f) {
+    s.xMajorTick = 100.0f, s.xMinorTicks = 10;
+  } else {
+    s.xMajorTick = 250.0f, s.xMinorTicks = 5;
+  }
+}
+
+}  // namespace
+
+void calendarYearAxis(AxisWindow& s, int minYear, int maxYear) {
+  s.xHigh = static_cast<float>(upToNextTen(maxYear));
+  // Not a multiple of 10 in general: 1801 gives 1792 (and -1689 gives -1698).
+  s.xLow = static_cast<float>(minYear - (10 - lastDigit(minYear)));
+  xTicksForRange(s, s.xHigh - s.xLow + 1.0f);
+}
+
 void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
                 int mainMenuOption) {
   const int option = seriesOption(mainMenuOption);
   PlotSettings& s = state.settings;
 
-  // x limits and the range R that chooses the x ticks.
-  float range = 0.0f;
+  // x limits, and the ticks chosen by the range R.
   if (option == kSeriesByAgeOption) {
     s.xLow = 0.0f;
     s.xHigh = static_cast<float>(upToNextTen(dataset.maxAge));
-    range = s.xHigh;
+    xTicksForRange(s, s.xHigh);
   } else {
-    s.xHigh = static_cast<float>(upToNextTen(dataset.maxYear));
-    // Not a multiple of 10 in general: 1801 gives 1792 (and -1689 gives -1698).
-    s.xLow = static_cast<float>(dataset.minYear - (10 - lastDigit(dataset.minYear)));
-    range = s.xHigh - s.xLow + 1.0f;
+    calendarYearAxis(s, dataset.minYear, dataset.maxYear);
   }
 
   // y limits: the top is a whole number, at least half a unit above yMax.
@@ -128,16 +144,6 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const S
   if (extras.indexValues) {
     s.yLow = std::min(s.yLow, 0.9f);
     s.yHigh = std::max(s.yHigh, 2.0f);
-  }
-
-  if (range <= 200.0f) {
-    s.xMajorTick = 20.0f, s.xMinorTicks = 10;
-  } else if (range <= 500.0f) {
-    s.xMajorTick = 50.0f, s.xMinorTicks = 5;
-  } else if (range <= 1000.0f) {
-    s.xMajorTick = 100.0f, s.xMinorTicks = 10;
-  } else {
-    s.xMajorTick = 250.0f, s.xMinorTicks = 5;
   }
 
   if (s.yHigh <= 1.0f) {
@@ -178,7 +184,7 @@ namespace {
 struct PlotLine {
   std::vector<double> x;
   std::vector<double> y;
-  int count() const { return static_cast<int>(x.size()); }  // at most 2100 points
+  int count() const { return static_cast<int>(x.size()); }
 };
 
 // Series i as lines: x its cambial ages (byAge) or calendar years, y its
@@ -243,7 +249,7 @@ PlotLine depthLine(const RingWidthDataset& dataset, bool byAge) {
   const int last = byAge ? dataset.maxAge : dataset.maxYear;
   for (int index = first; index <= last; ++index) {
     line.x.push_back(index);
-    line.y.push_back(byAge ? depthAtAge(dataset.ageDepth, index) : dataset.yearDepth[index]);
+    line.y.push_back(byAge ? dataset.ageDepth[index] : dataset.yearDepth[index]);
   }
   return line;
 }

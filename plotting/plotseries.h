@@ -81,6 +81,11 @@ void resetSeriesAppearance(PlotSettings& settings);
 void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const SeriesPlotExtras& extras,
                 int mainMenuOption);
 
+// The x axis of a plot by calendar year over minYear..maxYear: from
+// minYear - (10 - (minYear mod 10)) to the next multiple of 10 above
+// maxYear, ticks by the range (every 20, 50, 100 or 250 years).
+void calendarYearAxis(AxisWindow& axes, int minYear, int maxYear);
+
 // One drawing of the series plot, on the screen or into a file the user
 // names.
 void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthDataset& dataset,

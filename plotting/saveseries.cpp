@@ -111,8 +111,7 @@ void writeColumnFile(const RingWidthDataset& dataset, SeriesAlignment alignment,
   });
 
   for (int t = first; t <= last; ++t) {
-    const int n = age ? (t >= 1 && t <= kMaxYears ? dataset.ageDepth[static_cast<std::size_t>(t)] : 0)
-                      : dataset.yearDepth[t];
+    const int n = age ? dataset.ageDepth[t] : dataset.yearDepth[t];
     writeWrapped(out, " " + fmtI(t, width) + fmtI(n, 10), seriesCount, [&](int i) {
       const SeriesRecord& record = dataset.series[i];
       const long long k = age ? record.valueNumberAtAge(t) : record.valueNumberInYear(t);

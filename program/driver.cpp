@@ -14,6 +14,7 @@
 #include "dataset/pith_offsets.h"
 #include "ground/program_exit.h"
 #include "ground/text_lines.h"
+#include "plotting/crossdating_plot.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotseries.h"
 
@@ -155,8 +156,26 @@ std::string lineRanges(const std::vector<long>& lines) {
   return out;
 }
 
-// Notices about ids that come back, one line each up to this many.
+// Notices about ids that come back, and about years without values, one line
+// each up to this many.
 constexpr std::size_t kReturningIdsShown = 10;
+constexpr std::size_t kYearGapsShown = 10;
+
+std::string plural(long count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string yearSpan(int first, int years) {
+  return years == 1 ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(first + years - 1);
+}
+
+// One kind of end marker met inside a series: how many, and the first.
+void showInnerMarkers(Console& c, const InnerMarkers& m, const std::string& one, const std::string& many) {
+  if (m.count == 0) return;
+  c.line(" " + plural(m.count, one, many) + (m.count == 1 ? ": series " : ", the first in series ") +
+         visibleBytes(trimRight(m.firstId)) + ", line " + std::to_string(m.firstLine) + " (" +
+         std::to_string(m.firstYear) + ").");
+}
 
 // The plot log (TAMBER_PLOT_LOG) follows the rules of every output: it is
 // never an input or the report. It is checked once the inputs and the report
@@ -171,10 +190,11 @@ void checkPlotLog(const ProgramState& s) {
 }
 
 // What the loader noticed beyond the decadal layout, shown right after the
-// load: lines that are not series (skipped header and comment lines, a file
-// without a title line), first lines running past their decade, ids that
-// come back after their series ended, a last series the file ends in, and
-// missing rings.
+// load: lines that are not series (skipped header, comment and blank lines,
+// a file without a title line), lines running past their decade and padding,
+// ids that come back after their series ended, series without their end
+// marker, years without values, end markers inside a series, and missing
+// rings.
 void showReadNotes(Console& c, const RingWidthDataset& d) {
   const ReadNotes& n = d.notes;
   if (!n.headerSite.empty()) {
@@ -191,7 +211,12 @@ void showReadNotes(Console& c, const RingWidthDataset& d) {
   }
   if (n.commentCount > 0) {
     c.line(" Skipped: " + std::to_string(n.commentCount) + " comment " + (n.commentCount == 1 ? "line" : "lines") +
-           " starting with #, the first in line " + std::to_string(n.firstCommentLine) + ".");
+           (n.commentsNotStartingWithHash > 0 ? " holding #" : " starting with #") + ", the first in line " +
+           std::to_string(n.firstCommentLine) + ".");
+  }
+  if (n.blankLines.count > 0) {
+    c.line(" Skipped: " + plural(n.blankLines.count, "blank line", "blank lines") + ", the first in line " +
+           std::to_string(n.blankLines.firstLine) + ".");
   }
   for (const LongFirstLine& l : n.longFirstLines) {
     if (l.values > l.room) {
@@ -211,21 +236,55 @@ void showReadNotes(Console& c, const RingWidthDataset& d) {
     c.line(" ... and " + std::to_string(n.returningIds.size() - kReturningIdsShown) +
            " more ids come back after their series ended.");
   }
-  if (n.unfinished.line > 0) {
-    c.line(" The file ends inside the series " + visibleBytes(trimRight(n.unfinished.id)) + " of line " +
-           std::to_string(n.unfinished.line) + ", before its end marker; it is not loaded.");
+  if (n.padding.count > 0) {
+    c.line(" Skipped: " + plural(n.padding.count, "field", "fields") +
+           " of padding (negative fillers past the end of a decade or after an end marker,");
+    c.line(" or end markers repeated), the first in line " + std::to_string(n.padding.firstLine) +
+           "; they are not rings.");
   }
-  if (n.missingCount > 0) {
-    const int i = n.firstMissingSeries - 1;
-    const std::string series = "series " + std::to_string(n.firstMissingSeries) + " [" +
-                               visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)])) + "]";
-    if (n.missingCount == 1) {
-      c.line(" Note: 1 missing ring (a negative value), in " + series + " in " + std::to_string(n.firstMissingYear) +
-             ".");
+  if (n.afterEndMarker.count > 0) {
+    c.line(" Not read: " + plural(n.afterEndMarker.count, "value", "values") +
+           " after the end marker of their series, the first in line " +
+           std::to_string(n.afterEndMarker.firstLine) + ".");
+  }
+  for (const UnfinishedSeries& u : n.unfinished) {
+    const std::string series = visibleBytes(trimRight(u.id)) + " of line " + std::to_string(u.line);
+    if (u.nextLine == 0) {
+      c.line(" The file ends inside the series " + series + ", before its end marker; it is not loaded.");
     } else {
-      c.line(" Note: " + std::to_string(n.missingCount) + " missing rings (negative values), the first in " + series +
+      c.line(" The series " + series + " has no end marker before line " + std::to_string(u.nextLine) +
+             ", where the series " + visibleBytes(trimRight(u.nextId)) + " begins; it is not loaded.");
+    }
+  }
+  for (std::size_t i = 0; i < n.yearGaps.size() && i < kYearGapsShown; ++i) {
+    const YearGap& g = n.yearGaps[i];
+    c.line(" The series " + visibleBytes(trimRight(g.id)) + " has no values for " + yearSpan(g.firstYear, g.years) +
+           " between lines " + std::to_string(g.lineBefore) + " and " + std::to_string(g.lineAfter) +
+           ": missing rings.");
+  }
+  if (n.yearGaps.size() > kYearGapsShown) {
+    c.line(" ... and " + std::to_string(n.yearGaps.size() - kYearGapsShown) + " more runs of years without values.");
+  }
+  showInnerMarkers(c, n.ringsOf999, "value of 999 inside a series in 0.001 mm is a ring of 0.999 mm",
+                   "values of 999 inside series in 0.001 mm are rings of 0.999 mm");
+  showInnerMarkers(c, n.gapsOf999, "value of 999 inside a series in 0.01 mm is a gap (a missing ring)",
+                   "values of 999 inside series in 0.01 mm are gaps (missing rings)");
+  showInnerMarkers(c, n.stopsInside, "value of -9999 inside a series is a missing ring",
+                   "values of -9999 inside series are missing rings");
+  if (n.missingCount > 0) {
+    const std::string series = "series " + std::to_string(n.firstMissingSeries) + " [" +
+                               visibleBytes(trimRight(n.firstMissingId)) + "]";
+    const std::string what = n.nanCount == 0                 ? (n.missingCount == 1 ? "a negative value" : "negative values")
+                             : n.nanCount == n.missingCount ? "NaN"
+                                                            : "negative values or NaN";
+    if (n.missingCount == 1) {
+      c.line(" Note: 1 missing ring (" + what + "), in " + series + " in " + std::to_string(n.firstMissingYear) + ".");
+    } else {
+      c.line(" Note: " + std::to_string(n.missingCount) + " missing rings (" + what + "), the first in " + series +
              " in " + std::to_string(n.firstMissingYear) + ".");
     }
+  }
+  if (n.missingCount > 0 || !n.yearGaps.empty() || n.gapsOf999.count > 0 || n.stopsInside.count > 0) {
     c.line(" Missing rings keep their years but count for nothing: no statistic, mean, spline or dot.");
   }
 }
@@ -263,6 +322,26 @@ void chooseVariableAndLoad(const Session& session, ProgramState& s) {
   }
 }
 
+// Main-menu option 6 on the raw ring widths as the file gives them: the
+// dataset itself for variable 1, else the file read again as raw widths (a
+// file that can no longer be read is named, and the menu follows).
+void checkCrossdatingOfRawWidths(const Session& session, const ProgramState& s) {
+  if (s.variable == AnalysisVariable::Raw) {
+    crossdatingDialogue(session, s.dataset);
+    return;
+  }
+  TextLines file(s.inputPath());
+  if (!file.isOpen()) {
+    session.console.blank();
+    session.console.menuLine("The ring-width file " + s.inputPath() +
+                             " cannot be read again for its raw widths; nothing is checked.");
+    return;
+  }
+  RingWidthDataset raw;
+  loadDataset(file, s.pithOffsets, AnalysisVariable::Raw, nullptr, raw);
+  crossdatingDialogue(session, raw);
+}
+
 int mainMenu(Console& c) {
   c.blank(3);
   c.menuLine("_____________ Main Program Menu _________________");
@@ -270,11 +349,12 @@ int mainMenu(Console& c) {
   c.menuLine("Display all x-dated series                      >[2]");
   c.menuLine("Display age class dotting distributions         >[3]");
   c.menuLine("Change variable for analysis                    >[4]");
+  c.menuLine("Check crossdating of all series                 >[6]");
   c.blank();
   c.menuLine("EXIT program                                    >[5]");
   c.menuLine(std::string(52, '_'));
   c.blank();
-  c.menuPrompt("Enter option [1-5] : ");
+  c.menuPrompt("Enter option [1-6] : ");
   return c.fixedIntOrStop(2);
 }
 
@@ -295,9 +375,10 @@ void writeSummary(std::ostream& r, const std::string& inputFileName, const RingW
   r << " Input file =: " << padRight(inputFileName, 40) << "\n";
   r << " Contains: " << fmtI(d.seriesCount, 8) << " series\n";
   r << " Spanning the calander period " << fmtYear(d.minYear, 4) << " -" << fmtYear(d.maxYear, 4) << "\n";
-  r << " Spanning bological ages " << fmtI(d.minAge, 4) << "-" << fmtI(d.maxAge, 4) << "\n";
+  // Ages widen as years do: the oldest series reach the age 10000.
+  r << " Spanning bological ages " << fmtYear(d.minAge, 4) << "-" << fmtYear(d.maxAge, 4) << "\n";
   r << " Maximum age for which there are 3 or more\n";
-  r << " growth increments is : " << fmtI(d.maxAge3, 4) << "\n";
+  r << " growth increments is : " << fmtYear(d.maxAge3, 4) << "\n";
   r << " For a total of " << fmtI(d.measurementCount, 10) << " measurements\n";
   r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
 }
@@ -329,13 +410,16 @@ void runProgram(Console& c, const RunOptions& options) {
       case 4:
         chooseVariableAndLoad(session, s);
         break;
+      case kCrossdatingOption:
+        whileDoing("checking the crossdating", [&] { checkCrossdatingOfRawWidths(session, s); });
+        break;
       case 5:
         s.report.close();  // a close that fails ends the run with the report's message
         c.menuLine("Normal termination of program");
         return;
       default:
         c.blank();
-        c.menuLine("You must enter a value between 1 and 5");
+        c.menuLine("You must enter a value between 1 and 6");
         c.blank();
         c.returnPause("             Hit RETURN to continue : ");
         break;

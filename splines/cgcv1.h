@@ -20,7 +20,8 @@
 namespace tamber {
 
 // The series capacity (ic): the maximum series length of Tamber, in years.
-inline constexpr int kSeriesCapacity = 2100;
+// The work storage of a fit is sized by its n, not by this capacity.
+inline constexpr int kSeriesCapacity = 10000;
 
 // The thirds of T as single-precision values, widened.
 inline constexpr double kFourThirdsSingle = static_cast<double>(4.0f / 3.0f);  // 1.3333333730697632
@@ -53,7 +54,7 @@ void spcoef1(const SeriesSplineWork& w, double p, BasedArray<double>& ys);
 void spstderr1(SeriesSplineWork& w, double p, double var, BasedArray<double>& se);
 
 // Fits the n = y.size() values of y.
-//   nmax: the caller's capacity, must be 2100.
+//   nmax: the caller's capacity, must be kSeriesCapacity.
 //   ys, se: at least n entries; the fitted values and their standard errors.
 //   jdt:  >= 1 a bandwidth in years; <= 0 search the minimum of the criterion.
 //         A negative jdt comes back as the bandwidth found (2 when the fit
@@ -62,7 +63,7 @@ void spstderr1(SeriesSplineWork& w, double p, double var, BasedArray<double>& se
 //   var:  in: the known error variance, negative when unknown (GCV is then
 //         minimised); out: the estimated error variance of the fit.
 // Refused, in this order (SplineFailure, splines/spline_failure.h): n < 3
-// (SeriesTooFewValues), n > nmax (SeriesOverCapacity), nmax != 2100
+// (SeriesTooFewValues), n > nmax (SeriesOverCapacity), nmax != kSeriesCapacity
 // (SeriesWrongCapacity); a jdt of 1 is refused by sb1bw2p.
 void cgcv1(int nmax, std::span<const float> y, std::span<float> ys, int& jdt, float& var,
            std::span<float> se);

@@ -15,7 +15,7 @@ enum class SplineFailureKind {
   SetUpOverCapacity,          // spint1: n > nmax (count = n, capacity = nmax)
   SeriesTooFewValues,         // cgcv1: n < 3 (count = n)
   SeriesOverCapacity,         // cgcv1: n > nmax (count = n, capacity = nmax)
-  SeriesWrongCapacity,        // cgcv1: nmax is not the series capacity 2100 (capacity = nmax)
+  SeriesWrongCapacity,        // cgcv1: nmax is not the series capacity kSeriesCapacity (capacity = nmax)
   GcvWrongJob,                // cubgcv: job neither 0 nor 1 (code = job)
   GcvSetUpRefused,            // cubgcv: spint returned an error (code = ier)
   FixedSetUpRefused,          // cugcv: spint returned an error (code = ier)

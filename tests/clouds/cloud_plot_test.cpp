@@ -461,7 +461,9 @@ TEST(DrawClouds, ClassStyles) {
   EXPECT_EQ(monoPatterns[10], monoPatterns[0]);
   for (std::size_t a = 0; a < 10; ++a) {
     for (std::size_t b = a + 1; b < 10; ++b) {
-      if (a != 1 && b != 1) EXPECT_NE(monoPatterns[a], monoPatterns[b]) << a + 1 << " " << b + 1;
+      if (a != 1 && b != 1) {
+        EXPECT_NE(monoPatterns[a], monoPatterns[b]) << a + 1 << " " << b + 1;
+      }
     }
   }
   // The dots: every class in light grey, each in its symbol, then each

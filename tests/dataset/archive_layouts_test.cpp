@@ -22,6 +22,8 @@ namespace {
 
 RingWidthDataset load(const std::string& contents) { return testing::loadText(contents); }
 
+constexpr int M = kMissingRing;
+
 std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
 
 // Years BC as the data bank writes them: from -1000 down in columns 8-12
@@ -79,6 +81,16 @@ TEST(ArchiveLayouts, MinusSignInColumnEight) {
   EXPECT_EQ(d.ids[1], "ABCDEFG ");
   EXPECT_EQ(d.series[1].firstYear, -1850);
   EXPECT_EQ(d.series[2].firstYear, -1850);
+
+  // A line that ends its series is continued by no line: two series of years
+  // BC, as Tamber writes them, stay BC although the years of the second would
+  // follow the first read AD (a fuzz finding: written back and read again,
+  // the first series came back as ABCDEFG- in 1850).
+  d = load(testing::lines({"t", "ABCDEFG-1850     1     2    72   999", "ABCDEFG-1860    11   999"}));
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.ids[0], "ABCDEFG ");
+  EXPECT_EQ(d.series[0].firstYear, -1850);
+  EXPECT_EQ(d.series[1].firstYear, -1860);
 }
 
 // Files without a title line (wwr, nj001, Maris): line 1 is data when the
@@ -94,10 +106,10 @@ TEST(ArchiveLayouts, FileWithoutTitleLine) {
   };
   const std::vector<Row> rows = {
       {"continued", testing::lines({"WWRC501 1000  3666  2131", "WWRC501 1010  1934 -9999"}), true,
-       {3666, 2131, 0, 0, 0, 0, 0, 0, 0, 0, 1934}},
+       {3666, 2131, M, M, M, M, M, M, M, M, 1934}},
       {"one-value first line", testing::lines({"HF 1E   1729   138", "HF 1E   1730    89   999"}), true, {138, 89}},
       {"id glued to the year", testing::lines({"RCUV15811311   123   141", "RCUV15811320    90   999"}), true,
-       {123, 141, 0, 0, 0, 0, 0, 0, 0, 90}},
+       {123, 141, M, M, M, M, M, M, M, 90}},
       {"a whole series", testing::lines({"ONE     1900    12   999", "TWO     1900    13   999"}), true, {12}},
       {"another id next", testing::lines({"SITE    1990    12    13", "TREE1   1900    13   999"}), false, {13}},
       {"not the next decade", testing::lines({"SITE    1990    12    13", "SITE    1990    13   999"}), false, {13}},
@@ -135,7 +147,7 @@ TEST(ArchiveLayouts, HeaderAndCommentLines) {
                                             "BFM04B  1780    12   999"}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.title.substr(0, 12), "# BLACKFORK ");
-  EXPECT_EQ(stored(d, 0), (std::vector<int>{90, 168, 0, 0, 0, 78}));
+  EXPECT_EQ(stored(d, 0), (std::vector<int>{90, 168, M, M, M, 78}));
   EXPECT_EQ(d.notes.commentCount, 3);
   EXPECT_EQ(d.notes.firstCommentLine, 2);
 
@@ -224,7 +236,7 @@ TEST(ArchiveLayouts, Utf8Ids) {
                                             "Müllerß 1900    15   999"}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.ids[0], "Kø1a    ");
-  EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13, 0, 0, 0, 0, 0, 0, 0, 0, 14}));
+  EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13, M, M, M, M, M, M, M, M, 14}));
   EXPECT_EQ(d.ids[1], "Müllerß ");
   EXPECT_EQ(stored(d, 1), (std::vector<int>{15}));
 }

@@ -39,11 +39,13 @@ RingWidthDataset load(const std::string& contents, const std::vector<int>& offse
 
 std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
 
+constexpr int M = kMissingRing;
+
 // First-line value counts follow the decade of the first year; continuation
-// lines are read from column 13 whatever their first 12 columns hold.
+// lines carry the series' id and the year of their first value.
 TEST(Loader, FirstLineHoldsTheRestOfTheDecade) {
   std::string file = "title\n" + decLine("A1923", 1923, {1, 2, 3, 4, 5, 6, 7}) +
-                     decLine("junk", 9999, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) + decLine("A1923", 1940, {999}) +
+                     decLine("A1923", 1930, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) + decLine("A1923", 1940, {999}) +
                      decLine("B1920", 1920, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + decLine("B1920", 1930, {999}) +
                      decLine("C1929", 1929, {42}) + decLine("C1929", 1930, {43, 999});
   RingWidthDataset d = load(file);
@@ -59,10 +61,13 @@ TEST(Loader, FirstLineHoldsTheRestOfTheDecade) {
   EXPECT_EQ(d.series[2].lastValue, 29);
 }
 
+// Markers and units; a short line inside a series keeps its values' years
+// (the next line's year places the rest, the years between are missing
+// rings).
 TEST(Loader, MarkersScalesAndShortLines) {
-  std::string file = "t\n" + decLine("EMPTY", 1900, {999, 5, 6}) +  // marker first: length 0
-                     decLine("THOU", 1901, {1500, 250, -9999, 7, 7}) +  // values after the marker are ignored
-                     "SHORT   1905   100\n" +                            // missing fields read as 0
+  std::string file = "t\n" + decLine("EMPTY", 1900, {999, -8, -8}) +  // marker first: length 0; padding after it
+                     decLine("THOU", 1901, {1500, 250, -9999, 7, 7}) +  // the last line: values after the marker not read
+                     "SHORT   1905   100\n" +                            // 1906-1909 missing
                      decLine("SHORT", 1910, {999}) + decLine("LAST", 1950, {1, 2, 3});  // no marker: dropped
   RingWidthDataset d = load(file);
   ASSERT_EQ(d.seriesCount, 3);
@@ -70,10 +75,20 @@ TEST(Loader, MarkersScalesAndShortLines) {
   EXPECT_EQ(d.series[0].scale, 100);
   EXPECT_EQ(d.series[1].scale, 1000);
   EXPECT_EQ(stored(d, 1), (std::vector<int>{1500, 250}));
-  EXPECT_EQ(stored(d, 2), (std::vector<int>{100, 0, 0, 0, 0}));
-  EXPECT_EQ(d.measurementCount, 7);
+  EXPECT_EQ(stored(d, 2), (std::vector<int>{100, M, M, M, M}));
+  EXPECT_EQ(d.measurementCount, 3);
   EXPECT_FLOAT_EQ(d.yMax, 1.5f);  // 1500 thousandths
-  EXPECT_FLOAT_EQ(d.yMin, 0.0f);
+  EXPECT_FLOAT_EQ(d.yMin, 0.25f);
+  EXPECT_EQ(d.notes.padding.count, 2);
+  EXPECT_EQ(d.notes.padding.firstLine, 2);
+  EXPECT_EQ(d.notes.afterEndMarker.count, 2);
+  EXPECT_EQ(d.notes.afterEndMarker.firstLine, 3);
+  ASSERT_EQ(d.notes.yearGaps.size(), 1u);
+  EXPECT_EQ(d.notes.yearGaps[0].firstYear, 1906);
+  EXPECT_EQ(d.notes.yearGaps[0].years, 4);
+  ASSERT_EQ(d.notes.unfinished.size(), 1u);
+  EXPECT_EQ(d.notes.unfinished[0].line, 6);
+  EXPECT_EQ(d.notes.unfinished[0].nextLine, 0);
 }
 
 TEST(Loader, DepthsAgesAndStatistics) {
@@ -110,13 +125,55 @@ TEST(Loader, MoreOffsetsThanSeries) {
   EXPECT_EQ(d.maxAge, 5);
 }
 
-TEST(Loader, TitleOnlyFileGivesNoSeriesAndStartingStatistics) {
-  RingWidthDataset d = load("just a title\n");
+TEST(Loader, NoSeriesGivesTheStartingStatistics) {
+  RingWidthDataset d;
+  finishDataset(d);
   EXPECT_EQ(d.seriesCount, 0);
   EXPECT_EQ(d.minYear, 3000);
   EXPECT_EQ(d.maxYear, -9999);
   EXPECT_EQ(d.maxAge3, 0);
   EXPECT_FLOAT_EQ(d.yMin, 1000.0f);
+}
+
+// Catches a file from which no series loads passing for a dataset (status 0,
+// a report of no series, "Call the nearest programmer" later): the run ends,
+// naming the file and why.
+TEST(Loader, FilesFromWhichNoSeriesLoadsAreRefused) {
+  struct Row {
+    const char* what;
+    std::string contents;
+    std::vector<std::string> lines;  // after the empty first line; NAME stands for the file's path
+  };
+  const std::vector<Row> rows = {
+      {"empty", "", {" The ring-width file NAME is empty. Program Terminating..."}},
+      {"a Ctrl-Z alone", "\x1A", {" The ring-width file NAME is empty. Program Terminating..."}},
+      {"a title", "just a title\n", {" The ring-width file NAME holds no series: only a title line.", " Program Terminating..."}},
+      {"a title, comments and blank lines", "t\n# one\n\n# two\n  \n",
+       {" The ring-width file NAME holds no series: only a title line, 2 comment lines, 2 blank lines.",
+        " Program Terminating..."}},
+      {"one series cut short", "t\n" + decLine("CUT", 1900, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + decLine("CUT", 1910, {11}),
+       {" The ring-width file NAME holds no complete series: its series CUT of line 2",
+        " ends before its end marker (999 or -9999). Program Terminating..."}},
+      {"two series without markers", "t\n" + decLine("A", 1900, {1}) + decLine("B", 1900, {2}),
+       {" The ring-width file NAME holds no complete series: none of its 2 series ends",
+        " with an end marker (999 or -9999). Program Terminating..."}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir dir;
+    const std::string path = dir.write("data.rwl", row.contents).string();
+    RingWidthDataset d;
+    const FatalStop stop = testing::stopOf([&] { loadDataset(path, {}, AnalysisVariable::Raw, nullptr, d); });
+    std::vector<std::string> expected = {""};
+    for (std::string line : row.lines) {
+      if (const std::size_t at = line.find("NAME"); at != std::string::npos) line.replace(at, 4, path);
+      expected.push_back(line);
+    }
+    EXPECT_EQ(stop.lines, expected);
+    EXPECT_EQ(stop.wait, FatalStop::Wait::None);
+    EXPECT_NE(stop.diagnostic.find("the ring-width file " + path + " holds no series"), std::string::npos)
+        << stop.diagnostic;
+  }
 }
 
 // Lines may end with CR LF; values identical to LF files.
@@ -126,19 +183,23 @@ TEST(Loader, CarriageReturnLineFeed) {
   EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
 }
 
-// Catches an all-blank line where a series starts being read as a radius of
-// year 0, which ended the run. Blank lines inside a series stay value lines
-// (ten zeros), and the title stays line 1 even when line 2 is blank.
-TEST(Loader, BlankLinesBetweenSeriesAreSkipped) {
-  const std::string a = decLine("A", 1905, {100}) + "\n" + decLine("A", 1920, {999});
+// Catches an all-blank line being read as a radius of year 0 (which ended the
+// run) or, inside a series, as ten rings of 0 that move every later decade.
+// Empty and blank lines are skipped wherever they stand and counted; the
+// title stays line 1 even when line 2 is blank.
+TEST(Loader, BlankLinesAreSkippedWhereverTheyStand) {
+  const std::string a = decLine("A", 1905, {100, 101, 102, 103, 104}) + "\n" + decLine("A", 1910, {110, 999});
   const std::string b = decLine("B", 1900, {7, 8, 999});
-  for (const std::string gap : {"\n", "      \n", "\r\n"}) {
+  for (const std::string gap : {"\n", "      \n", "\t \r\n"}) {
     SCOPED_TRACE(visibleBytes(gap));
     RingWidthDataset d = load("t\n" + gap + a + gap + gap + b + gap);
     ASSERT_EQ(d.seriesCount, 2);
     EXPECT_EQ(d.title, "t" + std::string(79, ' '));
-    EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 101, 102, 103, 104, 110}));
+    EXPECT_EQ(d.series[0].lastYear, 1910);
     EXPECT_EQ(stored(d, 1), (std::vector<int>{7, 8}));
+    EXPECT_EQ(d.notes.blankLines.count, 5);
+    EXPECT_EQ(d.notes.blankLines.firstLine, 2);
   }
 }
 
@@ -234,12 +295,14 @@ TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
   EXPECT_EQ(stop.lines[2], " none of its 1 line after the title starts one (an id in columns 1-8, a year in 9-12,");
 }
 
+// The oldest trees: a series may hold kMaxYears rings (here from the year
+// -999 on, written in four columns).
 TEST(Loader, SeriesLengthLimit) {
   auto series = [](int n) {
     std::string out = "t\n";
-    int year = 1;
+    int year = -999;
     int pos = 0;
-    int count = 9;  // year 1 leaves nine values in its decade
+    int count = 9;  // -999 leaves nine values in its decade (-999..-991)
     while (pos <= n) {
       std::string line = decLine("LONG", year, {});
       line.pop_back();
@@ -254,27 +317,26 @@ TEST(Loader, SeriesLengthLimit) {
     }
     return out;
   };
-  RingWidthDataset d = load(series(2100));
-  EXPECT_EQ(d.series[0].length, 2100);
-  EXPECT_EQ(d.maxYear, 2100);
-  EXPECT_EQ(stopLines(series(2101)),
-            (std::vector<std::string>{kIndent + "The length of radius       1 := [    2101 ] exceeds",
-                                      kIndent + "the maximum allowed.    2100 Program Terminating...", kViolation1,
+  RingWidthDataset d = load(series(kMaxYears));
+  EXPECT_EQ(d.series[0].length, kMaxYears);
+  EXPECT_EQ(d.maxYear, kMaxYears - 1000);
+  EXPECT_EQ(d.maxAge, kMaxYears);
+  EXPECT_EQ(d.ageDepth[kMaxYears], 1);
+  EXPECT_EQ(stopLines(series(kMaxYears + 1)),
+            (std::vector<std::string>{kIndent + "The length of radius       1 := [   10001 ] exceeds",
+                                      kIndent + "the maximum allowed.   10000 Program Terminating...", kViolation1,
                                       kViolation2}));
 }
 
-// Catches the value count of a series overflowing an int: a series of some
-// 215 million blank continuation lines (ten values of 0 each) ended by its
-// marker had more values than an int counts, the count turned negative,
-// passed the length check, and the series was stored with a negative length
-// (the next series then lay before the start of the value store). The load
-// must end with the length message, the count shown as asterisks. The lines
-// come from a line source instead of a 215 MB file; the same message through
-// the program, from a file, is HugeFile.LengthMessageThroughTheProgram.
-TEST(HugeFile, MoreValuesThanAnIntCounts) {
-  constexpr long long kBlankLines = 214748364;  // 10 + 10 x this > 2^31 - 1
+// Catches blank lines inside a series becoming rings: 214,748,364 of them
+// (ten zeros each once made more values than an int counts) are skipped and
+// counted in a long, and the series' years come from its lines: 1900 (a line
+// without values) and 2000 leave 1900-1999 as missing rings. The lines come
+// from a line source instead of a 215 MB file.
+TEST(HugeFile, BlankLinesInsideASeries) {
+  constexpr long long kBlankLines = 214748364;
   const std::vector<std::string> head = {"title", "MANY    1900"};
-  const std::vector<std::string> tail = {"MANY    2000   999", "NEXT    1900   100   999"};
+  const std::vector<std::string> tail = {"MANY    2000    12   999", "NEXT    1900   100   999"};
   long long given = 0;  // lines delivered so far
   TextLines file("many.rwl", [&](std::string& line) {
     const long long n = given++;
@@ -290,11 +352,16 @@ TEST(HugeFile, MoreValuesThanAnIntCounts) {
     return true;
   });
   RingWidthDataset d;
-  const FatalStop stop = testing::stopOf([&] { loadDataset(file, {}, AnalysisVariable::Raw, nullptr, d); });
-  EXPECT_EQ(stop.lines, (std::vector<std::string>{kIndent + "The length of radius       1 := [ ******* ] exceeds",
-                                                  kIndent + "the maximum allowed.    2100 Program Terminating...",
-                                                  kViolation1, kViolation2}));
-  EXPECT_EQ(given, 3 + kBlankLines);  // the stop came at the marker, not before
+  loadDataset(file, {}, AnalysisVariable::Raw, nullptr, d);
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.series[0].length, 101);
+  EXPECT_EQ(d.value(0, 101), 12);
+  EXPECT_EQ(d.measurementCount, 2);
+  EXPECT_EQ(d.notes.blankLines.count, kBlankLines);
+  EXPECT_EQ(d.notes.blankLines.firstLine, 3);
+  ASSERT_EQ(d.notes.yearGaps.size(), 1u);
+  EXPECT_EQ(d.notes.yearGaps[0].lineAfter, 3 + kBlankLines);
+  EXPECT_EQ(d.notes.yearGaps[0].years, 100);
 }
 
 TEST(Loader, SeriesCountLimit) {
@@ -337,8 +404,8 @@ TEST(Loader, TotalValueLimit) {
 }
 
 // Cambial ages index the age-depth array: series reaching outside ages
-// 1..2100 are refused by number and id instead of being written outside the
-// array. Calendar years have no such bound: the year depth covers the span.
+// 1..kMaxYears are refused by number and id instead of being written outside
+// the array. Calendar years have no such bound: the year depth covers the span.
 TEST(Loader, SeriesOutsideTheAgeRangeAreRefused) {
   RingWidthDataset d = load("t\nLATE    2099     1\nLATE    2100     2     3   999\nZERO       0     4   999\n");
   EXPECT_EQ(d.minYear, 0);
@@ -346,14 +413,16 @@ TEST(Loader, SeriesOutsideTheAgeRangeAreRefused) {
   EXPECT_EQ(d.yearDepth[2101], 1);
   EXPECT_EQ(d.yearDepth[0], 1);
   EXPECT_EQ(d.yearDepth[2102], 0);
-  EXPECT_EQ(stopLines("t\nOLD     1900     1     2   999\n", {2099})[0],
-            kIndent + "The radius       1 [OLD     ] reaches the cambial age   2101,");
+  EXPECT_EQ(stopLines("t\nOLD     1900     1     2   999\n", {kMaxYears - 1}),
+            (std::vector<std::string>{kIndent + "The radius       1 [OLD     ] reaches the cambial age  10001,",
+                                      kIndent + "beyond the maximum age of 10000. Program Terminating...",
+                                      kViolation1, kViolation2}));
   EXPECT_EQ(stopLines("t\nNEG     1900     1   999\n", {-3})[0],
             kIndent + "The radius       1 [NEG     ] has the negative pith offset     -3.");
   // An id holding control bytes (a binary file) is shown with them written out.
   EXPECT_EQ(stopLines("t\n\x1b[2J\a   1900     1   999\n", {-3})[0],
             kIndent + "The radius       1 [\\x1B[2J\\x07   ] has the negative pith offset     -3.");
-  EXPECT_EQ(load("t\nOK      1900     1   999\n", {2099}).maxAge, 2100);
+  EXPECT_EQ(load("t\nOK      1900     1   999\n", {kMaxYears - 1}).maxAge, kMaxYears);
   // An offset near the largest int (a wide field of the user's format) must
   // not wrap the last age round to a negative number that passes the check
   // and then counts rings outside the age depths.

@@ -32,7 +32,7 @@ RingWidthDataset twoSeries() {
     r.scale = 100;
     for (int k = 1; k <= length; ++k) {
       d.values.push_back(units + k);
-      ++d.ageDepth[offset + k];
+      d.ageDepth.add(offset + k);
       d.yearDepth.add(1900 + k - 1);
     }
     d.series.push_back(r);
@@ -215,7 +215,7 @@ TEST(Rcs, VariableThreeFilesAgreeWithAFitOfOurOwn) {
   std::vector<float> fitted(rc.mean.size()), se(rc.mean.size());
   int bw = 64;
   float var = -1.0f;
-  cgcv1(2100, rc.mean, fitted, bw, var, se);
+  cgcv1(kSeriesCapacity, rc.mean, fitted, bw, var, se);
   for (std::size_t a = 0; a < curve.size(); ++a) EXPECT_NEAR(fitted[a], curve[a], 0.00051) << a;
   // SAVE data [66] wrote the stored index integers of every series in the
   // decade layout: they are ratio x scale truncated toward zero.

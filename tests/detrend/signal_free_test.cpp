@@ -20,6 +20,7 @@
 #include "dataset/dataset_builder.h"
 #include "dataset/loader.h"
 #include "dataset/pith_offsets.h"
+#include "support/counted_ranks.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -177,20 +178,6 @@ std::vector<double> smoothed(const std::vector<double>& x, int window) {
   return out;
 }
 
-double correlation(const std::vector<double>& x, const std::vector<double>& y) {
-  double mx = 0, my = 0;
-  for (std::size_t t = 0; t < x.size(); ++t) mx += x[t], my += y[t];
-  mx /= x.size();
-  my /= y.size();
-  double sxy = 0, sxx = 0, syy = 0;
-  for (std::size_t t = 0; t < x.size(); ++t) {
-    sxy += (x[t] - mx) * (y[t] - my);
-    sxx += (x[t] - mx) * (x[t] - mx);
-    syy += (y[t] - my) * (y[t] - my);
-  }
-  return sxy / std::sqrt(sxx * syy);
-}
-
 // How well the chronology of `indices` (each year scaled by its mean) follows
 // the true signal after a 31-year running mean of both, over the years with
 // at least 10 rings: correlation and RMS error.
@@ -211,7 +198,7 @@ Recovery recovery(const RingWidthDataset& d, const std::vector<double>& indices)
   for (std::size_t t = 0; t < a.size(); ++t) ma += a[t] / a.size(), mb += b[t] / b.size();
   double sum = 0;
   for (std::size_t t = 0; t < a.size(); ++t) sum += std::pow(a[t] / ma - b[t] / mb, 2);
-  return {correlation(a, b), std::sqrt(sum / a.size())};
+  return {testing::pearson(a, b), std::sqrt(sum / a.size())};
 }
 
 RegionalCurve firstCurve(const RingWidthDataset& d, int bandwidth) {

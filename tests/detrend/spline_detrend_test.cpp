@@ -138,7 +138,7 @@ TEST(SplineDetrend, StoredTrendsEqualOneFitPerSeries) {
       int bw = bandwidthFromJdt(jdt, s.length);
       if (jdt != 0 && bw < 2) bw = 2;
       float var = -1.0f;
-      cgcv1(2100, y, ys, bw, var, se);
+      cgcv1(kSeriesCapacity, y, ys, bw, var, se);
       for (int k = 1; k <= s.length; ++k) {
         ASSERT_EQ(trend.value(i, k), static_cast<int>(std::trunc(ys[k - 1] * static_cast<float>(s.scale))))
             << "jdt " << jdt << " series " << i + 1 << " value " << k;

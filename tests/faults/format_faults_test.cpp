@@ -65,19 +65,26 @@ TEST(OffsetFormat, CommaBesideASlash) {
 
 // Catches an all-blank line where a series starts (before the first series,
 // between two, after the last; empty, blanks only, or CR LF) being read as a
-// radius of year 0, which ended the run with a dimension violation. The blank
-// continuation line inside series A still reads as ten zero rings.
+// radius of year 0, which ended the run with a dimension violation, and a
+// blank line inside series A being read as ten rings of 0 that move its
+// later decade. The run reads as without them, and says how many it skipped.
 TEST(RingWidthLayout, BlankLinesBetweenSeries) {
-  const std::string a = "A       1905   100\n\nA       1920   999\n";
+  const std::string a = "A       1905   100   101   102   103   104\n\nA       1910   110   999\n";
   const std::string b = "B       1900   300   400   999\n";
   const Outcome spaced = runOn("title\n\n" + a + "      \n\n" + b + "\r\n", "", {"ab.rwl", "f", "1", "5"});
-  const Outcome plain = runOn("title\n" + a + b, "", {"ab.rwl", "f", "1", "5"});
+  const Outcome plain = runOn("title\n" + a.substr(0, a.find("\n\n") + 1) + a.substr(a.find("\n\n") + 2) + b, "",
+                              {"ab.rwl", "f", "1", "5"});
   EXPECT_EQ(spaced.run.status, 0) << spaced.run.err;
   EXPECT_EQ(spaced.run.err, "");
-  EXPECT_EQ(firstDifference(plain.run.out, spaced.run.out), "");
+  std::string expected = plain.run.out;
+  const std::string processing = " Processing file ab.rwl" + std::string(40 - 6, ' ') + "\n";
+  const std::size_t at = expected.find(processing);
+  ASSERT_NE(at, std::string::npos) << expected;
+  expected.insert(at + processing.size(), " Skipped: 5 blank lines, the first in line 2.\n");
+  EXPECT_EQ(firstDifference(expected, spaced.run.out), "");
   EXPECT_EQ(spaced.report, plain.report);
   EXPECT_NE(spaced.report.find(" Contains:        2 series\n"), std::string::npos) << spaced.report;
-  EXPECT_NE(spaced.report.find(" For a total of         17 measurements\n"), std::string::npos) << spaced.report;
+  EXPECT_NE(spaced.report.find(" For a total of          8 measurements\n"), std::string::npos) << spaced.report;
 }
 
 // Catches a blank line after exactly 22000 series counting as a 22001st

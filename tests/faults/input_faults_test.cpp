@@ -62,8 +62,9 @@ bool containsControlCharacter(const std::string& text) {
 // --- binary files ---
 
 // Catches a binary file given as ring-width file crashing the reader or
-// hanging it: it ends with the reader's own message naming the file, or, for a
-// file without a line end, is read as a title and no series.
+// hanging it, or passing for a file of no series: it ends with the reader's
+// own message naming the file (a file without a line end is a title and no
+// series, and is refused as such).
 TEST(BinaryInput, RingWidthFiles) {
   struct Row {
     const char* name;
@@ -73,7 +74,7 @@ TEST(BinaryInput, RingWidthFiles) {
   const std::vector<Row> rows = {
       {"program.rwl", testing::readFile(TAMBER_BINARY), {1, 2}},  // the program itself, an ELF file
       {"random.rwl", randomBytes(65536), {1, 2}},
-      {"zeros.rwl", std::string(1 << 20, '\0'), {0}},  // one "line" of NULs: a title, no series
+      {"zeros.rwl", std::string(1 << 20, '\0'), {1}},  // one "line" of NULs: a title, no series
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -83,14 +84,11 @@ TEST(BinaryInput, RingWidthFiles) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_NE(std::find(row.statuses.begin(), row.statuses.end(), run.status), row.statuses.end())
         << run.status << "\n" << run.err;
-    if (run.status == 0) {
-      EXPECT_NE(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:        0 series"),
-                std::string::npos);
-    } else {
-      // The standard-error message names the file (and, for a line that
-      // fails inside the data, the line and columns).
-      EXPECT_NE(run.err.find("ring-width file " + std::string(row.name)), std::string::npos) << run.err;
-    }
+    // The standard-error message names the file (and, for a line that
+    // fails inside the data, the line and columns); no report of a dataset
+    // is written.
+    EXPECT_NE(run.err.find("ring-width file " + std::string(row.name)), std::string::npos) << run.err;
+    EXPECT_EQ(dir.read(fs::path(row.name).stem().string() + "_Tamber").find("Contains:"), std::string::npos);
   }
 }
 
@@ -135,7 +133,7 @@ TEST(BinaryInput, OffsetFiles) {
 // files have been read.
 constexpr std::size_t kEndlessLineBytes = 200u << 20;
 constexpr long kMemoryBoundKb = 64 * 1024;
-const char* const kMainPrompt = "Enter option [1-5] : ";
+const char* const kMainPrompt = "Enter option [1-6] : ";
 
 // Catches the reader collecting an endless line: the series line that ends
 // in 200 MB of digits after its marker, read with bounded memory.
@@ -205,28 +203,26 @@ TEST(EndlessLine, AnswerLine) {
 }
 
 // The length message through the program, from a real file: a series of
-// 2101 values (one more than a series may hold) ends the run with it after
-// the file was named and read. The count beyond what an int holds, shown as
-// asterisks, is HugeFile.MoreValuesThanAnIntCounts (tests/dataset), fed from
-// a line source.
+// 10001 values (one more than a series may hold) ends the run with it after
+// the file was named and read.
 TEST(HugeFile, LengthMessageThroughTheProgram) {
   ScratchDir dir;
   std::string file = "title\n";
   int values = 0;
-  for (int year = 1; values < 2101; year += year == 1 ? 9 : 10) {
+  for (int year = -990; values < 10001; year += 10) {
     char head[32];
     std::snprintf(head, sizeof head, "LONG    %4d", year);
     file += head;
-    for (int f = 0; f < (year == 1 ? 9 : 10) && values < 2101; ++f, ++values) file += "    50";
-    if (values == 2101) file += "   999";
+    for (int f = 0; f < 10 && values < 10001; ++f, ++values) file += "    50";
+    if (values == 10001) file += "   999";
     file += "\n";
   }
   dir.write("long.rwl", file);
   auto run = runDialogue(dir.path(), answers({"long.rwl", "f", "1", "5"}));
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [    2101 ] exceeds",
-                                                "             the maximum allowed.    2100 Program Terminating...",
+  EXPECT_TRUE(run.out.ends_with(testing::lines({"             The length of radius       1 := [   10001 ] exceeds",
+                                                "             the maximum allowed.   10000 Program Terminating...",
                                                 "             This is a fatal error and indicates a dimension violation.",
                                                 "             Contact your computer programmer for assisatance"})))
       << run.out.substr(run.out.size() > 600 ? run.out.size() - 600 : 0);
@@ -363,6 +359,23 @@ TEST(VanishingInput, RingWidthFileGoneBeforeReloading) {
         << run.out;
     EXPECT_EQ(dir.read("oak_Tamber"), undisturbed);
   }
+}
+
+// Catches the crossdating check under another variable, which reads the raw
+// widths from the file again, ending the run (or checking nothing without a
+// word) when the file is gone: it says so and the main menu follows.
+TEST(VanishingInput, RingWidthFileGoneBeforeTheCrossdatingCheck) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  auto remove = [&] { fs::remove(dir.path() / "oak.rwl"); };
+  auto run = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("2"), say("50"), at(kMainPrompt, 1, remove, "6"),
+                                      say("5")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n             The ring-width file oak.rwl cannot be read again for its raw widths; "
+                         "nothing is checked.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("Normal termination of program\n")) << run.out;
 }
 
 // Catches a ring-width file cut short between two loads (its last series

@@ -307,7 +307,7 @@ TEST(ReportLock, ASecondRunIsRefused) {
   };
   // The first run holds the report while it waits at the main menu.
   auto first = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"),
-                                        at("Enter option [1-5] : ", 1, secondRun, "5")});
+                                        at("Enter option [1-6] : ", 1, secondRun, "5")});
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(second.status, 1) << second.err;
   EXPECT_TRUE(second.out.ends_with(" The report file oak_Tamber is held by another run of tamber in this folder.\n"

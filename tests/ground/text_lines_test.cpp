@@ -25,8 +25,8 @@ std::vector<std::string> linesOf(const std::string& contents) {
 }
 
 // Catches a line end that is not recognised (CR alone: the whole file one
-// line, no series), or one recognised twice (CR CR LF: an empty line between
-// any two, which inside a series is a line of zeros).
+// line, no series), or one recognised twice (CR CR LF, CR CR CR LF: an empty
+// line between any two), and a DOS end-of-file mark read as a line.
 TEST(TextLines, EveryLineEnd) {
   struct Row {
     const char* what;
@@ -39,8 +39,13 @@ TEST(TextLines, EveryLineEnd) {
       {"CR CR LF", "a\r\r\nb\r\r\n", {"a", "b"}},
       {"CR", "a\rb\r", {"a", "b"}},
       {"mixed", "a\rb\nc\r\nd\r\r\ne", {"a", "b", "c", "d", "e"}},
-      {"empty lines", "a\n\nb\r\rc\r\n\r\nd", {"a", "", "b", "", "c", "", "d"}},
-      {"CR CR, then no LF", "a\r\rb", {"a", "", "b"}},
+      {"CR CR CR LF", "a\r\r\r\nb\r\r\r\n", {"a", "b"}},
+      {"empty lines", "a\n\nb\r\rc\r\n\r\nd\r\r\r\n\r\r\r\ne", {"a", "", "b", "c", "", "d", "", "e"}},
+      {"CR CR, then no LF", "a\r\rb", {"a", "b"}},
+      {"Ctrl-Z on the last line", "a\n\x1A\n", {"a"}},
+      {"Ctrl-Z after the last line end", "a\r\n\x1A", {"a"}},
+      {"Ctrl-Z not at the end", "a\n\x1A\nb\n", {"a", "\x1A", "b"}},
+      {"Ctrl-Z inside a line", "a\x1A\n", {"a\x1A"}},
       {"a CR ending the file", "a\r", {"a"}},
       {"no line end at all", "a", {"a"}},
       {"empty file", "", {}},
@@ -52,12 +57,31 @@ TEST(TextLines, EveryLineEnd) {
   }
 }
 
+// Lines from a line source end the same way: a last line of Ctrl-Z alone ends
+// them, a Ctrl-Z line with more after it is a line like any other.
+TEST(TextLines, EndOfFileMarkFromALineSource) {
+  const auto linesFrom = [](std::vector<std::string> given) {
+    std::size_t next = 0;
+    TextLines file("f.txt", [&](std::string& line) {
+      if (next == given.size()) return false;
+      line = given[next++];
+      return true;
+    });
+    std::vector<std::string> out;
+    std::string line;
+    while (file.next(line)) out.push_back(line);
+    return out;
+  };
+  EXPECT_EQ(linesFrom({"a\r\r", "\x1A"}), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(linesFrom({"\x1A", "b", "\x1A\x1A"}), (std::vector<std::string>{"\x1A", "b"}));
+}
+
 // The file is read in blocks of 64 KiB: a line end split between two blocks
-// (CR | LF, CR | CR LF, CR CR | LF) must still be one line end, and a line
+// (CR | LF, CR | CR LF, CR CR | CR LF, ...) must still be one line end, and a line
 // longer than a block must be kept to its first 1024 characters.
 TEST(TextLines, LineEndsAcrossReadBlocks) {
   constexpr std::size_t kBlock = 1 << 16;
-  for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
+  for (const std::string end : {"\r\n", "\r\r\n", "\r\r\r\n", "\r"}) {
     for (std::size_t shift = 0; shift < end.size() + 1; ++shift) {
       SCOPED_TRACE(visibleBytes(end) + " shifted " + std::to_string(shift));
       // The first line's end starts `shift` bytes before the block boundary.

@@ -93,8 +93,8 @@ std::string saveAll(const std::string& name, bool cloudPlot = false) {
 // Every plot kind of the example data, each saved in the three formats:
 // the series by age and by year, the chronology over them, the clouds of
 // nine classes with their legend and in the 3-D view, four classes
-// normalised, the single-class view, the regional curve and the RCS index
-// series.
+// normalised, the single-class view, the crossdating check's segment plot,
+// the regional curve and the RCS index series.
 std::string everyPlotKind() {
   std::string a = "oak.rwl\nt\noak.pith\n1\n1\n";
   a += "1\n" + saveAll("age") + "-1\n";
@@ -103,6 +103,7 @@ std::string everyPlotKind() {
        "-1\n";
   a += "3\na\n1\n40\n20\n100\nt\na\n50\nt\n\n44\nn\n1\n\n" + saveAll("normalised", true) + "99\n\n55\n1\n" +
        saveAll("view") + "-1\n-1\n";
+  a += "6\n20\n" + saveAll("segments") + "-1\n";
   a += "4\n3\n0\n" + saveAll("curve") + "-1\nf\nf\n" + saveAll("index") + "-1\n5\n";
   return a;
 }
@@ -117,7 +118,7 @@ TEST(FiguresForPrint, EveryPlotKind) {
         dir.path(), {"--figure-width", std::to_string(static_cast<int>(width))}, everyPlotKind());
     ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
     for (const char* kind :
-         {"age", "year", "chronology", "clouds", "clouds3d", "normalised", "view", "curve", "index"}) {
+         {"age", "year", "chronology", "clouds", "clouds3d", "normalised", "view", "segments", "curve", "index"}) {
       const std::string what = std::string(kind) + " at " + std::to_string(width) + " mm";
       const PdfPage page = testing::pdfWords((dir.path() / (std::string(kind) + ".pdf")).string());
       expectPrintable(page, width, std::string(kind) == "clouds3d", what);
@@ -136,19 +137,20 @@ TEST(FiguresForPrint, EveryPlotKind) {
 }
 
 // gp: longer spans and deeper samples (years from 1500, sample depth up to
-// 40), ten classes with their legend, normalised by standard deviation, and
-// twenty classes, at both column widths.
+// 40), the segment plot of its 58 series, ten classes with their legend,
+// normalised by standard deviation, and twenty classes, at both column
+// widths.
 TEST(FiguresForPrint, GpPlots) {
   for (double width : {85.0, 170.0}) {
     ScratchDir dir;
     if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
-    const std::string answers = "gp.rwl\nt\ngp.pith\n1\n1\n1\n88\nage.pdf\n-1\n2\n88\nyear.pdf\n-1\n"
+    const std::string answers = "gp.rwl\nt\ngp.pith\n1\n1\n1\n88\nage.pdf\n-1\n2\n88\nyear.pdf\n-1\n6\n\n88\nsegments.pdf\n-1\n"
                                 "3\na\n1\n20\n20\n200\nt\na\n50\nt\n\n88\n\nten.pdf\n44\nn\n2\n\n88\n\nnormalised.pdf\n-1\n"
                                 "3\na\n1\n20\n20\n400\nt\na\n50\nt\n\n88\n\ntwenty.pdf\n-1\n5\n";
     const testing::RunResult run =
         runTamberWithArguments(dir.path(), {"--figure-width=" + std::to_string(static_cast<int>(width))}, answers);
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* kind : {"age", "year", "ten", "normalised", "twenty"}) {
+    for (const char* kind : {"age", "year", "segments", "ten", "normalised", "twenty"}) {
       expectPrintable(testing::pdfWords((dir.path() / (std::string(kind) + ".pdf")).string()), width, false,
                       std::string(kind) + " at " + std::to_string(width) + " mm");
     }

@@ -36,7 +36,7 @@ TEST(KernelFailures, EachKindGivesItsLinesAndPause) {
       {{.kind = Kind::SeriesTooFewValues, .count = 0}, " in cgcv1 n < 3:          0", numerical},
       {{.kind = Kind::SeriesOverCapacity, .count = 2101, .capacity = 2000},
        " in cgcv1 n > nmax:       2101      2000", numerical},
-      {{.kind = Kind::SeriesWrongCapacity, .capacity = 2200}, " in cgcv1 ic <> nmax:       2100      2200",
+      {{.kind = Kind::SeriesWrongCapacity, .capacity = 2200}, " in cgcv1 ic <> nmax:      10000      2200",
        numerical},
       {{.kind = Kind::GcvWrongJob, .code = -1}, " In cubgcv job \xAD 0 or 1:         -1", numerical},
       {{.kind = Kind::GcvSetUpRefused, .code = 130}, " In cubgcv after spint ier \xAD 0:        130", numerical},

@@ -3,6 +3,7 @@
 // report are the case tests/transcripts/first_session.)
 #include <gtest/gtest.h>
 
+#include "dataset/dataset_builder.h"
 #include "program/driver.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -24,19 +25,37 @@ TEST(Session, ReportFileNames) {
 
 // The main menu reads its answer from the first two columns: 5 in column 1 or
 // 2 exits, anything unreadable there ends the run with a conversion error.
+// Catches the oldest series' last age written as asterisks in the report: a
+// series of 10000 rings reaches the age 10000, one column more than the
+// summary's four, which widens as the years do.
+TEST(Session, SummaryOfTheOldestTrees) {
+  RingWidthDataset d;
+  std::vector<std::int32_t> rings(10000, 50);
+  addSeries(d, "OLD", -1, 0, 100, rings);
+  addSeries(d, "OLD2", -1, 0, 100, rings);
+  addSeries(d, "OLD3", -1, 0, 100, rings);
+  finishDataset(d);
+  std::ostringstream report;
+  writeSummary(report, "old.rwl", d);
+  EXPECT_NE(report.str().find(" Spanning the calander period   -1 -9998\n Spanning bological ages    1-10000\n"
+                              " Maximum age for which there are 3 or more\n growth increments is : 10000\n"),
+            std::string::npos)
+      << report.str();
+}
+
 TEST(Session, MainMenuAnswers) {
   ScratchDir dir;
   copyExampleData(dir);
   for (const char* exitAnswer : {"5", " 5", "5 and more"}) {
     auto run = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", exitAnswer}));
     EXPECT_EQ(run.status, 0) << exitAnswer;
-    EXPECT_TRUE(run.out.ends_with("Enter option [1-5] :              Normal termination of program\n")) << exitAnswer;
+    EXPECT_TRUE(run.out.ends_with("Enter option [1-6] :              Normal termination of program\n")) << exitAnswer;
   }
   auto bad = runTamber(dir.path(), testing::lines({"oak.rwl", "f", "1", "x5"}));
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("input conversion error"), std::string::npos) << bad.err;
   EXPECT_NE(bad.err.find("\"x5\""), std::string::npos) << bad.err;
-  EXPECT_NE(bad.err.find("Enter option [1-5] :"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Enter option [1-6] :"), std::string::npos) << bad.err;
 }
 
 // End of standard input at every kind of prompt ends the run at once with a
@@ -66,9 +85,13 @@ TEST(Session, EndOfInputAtEveryKindOfPrompt) {
 // reader's fatal stop waits for RETURN first.
 TEST(Session, FatalEnds) {
   ScratchDir dir;
-  std::string longSeries = "title\nLONG    1000";  // 2101 rings, one more than a series may hold
-  for (int k = 0; k < 2101; ++k) {
-    if (k > 0 && k % 10 == 0) longSeries += "\nLONG    " + std::to_string(1000 + k);
+  std::string longSeries = "title\nLONG    -990";  // 10001 rings, one more than a series may hold
+  for (int k = 0; k < 10001; ++k) {
+    if (k > 0 && k % 10 == 0) {
+      char year[8];
+      std::snprintf(year, sizeof year, "%4d", k - 990);
+      longSeries += std::string("\nLONG    ") + year;
+    }
     longSeries += "    50";
   }
   dir.write("long.rwl", longSeries + "   999\n");
@@ -76,13 +99,13 @@ TEST(Session, FatalEnds) {
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.ends_with(testing::lines(
       {" Processing file long.rwl                                ",
-       "             The length of radius       1 := [    2101 ] exceeds",
-       "             the maximum allowed.    2100 Program Terminating...",
+       "             The length of radius       1 := [   10001 ] exceeds",
+       "             the maximum allowed.   10000 Program Terminating...",
        "             This is a fatal error and indicates a dimension violation.",
        "             Contact your computer programmer for assisatance"})))
       << run.out;
   // Standard error names the series and its line.
-  EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 2101 rings"),
+  EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 10001 rings"),
             std::string::npos)
       << run.err;
   EXPECT_TRUE(dir.exists("long_Tamber"));

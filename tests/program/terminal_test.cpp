@@ -73,16 +73,20 @@ TerminalRun runAtTerminal(const ScratchDir& dir, const std::string& first, const
 }
 
 // Catches a typo ending a person's session: a letter at the main menu, at the
-// variable menu and at the spline parameter is answered with a notice and
-// the question's prompt again, and the run goes on to its normal end. The
-// same answers from a file still end with the input-conversion stop (2).
+// variable menu, at the spline parameter and at the segment length of the
+// crossdating check is answered with a notice and the question's prompt
+// again, and the run goes on to its normal end. The same answers from a file
+// still end with the input-conversion stop (2).
 TEST(Terminal, TypoIsAskedAgain) {
   ScratchDir dir;
   testing::copyExampleData(dir);
-  const std::string answers = "oak.rwl\nf\nx\n2\nq\n0\nw\n5\n";
-  const TerminalRun run = runAtTerminal(dir, answers);
+  const std::string answers = "oak.rwl\nf\nx\n2\nq\n0\nw\n6\nabc\n40\n";
+  // The answers after the segment plot, typed once it is drawn (what is
+  // typed during a plot is dropped).
+  const TerminalRun run = runAtTerminal(dir, answers, "Enter option number > ", "-1\n5\n");
   EXPECT_EQ(run.status, 0) << run.screen;
-  for (const char* typo : {"\"x\"", "\"q\"", "\"w\""}) {
+  EXPECT_NE(run.screen.find("segments of 40 years lagged 20"), std::string::npos) << run.screen;
+  for (const char* typo : {"\"x\"", "\"q\"", "\"w\"", "\"abc\""}) {
     EXPECT_NE(run.screen.find(std::string(" ") + typo + " is not a whole number. Please type it again."),
               std::string::npos)
         << typo << "\n" << run.screen;

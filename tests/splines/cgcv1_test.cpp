@@ -201,13 +201,15 @@ TEST(Cgcv1, RefusalsInOrder) {
     SplineFailure expected;
   };
   const Row rows[] = {
-      {2, 2100, {.kind = Kind::SeriesTooFewValues, .count = 2}},
+      {2, kSeriesCapacity, {.kind = Kind::SeriesTooFewValues, .count = 2}},
       {2, 2000, {.kind = Kind::SeriesTooFewValues, .count = 2}},
-      {0, 2100, {.kind = Kind::SeriesTooFewValues, .count = 0}},
-      {2101, 2100, {.kind = Kind::SeriesOverCapacity, .count = 2101, .capacity = 2100}},
+      {0, kSeriesCapacity, {.kind = Kind::SeriesTooFewValues, .count = 0}},
+      {kSeriesCapacity + 1, kSeriesCapacity,
+       {.kind = Kind::SeriesOverCapacity, .count = kSeriesCapacity + 1, .capacity = kSeriesCapacity}},
       {2101, 2000, {.kind = Kind::SeriesOverCapacity, .count = 2101, .capacity = 2000}},
       {10, 2000, {.kind = Kind::SeriesWrongCapacity, .capacity = 2000}},
       {2100, 2200, {.kind = Kind::SeriesWrongCapacity, .capacity = 2200}},
+      {2100, 2100, {.kind = Kind::SeriesWrongCapacity, .capacity = 2100}},  // the capacity of old
   };
   for (const Row& row : rows) {
     const std::vector<float> y(static_cast<std::size_t>(row.n), 1.0f);
