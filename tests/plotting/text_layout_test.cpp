@@ -233,5 +233,101 @@ TEST(FiguresForPrint, ThreeDimensionalHeightTicks) {
   }
 }
 
+// The extremes of a logged array: "{a, b, c}" or "{a, b .. z; sum S; min A;
+// max B}".
+std::pair<double, double> extremes(const std::string& array) {
+  const std::size_t min = array.find("; min ");
+  if (min != std::string::npos) {
+    const std::size_t max = array.find("; max ", min);
+    return {std::stod(array.substr(min + 6)), std::stod(array.substr(max + 6))};
+  }
+  double low = 1e300, high = -1e300;
+  std::size_t at = 1;
+  while (at < array.size() && array[at] != '}') {
+    std::size_t used = 0;
+    const double v = std::stod(array.substr(at), &used);
+    low = std::min(low, v);
+    high = std::max(high, v);
+    at += used;
+    while (at < array.size() && (array[at] == ',' || array[at] == ' ')) ++at;
+  }
+  return {low, high};
+}
+
+// The arrays of a logged plline, plline3 or plpoin call, in their order.
+std::vector<std::string> arrays(const std::string& call) {
+  std::vector<std::string> out;
+  for (std::size_t open = call.find('{'); open != std::string::npos; open = call.find('{', open + 1)) {
+    out.push_back(call.substr(open, call.find('}', open) - open + 1));
+  }
+  return out;
+}
+
+// Every plot the program draws holds in its window every point of every
+// line and symbol it draws there (the 3-D view in the box's ranges): in
+// every plot kind of the example, the normalised clouds of gp (splines far
+// below the dots' range) and at two widths. The log records each array's
+// extremes. Catches a window taken from the values before normalisation, a
+// curve cut off by a window of the series alone, a legend drawn outside its
+// band.
+TEST(FiguresForPrint, WindowsHoldWhatIsDrawn) {
+  struct Session {
+    const char* data;
+    std::string answers;
+  };
+  const std::string example = "oak.rwl\nt\noak.pith\n1\n1\n";
+  const std::string gp = "gp.rwl\nt\ngp.pith\n1\n1\n";
+  const Session sessions[] = {
+      {"oak", example + "1\n-1\n2\n44\n2\n-1\n3\na\n1\n20\n20\n180\nt\na\n50\nt\n\n33\n\n77\n\nbw.ps\n-1\n"
+                        "3\na\n1\n40\n20\n100\nt\na\n0\nt\n\n44\nn\n2\n\n77\n\nbw.ps\n99\n\n55\n2\n-1\n-1\n"
+                        "6\n20\n-1\n4\n4\n0\n-1\nf\nf\n-1\n2\n44\n1\n-1\n5\n"},
+      {"gp", gp + "3\na\n1\n20\n20\n200\nt\na\n0\nt\n\n44\nn\n2\n\n33\n\n-1\n5\n"},
+  };
+  for (const char* width : {"85", "170"}) {
+    for (const Session& session : sessions) {
+      ScratchDir dir;
+      if (std::string(session.data) == "gp") {
+        if (!testing::copyGp(dir)) continue;
+      } else {
+        testing::copyExampleData(dir);
+      }
+      const testing::RunResult run = testing::runTamber(
+          dir.path(), session.answers, {{"TAMBER_PLOT_LOG", "plots.log"}, {"TAMBER_FIGURE_WIDTH", width}});
+      ASSERT_EQ(run.status, 0) << run.err;
+      double window[4] = {0, 0, 0, 0}, box[6] = {0, 0, 0, 0, 0, 0};
+      long checked = 0;
+      for (const std::string& call : testing::textLines(dir.read("plots.log"))) {
+        auto numbersOf = [&call](double* out, std::size_t count, std::size_t skip) {
+          std::size_t at = call.find('(') + 1;
+          for (std::size_t i = 0; i < skip + count; ++i) {
+            std::size_t used = 0;
+            const double v = std::stod(call.substr(at), &used);
+            if (i >= skip) out[i - skip] = v;
+            at += used + 2;
+          }
+        };
+        if (call.starts_with("plwind(")) numbersOf(window, 4, 0);
+        if (call.starts_with("plw3d(")) numbersOf(box, 6, 3);
+        const bool three = call.starts_with("plline3(");
+        if (!call.starts_with("plline(") && !call.starts_with("plpoin(") && !three) continue;
+        const std::vector<std::string> a = arrays(call);
+        if (a.empty() || a[0] == "{}") continue;
+        const double* limits = three ? box : window;
+        const std::string where = std::string(session.data) + " at " + width + " mm: " + call;
+        for (std::size_t axis = 0; axis < (three ? 3u : 2u); ++axis) {
+          const auto [low, high] = extremes(a[axis]);
+          const double lo = std::min(limits[2 * axis], limits[2 * axis + 1]);
+          const double hi = std::max(limits[2 * axis], limits[2 * axis + 1]);
+          const double slack = 1e-6 * (hi - lo);
+          EXPECT_GE(low, lo - slack) << where;
+          EXPECT_LE(high, hi + slack) << where;
+        }
+        ++checked;
+      }
+      EXPECT_GT(checked, 50) << session.data;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamber
