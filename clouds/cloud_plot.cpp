@@ -168,8 +168,10 @@ LegendLayout legendLayout(const FigurePage& page, const AgeClassSet& classes, co
   return layout;
 }
 
-// A sample of a class's line with its symbol in the middle, at (x, y) mm of
-// the band's window, then its text.
+// A sample of a class's line with its symbol in the middle (in
+// `symbolColour`; none when it is kNoSymbol), at (x, y) mm of the band's
+// window, then its text.
+constexpr int kNoSymbol = -1;
 void legendEntry(PlotDevice& device, const FigurePage& page, const PlotSettings& s, int k, const ClassStyle& style,
                  int symbolColour, double x, double y, const std::string& text) {
   const double lineX[2] = {x, x + kSampleLength};
@@ -181,9 +183,11 @@ void legendEntry(PlotDevice& device, const FigurePage& page, const PlotSettings&
   device.plline(2, lineX, lineY);
   device.pllsty(1);
   device.plwidth(page.frameWidth);
-  device.plcol0(symbolColour);
-  device.plssym(symbolHeightFor(style.symbol, page.symbolSize), 1.0);
-  device.plpoin(1, &middleX, &y, style.symbol);
+  if (symbolColour != kNoSymbol) {
+    device.plcol0(symbolColour);
+    device.plssym(symbolHeightFor(style.symbol, page.symbolSize), 1.0);
+    device.plpoin(1, &middleX, &y, style.symbol);
+  }
   device.plcol0(s.textColour);
   device.plptex(x + kSampleLength + kSampleGap * page.charHeight, y, 1.0, 0.0, 0.0, plotText(text).c_str());
 }
@@ -405,20 +409,8 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
     if (statusOf(view, k) == NormStatus::ClassLeftOut) continue;
     const int column = (k - 1) / keyRows;
     const int row = (k - 1) % keyRows;
-    const ClassStyle style = classStyle(s, k, mono);
-    const double yk = keyArea.height() - (row + 0.5) * page.rowHeight;
-    const double xk = column * columnWidth;
-    const double lineX[2] = {xk, xk + kSampleLength};
-    const double lineY[2] = {yk, yk};
-    device.plcol0(s.lineColour[k]);
-    setLineStyle(device, style);
-    device.plwidth(page.curveWidth);
-    device.plline(2, lineX, lineY);
-    device.pllsty(1);
-    device.plwidth(page.frameWidth);
-    device.plcol0(s.textColour);
-    device.plptex(xk + kSampleLength + kSampleGap * page.charHeight, yk, 1.0, 0.0, 0.0,
-                  plotText(keys[static_cast<std::size_t>(k - 1)]).c_str());
+    legendEntry(device, page, s, k, classStyle(s, k, mono), kNoSymbol, column * columnWidth,
+                keyArea.height() - (row + 0.5) * page.rowHeight, keys[static_cast<std::size_t>(k - 1)]);
   }
 }
 
