@@ -5,11 +5,13 @@
 //   BM_Chronology      buildChronology, arithmetic (mean = 1) and robust
 //                      (mean = 2, the Tukey biweight of every year);
 //   BM_SignalStrength  rbar and EPS in the running windows of 50 years lagged
-//                      25 and over the whole period.
+//                      25 and over the whole period;
+//   BM_SignalStrengthDistinctSpans  the same on 1000, 4000 and 22000 series
+//                      whose year spans all differ (writeDistinctSpanSet).
 //
 // The files are written once per shape to the temporary folder
-// (tamber-bench/limits-SERIESx210.rwl and .pith), as load_limits_bench
-// writes them.
+// (tamber-bench/limits-SERIESx210.rwl and .pith, as load_limits_bench writes
+// them; tamber-bench/spans-SERIES.rwl).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,7 +29,8 @@ using namespace tamber;
 constexpr int kLength = 210;
 
 // The raw dataset of the last shape asked for (one kept at a time); null when
-// its file could not be written.
+// its file could not be written. Negative `series`: that many series of
+// distinct spans.
 const RingWidthDataset* rawDataset(int series) {
   static int key = 0;
   static std::unique_ptr<RingWidthDataset> dataset;
@@ -35,8 +38,13 @@ const RingWidthDataset* rawDataset(int series) {
     dataset.reset();
     auto dir = std::filesystem::temp_directory_path() / "tamber-bench";
     std::filesystem::create_directories(dir);
-    const std::string stem = (dir / ("limits-" + std::to_string(series) + "x" + std::to_string(kLength))).string();
-    const bench::SyntheticSet file = bench::writeSyntheticSet(stem, series, kLength, 40);
+    const bool spans = series < 0;
+    const std::string stem =
+        (dir / (spans ? "spans-" + std::to_string(-series)
+                      : "limits-" + std::to_string(series) + "x" + std::to_string(kLength)))
+            .string();
+    const bench::SyntheticSet file =
+        spans ? bench::writeDistinctSpanSet(stem, -series) : bench::writeSyntheticSet(stem, series, kLength, 40);
     key = series;
     if (!file.written) return nullptr;
     dataset = std::make_unique<RingWidthDataset>();
@@ -65,8 +73,9 @@ void BM_Chronology(benchmark::State& state) {
   ringCounters(state, *d);
 }
 
-void BM_SignalStrength(benchmark::State& state) {
-  const RingWidthDataset* d = rawDataset(static_cast<int>(state.range(0)));
+// signalStrength on the dataset of `series` (rawDataset).
+void signalStrengthOf(benchmark::State& state, int series) {
+  const RingWidthDataset* d = rawDataset(series);
   if (!d) {
     state.SkipWithError("the synthetic data file could not be written");
     return;
@@ -81,6 +90,12 @@ void BM_SignalStrength(benchmark::State& state) {
   ringCounters(state, *d);
 }
 
+void BM_SignalStrength(benchmark::State& state) { signalStrengthOf(state, static_cast<int>(state.range(0))); }
+
+void BM_SignalStrengthDistinctSpans(benchmark::State& state) {
+  signalStrengthOf(state, -static_cast<int>(state.range(0)));
+}
+
 void chronologyShapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"series", "mean"});
   for (int series : {1000, 5000, 22000}) {
@@ -90,5 +105,12 @@ void chronologyShapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Chronology)->Apply(chronologyShapes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignalStrength)->ArgName("series")->Arg(1000)->Arg(5000)->Arg(22000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignalStrengthDistinctSpans)
+    ->ArgName("series")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(22000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

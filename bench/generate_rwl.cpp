@@ -2,12 +2,15 @@
 // that every figure can be reproduced with the program itself:
 //
 //   generate_rwl STEM SERIES LENGTH [OFFSET_SPREAD [SEED]]
+//   generate_rwl STEM SERIES spans
 //   generate_rwl --crossdated STEM SERIES SPAN [SEED]
 //
 // writes STEM.rwl (decadal layout, SERIES series of LENGTH values) and
 // STEM.pith (one offset per line in columns 1-4, offsets 0..OFFSET_SPREAD).
 // The largest data sets the limits allow: 22000 210 40, and 2200 2100 0; the
 // longest series: 20 10000 0 (and up to 462 of them).
+// With "spans" in place of the length, every series spans its own years
+// (writeDistinctSpanSet), the hard shape for the chronology's rbar and EPS.
 // --crossdated writes STEM.rwl only: SERIES series of random lengths and
 // places in SPAN years, sharing a common signal (a file shaped like a large
 // data-bank collection, for the crossdating check).
@@ -54,6 +57,15 @@ int crossdated(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--crossdated") return crossdated(argc, argv);
   long series = 0, length = 0, spread = 0, seed = 17;
+  if (argc == 4 && std::string(argv[3]) == "spans" && readNumber(argv[2], 1, tamber::kMaxSeries, series)) {
+    const tamber::bench::SyntheticSet set = tamber::bench::writeDistinctSpanSet(argv[1], static_cast<int>(series));
+    if (!set.written) {
+      std::fprintf(stderr, "generate_rwl: %s or %s cannot be written\n", set.rwlPath.c_str(), set.pithPath.c_str());
+      return 1;
+    }
+    std::printf("%s: %ld series, each its own span\n", set.rwlPath.c_str(), series);
+    return 0;
+  }
   bool ok = argc >= 4 && argc <= 6 && readNumber(argv[2], 1, tamber::kMaxSeries, series) &&
             readNumber(argv[3], 3, tamber::kMaxYears, length);
   if (ok && argc >= 5) ok = readNumber(argv[4], 0, tamber::kMaxYears - length, spread);
@@ -66,6 +78,7 @@ int main(int argc, char** argv) {
   if (!ok) {
     std::fprintf(stderr,
                  "usage: generate_rwl STEM SERIES LENGTH [OFFSET_SPREAD [SEED]]\n"
+                 "       generate_rwl STEM SERIES spans\n"
                  "  SERIES 1..%d, LENGTH 3..%d, OFFSET_SPREAD 0..%d-LENGTH (default 0), SEED (default 17)\n",
                  tamber::kMaxSeries, tamber::kMaxYears, tamber::kMaxYears);
     return 2;

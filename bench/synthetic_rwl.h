@@ -57,6 +57,28 @@ inline void writeDecadalSeries(std::ostream& rwl, const char* id, int firstYear,
   }
 }
 
+// `length` widths in hundredths of a millimetre with the age trend from
+// cambial age offset + 1 and multiplicative noise, followed by the end
+// marker 999 (a width of 999 is written 998).
+inline std::vector<int> drawnWidths(std::mt19937& rng, std::normal_distribution<double>& noise, int offset,
+                                    int length) {
+  std::vector<int> fields;
+  for (int k = 1; k <= length; ++k) {
+    const double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
+    const int units = static_cast<int>(std::lround(width * 100.0));
+    fields.push_back(units == 999 ? 998 : units);
+  }
+  fields.push_back(999);
+  return fields;
+}
+
+// The id of series number `number`: S0000001 and on.
+inline std::string syntheticId(int number) {
+  char id[16];
+  std::snprintf(id, sizeof id, "S%07d", number);
+  return id;
+}
+
 inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, int length, int offsetSpread = 0,
                                       unsigned seed = 17) {
   std::mt19937 rng(seed);
@@ -77,16 +99,33 @@ inline SyntheticSet writeSyntheticSet(const std::string& stem, int seriesCount, 
     int firstYear = lastYear - length + 1;
     if (firstYear < 1) firstYear = 1;
     if (firstYear + length > 9999) firstYear = 9999 - length;  // the end marker in 9999 at the latest
-    std::vector<int> fields;
-    for (int k = 1; k <= length; ++k) {
-      double width = (2.5 * std::exp(-(offset + k) / 80.0) + 0.4) * std::exp(noise(rng));
-      int units = static_cast<int>(std::lround(width * 100.0));
-      fields.push_back(units == 999 ? 998 : units);
-    }
-    fields.push_back(999);
-    char id[16];
-    std::snprintf(id, sizeof id, "S%07d", s + 1);
-    writeDecadalSeries(rwl, id, firstYear, fields);
+    writeDecadalSeries(rwl, syntheticId(s + 1).c_str(), firstYear, drawnWidths(rng, noise, offset, length));
+  }
+  rwl.flush();
+  pith.flush();
+  set.written = rwl.good() && pith.good();
+  return set;
+}
+
+// `seriesCount` series whose year spans all differ, the shape that makes the
+// chronology's signal strength hardest (every series a group of its own in
+// every window it starts or ends in, and over the whole period): lengths
+// 60 to 360 (210 on average; 22000 series hold 4,616,301 values) and first
+// years over 1500..1999, the pair (first year, length) of every series its
+// own. Widths as writeSyntheticSet draws them, without pith offsets.
+inline SyntheticSet writeDistinctSpanSet(const std::string& stem, int seriesCount, unsigned seed = 17) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 0.15);
+  SyntheticSet set{stem + ".rwl", stem + ".pith", {}};
+  std::ofstream rwl(set.rwlPath), pith(set.pithPath);
+  rwl << "synthetic benchmark data: every series its own span\n";
+  pith << "synthetic pith offsets\n";
+  for (int s = 0; s < seriesCount; ++s) {
+    set.offsets.push_back(0);
+    pith << "   0\n";
+    const int length = 60 + s % 301;
+    const int firstYear = 1500 + (7 * (s / 301) + 3 * (s % 301)) % 500;
+    writeDecadalSeries(rwl, syntheticId(s + 1).c_str(), firstYear, drawnWidths(rng, noise, 0, length));
   }
   rwl.flush();
   pith.flush();

@@ -470,10 +470,10 @@ void savecloud(Console& console, const ProtectedFiles& protectedFiles, const Age
       for (const std::string& text : cloudFileConsoleLines(which, records)) console.line(text);
       writeCloudFile(file, which, records);
     });
-    if (result.outcome == ExportOutcome::Cancelled) continue;  // the console has said so
     if (result.outcome == ExportOutcome::Written) showMenuLines(console, cloudFileSavedLines(which, result.name));
-    // A refused or failed export pauses like a written one, so that a
-    // replayed session stays in step with its answers.
+    // A refused, cancelled or failed export (the console has said why)
+    // pauses like a written one, so that a replayed session stays in step
+    // with its answers.
     continuePause(console);
   }
 }

@@ -732,4 +732,6 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
   }
 }
 
+std::string dataBankHeaderSite(const std::string& line, int number) { return dataBankSite(line, number); }
+
 }  // namespace tamber

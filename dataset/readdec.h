@@ -120,4 +120,9 @@ struct DecadalReading {
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber,
              DecadalReading& reading);
 
+// The site code when `line` is header line `number` of a data-bank file (a
+// word starting in column 1, blanks, and the number as a word of its own:
+// "CAM    1 Campito Mountain ..."), as the reader tells them; "" otherwise.
+std::string dataBankHeaderSite(const std::string& line, int number);
+
 }  // namespace tamber

@@ -160,10 +160,14 @@ void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
 
 // In one pass, each ratio stored as soon as it is formed (it is formed from
 // the stored integer before that is replaced).
-StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc) {
+StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc, std::vector<double>* unrounded) {
   d.yMin = 1000.0f;
   d.yMax = -9999.0f;
-  return forEachIndex(d, rc, [&](int i, int k, double index) { storeIndex(d, i, k, index); });
+  if (unrounded) unrounded->assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
+  return forEachIndex(d, rc, [&](int i, int k, double index) {
+    if (unrounded) (*unrounded)[storePlace(d.series[i], k)] = index;
+    storeIndex(d, i, k, index);
+  });
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {
@@ -194,6 +198,7 @@ std::string regionalCurveLine(int jdt, int bandwidth) {
 
 SeriesPlotExtras rcsIndexPlot(const RcsState& state) {
   SeriesPlotExtras extras;
+  extras.unroundedIndices = state.indices;
   extras.yLabel = "RCS Index Values";
   extras.axisBelowSmallest = true;
   extras.note = std::string(kRcsNote) + ", " + curveBandwidthText(state.jdt, state.bandwidth);
@@ -241,7 +246,7 @@ RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState&
 void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots, RingWidthDataset& d,
                                   RcsState& state) {
   chooseRegionalCurve(session, plots, d, state);
-  showLines(session.console, standardisationNotice(standardise(d, state.curve)));
+  showLines(session.console, standardisationNotice(standardise(d, state.curve, &state.indices)));
   plotseries(session, plots, d, rcsIndexPlot(state), kSeriesByAgeOption);
 }
 

@@ -141,8 +141,10 @@ void storeIndices(RingWidthDataset& dataset, const RingIndices& indices);
 // truncated toward zero, and resets yMin and yMax to the range of the ratios
 // (the conversion of storeIndices, in one pass with the division). A ring at an age where the curve is
 // zero or negative cannot be divided: it is stored as 0 and left out of yMin
-// and yMax.
-StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve);
+// and yMax. With `unrounded`, the ratios themselves are kept there, as
+// RingIndices holds them (NaN where there is none).
+StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve& curve,
+                                  std::vector<double>* unrounded = nullptr);
 
 // What the console is told of the rings standardisation stored as index 0:
 // an empty line and three menu lines; nothing when there are none.
@@ -154,6 +156,9 @@ struct RcsState {
   RegionalCurve curve;  // the RCS mean and curve, first value at the dataset's minAge
   int jdt = 0;
   int bandwidth = 0;    // years; for minimum GCV the one found
+  // The indices of variables 3 and 4 before the store truncated them, one
+  // per store position (RingIndices): the values of their chronology.
+  std::vector<double> indices;
 };
 
 // How the regional curve was smoothed, for a figure's caption:
@@ -165,7 +170,8 @@ std::string regionalCurveLine(int jdt, int bandwidth);
 
 // The series plot of RCS index values (variable 3): their label (an index
 // has no unit), an axis from just below the smallest index with a line at 1,
-// and the note "RCS Standardization, " with the curve's bandwidth.
+// and the note "RCS Standardization, " with the curve's bandwidth; the
+// state's indices are those its chronology is built from.
 SeriesPlotExtras rcsIndexPlot(const RcsState& state);
 
 // The series plot of the raw ring widths with the regional curve `curve`

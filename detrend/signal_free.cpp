@@ -226,6 +226,7 @@ void signalFreeRcsStandardisation(const Session& session, SeriesPlotState& plots
   showLines(c, standardisationNotice(result.indices.report));
   storeIndices(d, result.indices);
   state.curve = std::move(result.curve);
+  state.indices = std::move(result.indices.index);
   plotseries(session, plots, d, signalFreeIndexPlot(state), kSeriesByAgeOption);
 }
 

@@ -91,7 +91,7 @@ std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int max
 
 // The series plot of signal-free RCS index values (variable 4): the axis and
 // label of the RCS indices, the note "Signal-free RCS, " with the curve's
-// bandwidth.
+// bandwidth; the state's indices are those its chronology is built from.
 SeriesPlotExtras signalFreeIndexPlot(const RcsState& state);
 
 // The whole procedure of variable 4, run right after loading the raw values

@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,10 +64,19 @@ std::string Console::readLine() {
   promptShown_ = lastPrompt_;
   std::string answer;
   bool readError = false;  // a failed read ends the input like its end
-  if (!readBoundedLine(in_, answer, kMaxAnswerColumns, readError, &lastAnswerCut_)) {
+  bool tooLong = false;
+  if (!readBoundedLine(in_, answer, kMaxAnswerColumns, readError, &lastAnswerCut_, kMaxAnswerBytes, &tooLong)) {
     throw EndOfInput{std::string(trimRight(promptShown_))};
   }
   ++answers_;
+  if (tooLong) {
+    std::string prompt(trimRight(promptShown_));
+    prompt.erase(0, std::min(prompt.size(), prompt.find_first_not_of(' ')));
+    throw InputConversionError{"answer line " + std::to_string(answers_) + " is longer than " +
+                               std::to_string(kMaxAnswerBytes) + " characters" +
+                               (prompt.empty() ? std::string() : " (at the prompt \"" + prompt + "\")") +
+                               "; no answer is that long, and the rest of the input is not read"};
+  }
   // The answer ends the prompt's line on a terminal; what follows starts a
   // new line of the transcript.
   lastPrompt_.clear();
@@ -203,6 +213,25 @@ void Console::dropTypedAhead() {
   if (!terminal_) return;
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   if (&in_ == &std::cin) ::__fpurge(stdin);
+}
+
+ProgressLine::ProgressLine(Console& console, std::string what, Clock clock)
+    : console_(console), what_(std::move(what)), clock_(std::move(clock)), start_(clock_()) {}
+
+void ProgressLine::update(double done) {
+  if (!console_.outputTerminal() || clock_() - start_ < kQuietTime) return;
+  const int percent = static_cast<int>(std::clamp(done, 0.0, 1.0) * 100.0);
+  if (percent == shown_) return;
+  shown_ = percent;
+  const std::string text = " " + what_ + ": " + std::to_string(percent) + " %";
+  columns_ = std::max(columns_, text.size());
+  console_.out() << '\r' << text << std::string(columns_ - text.size(), ' ') << std::flush;
+}
+
+ProgressLine::~ProgressLine() {
+  if (shown_ < 0) return;
+  // Blanked out, the cursor back at the start of the line it was on.
+  console_.out() << '\r' << std::string(columns_, ' ') << '\r' << std::flush;
 }
 
 void Console::conversionError(std::string_view what, const std::string& answer) {

@@ -9,6 +9,7 @@
 // End of input at any read throws EndOfInput; an answer that cannot be read
 // where the dialogue has no recovery throws InputConversionError (see
 // ground/program_exit.h). Both name the prompt that was waiting.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <istream>
@@ -51,6 +52,11 @@ class Console {
   // (no answer uses more than 80); an endless line, a binary file on standard
   // input say, must not fill the memory.
   static constexpr std::size_t kMaxAnswerColumns = 1024;
+  // No answer line is read beyond this many characters: a longer one (an
+  // endless line without a line end, /dev/zero on standard input) ends the
+  // run as an unreadable answer (InputConversionError) once that much has
+  // been read.
+  static constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
   // The answer line as typed (line end removed, also a carriage return), cut
   // to kMaxAnswerColumns characters.
   std::string readLine();
@@ -111,6 +117,11 @@ class Console {
   // <stopWhat> from answer line ...".
   void refuseOrStop(std::string_view stopWhat, std::string_view askWhat, const std::string& answer);
 
+  // Set when standard output is a terminal (main): only there does long work
+  // show its progress (ProgressLine), which a transcript must not hold.
+  void setOutputTerminal(bool terminal) { outputTerminal_ = terminal; }
+  bool outputTerminal() const { return outputTerminal_; }
+
   // Number of answer lines read so far (for messages naming an answer).
   long answerCount() const { return answers_; }
   // The text written since the last line end: the prompt now waiting.
@@ -127,8 +138,36 @@ class Console {
   long answers_ = 0;
   bool lastAnswerCut_ = false;
   bool terminal_ = false;
+  bool outputTerminal_ = false;
   std::string lastPrompt_;   // text after the last line end written
   std::string promptShown_;  // the prompt the last answer was read at
+};
+
+// The progress of work that may take long, for a person at a terminal: once
+// the work has run for two seconds, "<what>: NN %" on a line of its own,
+// updated in place (a carriage return, no line end), and blanked out again
+// when the work is done (when the ProgressLine goes away). Nothing at all
+// when standard output is not a terminal, so a replayed transcript holds no
+// trace of it.
+class ProgressLine {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  ProgressLine(Console& console, std::string what, Clock clock = &std::chrono::steady_clock::now);
+  ~ProgressLine();
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  // The share of the work done, 0 to 1.
+  void update(double done);
+
+  static constexpr std::chrono::milliseconds kQuietTime{2000};
+
+ private:
+  Console& console_;
+  std::string what_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point start_;
+  int shown_ = -1;           // the percentage on the line; -1 when nothing is shown
+  std::size_t columns_ = 0;  // the length of the text shown
 };
 
 // --- asking until an answer is taken ---

@@ -108,7 +108,9 @@ RegularFile openRegularFile(const std::string& path, int flags, unsigned mode) {
 
 InputKind inputKind(const std::string& path) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return InputKind::Missing;
+  if (path.empty()) return InputKind::Missing;
+  if (::stat(path.c_str(), &st) != 0) return errno == ELOOP ? InputKind::LinkLoop : InputKind::Missing;
+  if (S_ISDIR(st.st_mode)) return InputKind::Missing;
   return S_ISREG(st.st_mode) ? InputKind::Regular : InputKind::NotRegular;
 }
 
@@ -165,8 +167,46 @@ std::string describeProblem(const OutputOutcome& outcome) {
       return "cannot be created";
     case OutputProblem::CannotWrite:
       return "could not be written completely";
+    case OutputProblem::NameTooLong:
+      return "has a name too long for the file system (at most 255 bytes between two slashes)";
+    case OutputProblem::NoFileDescriptor:
+      return "cannot be opened: no file descriptor is left (the limit of open files, ulimit -n, is reached)";
+    case OutputProblem::ReadOnly:
+      return "is read-only";
+    case OutputProblem::Immutable:
+      return "is immutable";
   }
   return "";
+}
+
+OutputProblem creationProblem(int errorNumber) {
+  return errorNumber == EMFILE || errorNumber == ENFILE ? OutputProblem::NoFileDescriptor : OutputProblem::CannotCreate;
+}
+
+OutputProblem openProblem(const std::string& path, int errorNumber) {
+  switch (errorNumber) {
+    case EMFILE:
+    case ENFILE:
+      return creationProblem(errorNumber);
+    case ENAMETOOLONG:
+      return OutputProblem::NameTooLong;
+    case EISDIR:
+      return OutputProblem::IsFolder;
+    case EPERM:
+    case EACCES: {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      int flags = 0;
+      const bool known = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+      if (fd >= 0) ::close(fd);
+      if (known && (flags & FS_IMMUTABLE_FL) != 0) return OutputProblem::Immutable;
+      if (known && (flags & FS_APPEND_FL) != 0) return OutputProblem::AppendOnly;
+      struct stat st;
+      if (errorNumber == EACCES && ::stat(path.c_str(), &st) == 0) return OutputProblem::ReadOnly;
+      return OutputProblem::CannotCreate;
+    }
+    default:
+      return OutputProblem::CannotCreate;
+  }
 }
 
 std::string outputProblemText(std::string_view name, const OutputOutcome& outcome, std::string_view consequence) {
@@ -188,7 +228,11 @@ OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::stri
     return target;
   }
   struct stat st;
-  if (::stat(target.path.c_str(), &st) != 0) return target;  // a new file
+  if (::stat(target.path.c_str(), &st) != 0) {
+    // A new file, unless its name cannot be one.
+    if (errno == ENAMETOOLONG) target.check.problem = OutputProblem::NameTooLong;
+    return target;
+  }
   if (const ProtectedFile* clash = protectedFiles.find(identityOf(st))) {
     target.check = {OutputProblem::Protected, *clash};
   } else if (S_ISDIR(st.st_mode)) {
@@ -211,9 +255,7 @@ OutputTarget resolveOutput(const ProtectedFiles& protectedFiles, const std::stri
 // ---------------------------------------------------------------- ReplacementFile
 
 ReplacementFile::ReplacementFile(fs::path temporary, fs::path target, int fd, unsigned mode)
-    : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd), mode_(mode) {
-  registerTemporaryFile(fs::absolute(temporary_).string());
-}
+    : temporary_(std::move(temporary)), target_(std::move(target)), fd_(fd), mode_(mode) {}
 
 std::optional<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   if (target.filename().empty()) return std::nullopt;
@@ -232,7 +274,11 @@ std::optional<ReplacementFile> ReplacementFile::create(const fs::path& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path temporary = target.parent_path() / ("." + base + ".tamber-" + std::to_string(::getpid()) + "-" +
                                                  std::to_string(attempt));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Registered for removal as it is created, with no signal in between.
+    std::error_code absoluteError;
+    const fs::path absolute = fs::absolute(temporary, absoluteError);
+    if (absoluteError) return std::nullopt;
+    int fd = createTemporaryFile(absolute.string(), O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return std::nullopt;
@@ -321,7 +367,7 @@ OutputOutcome writeWholeFile(const ProtectedFiles& protectedFiles, const std::st
   OutputTarget target = resolveOutput(protectedFiles, name);
   if (!target.check.written()) return target.check;
   std::optional<ReplacementFile> file = ReplacementFile::create(target.path);
-  if (!file) return {OutputProblem::CannotCreate, {}};
+  if (!file) return {creationProblem(errno), {}};
   FileWriteBuffer buffer(file->fd());
   std::ostream out(&buffer);
   write(out);
@@ -447,35 +493,57 @@ ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-OutputOutcome ReportFile::open(const ProtectedFiles& protectedFiles, const std::string& name) {
+OutputOutcome ReportFile::claim(const ProtectedFiles& protectedFiles, const std::string& name) {
   OutputTarget target = resolveOutput(protectedFiles, name);
-  // The report is written in place, so an append-only file or a mount point
-  // is no reason to refuse it.
-  if (!target.check.written() && target.check.problem != OutputProblem::AppendOnly &&
-      target.check.problem != OutputProblem::MountPoint) {
-    return target.check;
+  switch (target.check.problem) {
+    case OutputProblem::None:
+    case OutputProblem::MountPoint:  // written in place, not replaced
+    case OutputProblem::AppendOnly:  // told apart by the open below
+    case OutputProblem::CannotCreate:
+      break;
+    default:
+      return target.check;
   }
-  // A pipe put in the report's place since the check must not block the
-  // open; the file is checked again once it is open. Not emptied yet: another
-  // run may hold it.
-  const RegularFile opened = openRegularFile(name, O_WRONLY | O_CREAT);
+  name_ = name;
+  // An existing file is opened to be locked, not emptied: another run may
+  // hold it, and this run may still fail to start. A pipe put in its place
+  // since the check must not block the open.
+  const RegularFile opened = openRegularFile(name, O_WRONLY);
   if (opened.notRegular) return {OutputProblem::NotRegular, {}};
-  if (opened.fd < 0) return {errno == EISDIR ? OutputProblem::IsFolder : OutputProblem::CannotCreate, {}};
-  const int fd = opened.fd;
+  if (opened.fd < 0) {
+    if (errno == ENOENT) return {};  // a new report, made by start()
+    return {openProblem(name, errno), {}};
+  }
   // One run per report: the lock goes with this open file (and with the
   // process), and a second run in the same folder is refused before it
   // empties the first run's records.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(opened.fd, LOCK_EX | LOCK_NB) != 0) {
     const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
+    ::close(opened.fd);
     return {held ? OutputProblem::Locked : OutputProblem::CannotCreate, {}};
   }
-  if (::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return {OutputProblem::CannotWrite, {}};
+  fd_ = opened.fd;
+  return {};
+}
+
+OutputOutcome ReportFile::start() {
+  if (started_) return {};
+  if (fd_ < 0) {
+    const RegularFile opened = openRegularFile(name_, O_WRONLY | O_CREAT);
+    if (opened.notRegular) return {OutputProblem::NotRegular, {}};
+    if (opened.fd < 0) return {openProblem(name_, errno), {}};
+    if (::flock(opened.fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(opened.fd);
+      return {held ? OutputProblem::Locked : OutputProblem::CannotCreate, {}};
+    }
+    fd_ = opened.fd;
   }
-  fd_ = fd;
-  name_ = name;
+  if (::ftruncate(fd_, 0) != 0) {
+    const int errorNumber = errno;
+    return {errorNumber == EPERM ? openProblem(name_, errorNumber) : OutputProblem::CannotWrite, {}};
+  }
+  started_ = true;
   buffer_.attach(fd_);
   clear();
   return {};
@@ -486,6 +554,7 @@ void ReportFile::close() {
   int result = ::close(fd_);
   int errorNumber = errno;
   fd_ = -1;
+  started_ = false;
   buffer_.attach(-1);
   if (result != 0) fail(errorNumber);
 }

@@ -60,6 +60,7 @@ RegularFile openRegularFile(const std::string& path, int flags, unsigned mode = 
 enum class InputKind {
   Missing,     // nothing there, or a folder (asked again as "not found")
   NotRegular,  // a device, a pipe or a socket: refused
+  LinkLoop,    // a symbolic link that leads round in a loop, or through more than 40 links: refused
   Regular,
 };
 InputKind inputKind(const std::string& path);
@@ -101,6 +102,11 @@ enum class OutputProblem {
   CannotCreate,  // no temporary file can be made in its folder (missing folder, no permission), or the file is
                  // there and may not be written (read-only)
   CannotWrite,   // a write, the flush, the close or the rename failed (a full disk, say)
+  NameTooLong,   // a part of the name between slashes is longer than the file system takes
+  NoFileDescriptor,  // the run has no file descriptor left to open it (the limit of open files)
+  // The report only, which is written in place: why it may not be.
+  ReadOnly,      // the run may not write it
+  Immutable,     // chattr +i (AppendOnly for the report: chattr +a alone)
 };
 
 struct OutputOutcome {
@@ -112,6 +118,15 @@ struct OutputOutcome {
 // Why an output's problem is what it is, as the messages say it after the
 // name: "is a folder", "cannot be created", ...; empty for None.
 std::string describeProblem(const OutputOutcome& outcome);
+
+// Why a file could not be opened or created for writing, from the errno of
+// the failure: NoFileDescriptor, NameTooLong, IsFolder, or, for an existing
+// file, Immutable, AppendOnly (chattr +a) or ReadOnly; CannotCreate
+// otherwise.
+OutputProblem openProblem(const std::string& path, int errorNumber);
+// Why no temporary file could be made beside an output: NoFileDescriptor for
+// the limit of open files, CannotCreate otherwise.
+OutputProblem creationProblem(int errorNumber);
 
 // The message for an output that was not written, e.g. "The file gp.rwl is
 // the ring-width file gp.rwl; nothing is saved." with `consequence` "nothing is
@@ -225,6 +240,11 @@ class FileWriteBuffer : public std::streambuf {
 // run, every write checked. A write that fails ends the run (FatalStop naming
 // the file, on the console and on standard error), so no record is ever lost
 // without a word.
+//
+// It is taken in two steps, so that a run that cannot start leaves an older
+// report as it was: claim() checks the name and holds an existing file for
+// the run (the lock of one run per report) without touching its contents;
+// start() creates the file, or empties it, once the run has read its input.
 class ReportFile : public std::ostream {
  public:
   ReportFile();
@@ -232,12 +252,17 @@ class ReportFile : public std::ostream {
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // Opens `name` for writing from its start. Refused, with nothing opened or
-  // emptied, when it is a protected file or not a regular file.
-  OutputOutcome open(const ProtectedFiles& protectedFiles, const std::string& name);
-  bool isOpen() const { return fd_ >= 0; }
+  // Claims `name` for the run. Refused, with nothing created or emptied,
+  // when it is a protected file, not a regular file, a file the run may not
+  // write in place (ReadOnly, AppendOnly, Immutable), or held by another run
+  // (Locked). An existing file is opened and locked; a new one is made by
+  // start().
+  OutputOutcome claim(const ProtectedFiles& protectedFiles, const std::string& name);
+  // Creates the claimed file or empties it, to be written from its start.
+  OutputOutcome start();
+  bool isOpen() const { return fd_ >= 0 && started_; }
   const std::string& name() const { return name_; }
-  // The identity of the open file.
+  // The identity of the claimed file, once it exists.
   std::optional<FileIdentity> identity() const { return fileIdentity(fd_); }
   // Closes the file; a close that fails ends the run like a failed write.
   void close();
@@ -247,6 +272,7 @@ class ReportFile : public std::ostream {
 
   FileWriteBuffer buffer_;
   int fd_ = -1;
+  bool started_ = false;
   std::string name_;
 };
 

@@ -1,11 +1,15 @@
 #include "ground/temporary_files.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace tamber {
 
@@ -26,9 +30,13 @@ struct Slot {
 
 std::array<Slot, kSlots> slots;
 
-// The signals that end a run from outside, and those of a crash (in a
-// library, say): the temporary files go before the signal takes its course.
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals whose default action ends the process (signal(7)): those
+// that end a run from outside, and those of a crash (in a library, say).
+// The temporary files go before the signal takes its course. The real-time
+// signals are added at run time.
+constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE,  SIGUSR1,   SIGUSR2, SIGALRM,
+                                 SIGXCPU, SIGVTALRM, SIGPROF, SIGPWR,  SIGIO,    SIGSTKFLT, SIGSEGV, SIGBUS,
+                                 SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS};
 
 // What each signal did before: its usual course, restored once the
 // temporary files are gone (the default action, or a handler installed
@@ -71,12 +79,32 @@ void removeTemporaryFiles() noexcept {
   }
 }
 
+std::vector<int> temporaryFileSignals() {
+  std::vector<int> out(std::begin(kFatalSignals), std::end(kFatalSignals));
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) out.push_back(signalNumber);
+  return out;
+}
+
+int createTemporaryFile(const std::string& path, int flags, unsigned mode) {
+  sigset_t all, before;
+  sigemptyset(&all);
+  for (int signalNumber : temporaryFileSignals()) sigaddset(&all, signalNumber);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  const int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+  const int openError = errno;
+  if (fd >= 0) registerTemporaryFile(path);
+  // A signal that came meanwhile is taken now, and finds the file registered.
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = openError;
+  return fd;
+}
+
 void installTemporaryFileCleanup() {
   struct sigaction action {};
   action.sa_handler = onFatalSignal;
   action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
-  for (int signalNumber : kFatalSignals) {
+  for (int signalNumber : temporaryFileSignals()) {
     // A signal ignored when the program started (nohup, a shell's
     // background job) stays ignored.
     if (::sigaction(signalNumber, nullptr, &previous[signalNumber]) != 0) continue;

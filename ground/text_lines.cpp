@@ -35,14 +35,28 @@ TextLines::~TextLines() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut) {
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut,
+                     std::size_t limit, bool* tooLong) {
   line.clear();
   if (cut != nullptr) *cut = false;
+  if (tooLong != nullptr) *tooLong = false;
   bool any = false;
+  std::size_t read = 0;  // characters of the line read so far
   char buffer[4096];
   for (;;) {
-    in.getline(buffer, sizeof buffer);
+    // One more than the limit allows is read: a line of exactly `limit`
+    // characters has room for its line end.
+    std::streamsize chunk = sizeof buffer;
+    if (limit > 0) {
+      if (read > limit) {
+        if (tooLong != nullptr) *tooLong = true;
+        break;
+      }
+      chunk = static_cast<std::streamsize>(std::min<std::size_t>(sizeof buffer, limit - read + 2));
+    }
+    in.getline(buffer, chunk);
     std::streamsize got = in.gcount();
+    read += static_cast<std::size_t>(got);
     // Stopped at a line feed (consumed and counted by gcount), at the end of
     // the input, or with the buffer full (failbit without eofbit).
     bool endOfLine = !in.fail() && !in.eof();
@@ -174,9 +188,19 @@ std::optional<Notice> inputFileRefusal(const std::string& name) {
   } else if (trimRight(name).size() > kMaxInputNameColumns) {
     why = " < is too long: names are at most " + std::to_string(kMaxInputNameColumns) + " characters";
   } else {
-    const InputKind kind = inputKind(std::string(trimRight(name)));
-    if (kind == InputKind::Regular) return std::nullopt;
-    why = kind == InputKind::NotRegular ? " < is not a regular file" : " < not found";
+    switch (inputKind(std::string(trimRight(name)))) {
+      case InputKind::Regular:
+        return std::nullopt;
+      case InputKind::NotRegular:
+        why = " < is not a regular file";
+        break;
+      case InputKind::LinkLoop:
+        why = " < is a symbolic link that leads round in a loop or through more than 40 links";
+        break;
+      case InputKind::Missing:
+        why = " < not found";
+        break;
+    }
   }
   // The name as typed; a NUL byte is shown written out, not sent to the terminal.
   const std::string shown = name.find('\0') != std::string::npos ? visibleBytes(name) : name;

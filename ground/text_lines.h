@@ -29,8 +29,11 @@ namespace tamber {
 // was), the line end (LF, or CR LF) removed. Returns false when nothing was
 // left to read. Sets `readError` when reading stopped at an error of the file
 // or device (EIO, say) instead of a line end or the end of the input; such a
-// stream is not read again.
-bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut = nullptr);
+// stream is not read again. With `limit` (not 0), no more than `limit`
+// characters of a line are read: a longer line stops there, unfinished, and
+// sets `tooLong` (the rest stays unread).
+bool readBoundedLine(std::istream& in, std::string& line, std::size_t keep, bool& readError, bool* cut = nullptr,
+                     std::size_t limit = 0, bool* tooLong = nullptr);
 
 // Where lines come from when they are not read from a file: each call puts
 // the next line, without its line end, into `line` and returns true, or
@@ -102,7 +105,8 @@ inline constexpr std::size_t kMaxInputNameColumns = 40;
 // pith-offset file), the answer as typed: nullopt for a regular file;
 // otherwise, after two empty lines, "File > " with the name (40 characters,
 // or more when longer) and " < not found" (nothing there, or a folder),
-// " < is not a regular file" (a device, a pipe, a socket), " < is too long:
+// " < is not a regular file" (a device, a pipe, a socket), " < is a symbolic
+// link that leads round in a loop ..." (too many links), " < is too long:
 // names are at most 40 characters" (never cut and used) or " < holds a NUL
 // byte ...", and "Please enter a new file name or terminate the program".
 std::optional<Notice> inputFileRefusal(const std::string& name);

@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -575,6 +577,19 @@ ScreenDevice PlplotDevice::screenDevice() {
     if (const char* requested = std::getenv("TAMBER_SCREEN_DEVICE")) environment.requested = requested;
     environment.devices = deviceList(false);
     environment.fileDevices = deviceList(true);
+    // PLplot reads its drivers' folder and the files in it with up to three
+    // file descriptors open at once.
+    int probes[3] = {-1, -1, -1};
+    for (int& fd : probes) {
+      fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) {
+        environment.fileDescriptorsShort = errno == EMFILE || errno == ENFILE;
+        break;
+      }
+    }
+    for (int fd : probes) {
+      if (fd >= 0) ::close(fd);
+    }
 #ifdef _WIN32
     environment.windows = true;
 #endif
@@ -592,6 +607,10 @@ RecordingDevice::RecordingDevice(const std::string& path) : path_(path) {
   // (an open for writing waits for a reader); it is refused.
   fd_ = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT).fd;
   if (fd_ < 0) return;
+  // Runs may share a log (a shared lock each), but a report is locked by its
+  // run alone: a log that is another run's report is refused (the driver
+  // ends the run), and no run takes this log for its report meanwhile.
+  heldElsewhere_ = ::flock(fd_, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   // Unbuffered: every line reaches the file as it is made, and a write that
   // fails ends the run with a message naming the log.
   buffer_ = std::make_unique<FileWriteBuffer>(fd_, 0);
@@ -712,6 +731,11 @@ std::unique_ptr<PlotDevice> makePlotDevice() {
 }
 
 ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment) {
+  if (environment.fileDescriptorsShort) {
+    return {"", false,
+            "no file descriptor is left for PLplot to find its devices: the limit of open files, ulimit -n, is "
+            "reached"};
+  }
   auto display = [&]() -> std::string {
     return environment.probeDisplay ? environment.probeDisplay() : std::string("no way to check for an X display");
   };

@@ -130,6 +130,8 @@ class PlotDevice {
   // The file the device writes whatever is plotted (the plot log), which no
   // input or report may be; nullopt for a device without one.
   virtual std::optional<FileIdentity> logFile() const { return std::nullopt; }
+  // Whether another run of tamber holds the log file (as its report).
+  virtual bool logHeldByAnotherRun() const { return false; }
 };
 
 // Straight pass-through to PLplot.
@@ -294,6 +296,7 @@ class RecordingDevice final : public PlotDevice {
   ScreenDevice screenDevice() override { return screen_; }
   bool writesFiles() const override { return false; }
   std::optional<FileIdentity> logFile() const override { return fileIdentity(fd_); }
+  bool logHeldByAnotherRun() const override { return heldElsewhere_; }
 
  private:
   void record(std::string line);
@@ -301,6 +304,7 @@ class RecordingDevice final : public PlotDevice {
   std::vector<std::string> calls_;
   std::ostream* sink_ = nullptr;
   int fd_ = -1;  // the log file, when the device writes one
+  bool heldElsewhere_ = false;  // another run holds it locked: its report
   std::string path_;
   std::unique_ptr<FileWriteBuffer> buffer_;
   std::unique_ptr<std::ostream> file_;
@@ -363,6 +367,9 @@ struct ScreenEnvironment {
   bool windows = false;                  // the Windows build, whose screen device is "win3"
   // Tries to reach an X display; returns "" when one can be opened, else the reason.
   std::function<std::string()> probeDisplay;
+  // Fewer file descriptors left than PLplot needs to read its list of
+  // devices (the limit of open files): the lists above are then incomplete.
+  bool fileDescriptorsShort = false;
 };
 
 // The screen rule:
@@ -374,6 +381,8 @@ struct ScreenEnvironment {
 // - Otherwise on Windows "win3"; elsewhere xcairo when an X display can be
 //   opened, else xwin; without a display (or without either driver) there is no
 //   screen, and the reason says why.
+// - Without the file descriptors to read PLplot's devices there is no screen
+//   either, and the reason names the limit of open files.
 ScreenDevice chooseScreenDevice(const ScreenEnvironment& environment);
 
 // The console line said before a plot goes to a window: how to close the

@@ -282,7 +282,7 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
     std::FILE* stream = nullptr;
     if (check.written()) {
       plot.file = ReplacementFile::create(target.path);
-      if (!plot.file) check.problem = OutputProblem::CannotCreate;
+      if (!plot.file) check.problem = creationProblem(errno);
     }
     if (check.written() && device.writesFiles()) {
       // PLplot writes through a stream that keeps its first failed write;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ground/fortran_format.h"
+#include "ground/program_exit.h"
 #include "plotting/colour_table.h"
 #include "plotting/plot_sequence.h"
 #include "plotting/saveseries.h"
@@ -431,8 +432,16 @@ void chronologyDialogue(const SeriesPlotCall& p) {
   });
   const ChronologyMean mean = answer == 2 ? ChronologyMean::Robust : ChronologyMean::Arithmetic;
   p.state.chronologyMean = mean;
-  p.state.chronology = buildChronology(p.dataset, mean);
-  const SignalStrength strength = signalStrength(p.dataset);
+  whileDoing("building the chronology",
+             [&] { p.state.chronology = buildChronology(p.dataset, mean, p.extras.unroundedIndices); });
+  SignalStrength strength;
+  whileDoing("computing rbar and EPS of the chronology", [&] {
+    ProgressLine progress(console, "rbar and EPS");
+    SignalOptions options;
+    options.unrounded = p.extras.unroundedIndices;
+    options.progress = [&](double done) { progress.update(done); };
+    strength = signalStrength(p.dataset, options);
+  });
 
   std::ostream& report = p.session.report;
   report << "\n Chronology of " << std::string(trimRight(p.session.inputFileName)) << ", " << meanName(mean)
@@ -486,6 +495,7 @@ bool menuAnswer(const SeriesPlotCall& p, std::optional<int> answer) {
         const ChronologyFiles chronology{.mean = p.state.chronologyMean,
                                          .drawn = p.state.chronology ? &*p.state.chronology : nullptr,
                                          .dataBank = p.extras.indexValues,
+                                         .unrounded = p.extras.unroundedIndices,
                                          .title = p.dataset.title, .inputFileName = p.session.inputFileName};
         saveseries(p.session.console, p.session.protectedFiles, p.dataset, SeriesAlignment::CalendarYear, {},
                    &chronology);

@@ -54,6 +54,10 @@ struct SeriesPlotExtras {
   std::vector<AppearanceChoice> choices;  // offered besides seriesAppearanceChoices(); 5 and 7 refused unless here
   std::string returnRow = "           RETURN to MAIN MENU [-1]";
   bool indexValues = false;        // dimensionless indices: the chronology may go to the data bank's layout
+  // The RCS indices as computed, before the store truncated them to 0.01:
+  // one per store position (RingIndices). The chronology and its signal
+  // strength are built from them; empty: from the stored values.
+  std::span<const double> unroundedIndices;
 };
 
 // Draws the series and runs the PLOT Options Menu until a negative answer.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/readdec.h"
 #include "ground/fortran_format.h"
 
 namespace tamber {
@@ -180,6 +181,11 @@ void writeChronologyColumns(const Chronology& c, std::ostream& out) {
 }
 
 std::optional<CrnProblem> crnProblem(const Chronology& c) {
+  // A decade's line carries its first year: a chronology from -999 to -991
+  // starts on the line of -1000.
+  if (!c.values.empty() && floorDecade(c.firstYear) < -999) {
+    return CrnProblem{CrnProblem::What::Decade, c.firstYear, 0.0, 0, static_cast<int>(floorDecade(c.firstYear))};
+  }
   for (std::size_t j = 0; j < c.values.size(); ++j) {
     const long long year = c.firstYear + static_cast<long long>(j);
     if (year < -999 || year > 9999) return CrnProblem{CrnProblem::What::Year, static_cast<int>(year)};
@@ -201,6 +207,9 @@ std::string crnProblemText(const CrnProblem& p) {
   switch (p.what) {
     case CrnProblem::What::Year:
       return start + "the year " + std::to_string(p.year) + " needs more than 4 columns; nothing is saved.";
+    case CrnProblem::What::Decade:
+      return start + "its first decade, from " + std::to_string(p.decade) + " (the year " + std::to_string(p.year) +
+             " is in it), needs more than 4 columns; nothing is saved.";
     case CrnProblem::What::Index:
       return start + "its index in " + std::to_string(p.year) + ", " + withoutLeadingBlanks(fmtF(p.value, 12, 4)) +
              ", needs more than 4 columns times 1000; nothing is saved.";
@@ -224,14 +233,40 @@ std::string crnSiteId(std::string_view inputFileName) {
   return padColumns(id, 6);
 }
 
+std::string crnTitle(std::string_view title, std::string_view inputFileName) {
+  auto withoutLeadingBlanks = [](std::string_view text) {
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(' ')));
+    return text;
+  };
+  std::string_view text = trimRight(title);
+  std::size_t columns = 52;
+  if (const std::string line(text); !dataBankHeaderSite(line, 1).empty()) {
+    // A data-bank header line: its text after the record number, from column
+    // 10 where it stands there, so that its species code stays in 62-65.
+    const std::size_t numberStart = line.find_first_not_of(' ', line.find(' '));
+    const std::size_t numberEnd = std::min(line.find(' ', numberStart), line.size());
+    text = text.substr(std::max<std::size_t>(numberEnd, byteOfColumn(text, 10)));
+    columns = 71;
+  }
+  text = withoutLeadingBlanks(text);
+  const std::string chosen =
+      text.empty() ? "Tamber chronology of " + std::string(withoutLeadingBlanks(trimRight(inputFileName)))
+                   : std::string(text);
+  return std::string(trimRight(padColumns(chosen, columns)));
+}
+
 void writeCrn(const Chronology& c, const std::string& siteId, const std::string& title, std::ostream& out) {
   const std::string id = padColumns(siteId, 6);
-  out << padColumns(id + "   " + padColumns(std::string(trimRight(title)), 52), 80) << "\n";
-  out << padColumns(id, 80) << "\n";
-  out << padColumns(id, 80) << "\n";
-  if (c.values.empty()) return;
+  // The data bank's three header records: the site id, the record number in
+  // column 8, the text from column 10; the second gives the first and last
+  // year in columns 68-76.
   const long long first = c.firstYear;
   const long long last = first + static_cast<long long>(c.values.size()) - 1;
+  out << padColumns(id + " 1 " + title, 80) << "\n";
+  const std::string years = c.values.empty() ? std::string() : fmtI(first, 4) + " " + fmtI(last, 4);
+  out << padColumns(padColumns(id + " 2", 67) + years, 80) << "\n";
+  out << padColumns(id + " 3", 80) << "\n";
+  if (c.values.empty()) return;
   for (long long decade = floorDecade(first); decade <= last; decade += 10) {
     out << id << fmtI(decade, 4);
     for (long long year = decade; year < decade + 10; ++year) {
@@ -276,7 +311,7 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
     };
     if (*answer >= 4) {
       std::optional<Chronology> own;
-      if (!chronology->drawn) own = buildChronology(dataset, chronology->mean);
+      if (!chronology->drawn) own = buildChronology(dataset, chronology->mean, chronology->unrounded);
       const Chronology& built = chronology->drawn ? *chronology->drawn : *own;
       const bool crn = *answer == 5;
       const char* name = crn ? kChronologyCrnFile : kChronologyColumnFile;
@@ -286,7 +321,8 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
       } else {
         const OutputOutcome outcome = writeWholeFile(protectedFiles, pathOf(name), [&](std::ostream& file) {
           if (crn) {
-            writeCrn(built, crnSiteId(chronology->inputFileName), chronology->title, file);
+            writeCrn(built, crnSiteId(chronology->inputFileName), crnTitle(chronology->title, chronology->inputFileName),
+                     file);
           } else {
             writeChronologyColumns(built, file);
           }

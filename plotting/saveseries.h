@@ -42,6 +42,7 @@ struct ChronologyFiles {
   ChronologyMean mean = ChronologyMean::Arithmetic;  // the mean the plot last drew
   const Chronology* drawn = nullptr;  // the chronology it drew with that mean, if any (else it is built)
   bool dataBank = false;     // index values: the data bank's chronology layout is offered too
+  std::span<const double> unrounded;  // the unrounded indices a chronology is built from (buildChronology)
   std::string title;         // the ring-width file's title line: the title of the .crn header
   std::string inputFileName; // its name as typed: the site id of the .crn
 };
@@ -69,12 +70,15 @@ void saveseries(Console& console, const ProtectedFiles& protectedFiles, const Ri
 void writeChronologyColumns(const Chronology& chronology, std::ostream& out);
 
 // Why a chronology cannot be written in the data bank's layout: the first
-// year whose year, index or depth does not fit its columns.
+// year whose year, index or depth does not fit its columns, or a first decade
+// whose first year does not (a chronology from -999 to -991 starts on the
+// line of -1000).
 struct CrnProblem {
-  enum class What { Year, Index, Depth } what = What::Index;
+  enum class What { Year, Decade, Index, Depth } what = What::Index;
   int year = 0;
   double value = 0.0;  // the index (What::Index)
   int depth = 0;       // the depth (What::Depth)
+  int decade = 0;      // the first decade's first year (What::Decade)
 };
 std::optional<CrnProblem> crnProblem(const Chronology& chronology);
 // The console line for it, ending "nothing is saved.".
@@ -85,9 +89,20 @@ std::string crnProblemText(const CrnProblem& problem);
 // when that leaves nothing.
 std::string crnSiteId(std::string_view inputFileName);
 
+// The text of the .crn's first header line from column 10 (crnTitle): for a
+// ring-width file with the data bank's header, its first header line's text
+// after the record number (site name and species code, from column 10 as
+// there); else the title line without leading blanks, at most 52 columns;
+// for a blank title "Tamber chronology of NAME". Never blank in its first
+// column: a reader such as dplR's read.crn takes columns 7-10 of the first
+// line for a year when they read as a number (" 1  "), and the header for
+// data.
+std::string crnTitle(std::string_view title, std::string_view inputFileName);
+
 // The chronology in the data bank's chronology layout: three header lines
-// (the site id in columns 1-6; the title in columns 10-61 of the first; the
-// other fields blank; each 80 columns), then one line per decade: the site
+// of 80 columns, each the site id in columns 1-6 and the record number (1, 2,
+// 3) in column 8; the first holds `title` from column 10, the second the
+// first and last year in columns 68-76; then one line per decade: the site
 // id in columns 1-6, the decade's first year in 7-10, then ten pairs of the
 // index times 1000 (4 columns) and the sample depth (3 columns). Years before
 // the first and after the last, and years without rings, are 9990 with depth

@@ -24,7 +24,7 @@ namespace {
 
 // The series plot of the analysis variable: the ring widths, the spline
 // trend values, or the (signal-free) RCS index values with their own axis
-// and note.
+// and note, and the unrounded indices of their chronology.
 SeriesPlotExtras seriesPlotOf(AnalysisVariable variable, const RcsState& rcs) {
   if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot(rcs);
   if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot(rcs);
@@ -103,42 +103,70 @@ AnalysisVariable askVariable(Console& c) {
   return static_cast<AnalysisVariable>(answer);
 }
 
-// The report is created once, after the ring-width file has opened for
-// reading (a run that cannot read its input leaves an older report alone),
-// and never onto an input: a 20-character base name followed by "_Tamber" is
-// its own report name, and a link can lead the report's name to the data.
-void openReport(ProgramState& s) {
-  if (s.report.isOpen()) return;  // stays open for the run; later summaries follow the earlier ones
-  const std::string name = reportFileName(s.inputFileName);
-  OutputOutcome opened = s.report.open(s.protectedFiles, name);
-  switch (opened.problem) {
-    case OutputProblem::None:
-      break;
+// Why the report cannot be taken for the run, in the run's last lines.
+FatalStop reportRefused(const std::string& name, const OutputOutcome& outcome) {
+  const std::string file = " The report file " + name + " ";
+  auto stop = [&](const std::string& what, const std::string& then) {
+    return FatalStop{{"", file + what, " " + then + " Program Terminating..."}};
+  };
+  switch (outcome.problem) {
     case OutputProblem::Protected:
-      if (opened.clash->role == FileRole::RingWidth) {
-        throw FatalStop{{"", " The report file " + name + " is the ring-width file itself;",
-                         " it would be overwritten before it is read. Rename the ring-width file.",
-                         " Program Terminating..."}};
+      if (outcome.clash->role == FileRole::RingWidth) {
+        return FatalStop{{"", file + "is the ring-width file itself;",
+                          " it would be overwritten before it is read. Rename the ring-width file.",
+                          " Program Terminating..."}};
       }
-      throw FatalStop{{"", " The report file " + name + " is " + describe(*opened.clash) + ";",
-                       " it would be overwritten. Rename the pith-offset file.", " Program Terminating..."}};
+      return FatalStop{{"", file + "is " + describe(*outcome.clash) + ";",
+                        " it would be overwritten. Rename the pith-offset file.", " Program Terminating..."}};
     case OutputProblem::NotRegular:
     case OutputProblem::IsFolder:
     case OutputProblem::LinkLoop:
-      throw FatalStop{{"", " The report file " + name + " " + describeProblem(opened) + ".",
-                       " Remove it or rename the ring-width file. Program Terminating..."}};
+    case OutputProblem::NameTooLong:
+      return stop(describeProblem(outcome) + ".", "Remove it or rename the ring-width file.");
     case OutputProblem::Locked:
-      throw FatalStop{{"", " The report file " + name + " is held by another run of tamber in this folder.",
-                       " Wait for that run to end, or start this one in another folder. Program Terminating..."}};
+      return stop("is held by another run of tamber in this folder.",
+                  "Wait for that run to end, or start this one in another folder.");
+    case OutputProblem::ReadOnly:
+      return stop("is read-only: this run may not write it.",
+                  "Make it writable, move it away, or start the run in another folder.");
     case OutputProblem::AppendOnly:
+      return stop("is append-only: it cannot be emptied for this run.",
+                  "Clear the flag (chattr -a), or start the run in another folder.");
+    case OutputProblem::Immutable:
+      return stop("is immutable: it cannot be written.", "Clear the flag (chattr -i), or start the run in another folder.");
+    case OutputProblem::NoFileDescriptor:
+      return stop("cannot be opened: no file descriptor is left", "(the limit of open files, ulimit -n, is reached).");
+    case OutputProblem::None:
     case OutputProblem::MountPoint:
     case OutputProblem::CannotCreate:
     case OutputProblem::CannotWrite:
-      throw FatalStop{{"", " The report file " + name + " cannot be created.",
-                       " Check that the folder exists and may be written to. Program Terminating..."}};
+      break;
   }
+  return stop("cannot be created.", "Check that the folder exists and may be written to.");
+}
+
+// The report is taken in two steps. Its name is claimed before the
+// ring-width file is read: never an input (a 20-character base name followed
+// by "_Tamber" is its own report name, and a link can lead the report's name
+// to the data), never a file another run holds or the run may not write.
+// It is created or emptied only once the ring-width file has been read
+// whole, so a run that cannot start leaves an older report as it was.
+void claimReport(ProgramState& s) {
+  if (s.report.isOpen()) return;  // stays open for the run; later summaries follow the earlier ones
+  const std::string name = reportFileName(s.inputFileName);
+  const OutputOutcome claimed = s.report.claim(s.protectedFiles, name);
+  if (!claimed.written()) throw reportRefused(name, claimed);
   if (std::optional<FileIdentity> identity = s.report.identity()) {
     s.protectedFiles.protect(FileRole::Report, name, *identity);
+  }
+}
+
+void startReport(ProgramState& s) {
+  if (s.report.isOpen()) return;
+  const OutputOutcome started = s.report.start();
+  if (!started.written()) throw reportRefused(s.report.name(), started);
+  if (std::optional<FileIdentity> identity = s.report.identity()) {
+    s.protectedFiles.protect(FileRole::Report, s.report.name(), *identity);
   }
 }
 
@@ -178,15 +206,21 @@ void showInnerMarkers(Console& c, const InnerMarkers& m, const std::string& one,
 }
 
 // The plot log (TAMBER_PLOT_LOG) follows the rules of every output: it is
-// never an input or the report. It is checked once the inputs and the report
-// are known, before anything is plotted.
+// never an input, this run's report, or another run's (which holds its lock).
+// It is checked once the inputs are known, before the report is claimed
+// (which would take the log for a report another run holds) and before
+// anything is plotted.
 void checkPlotLog(const ProgramState& s) {
   const std::optional<FileIdentity> log = s.device->logFile();
   if (!log) return;
-  if (const ProtectedFile* clash = s.protectedFiles.find(*log)) {
-    throw FatalStop{{"", " The plot log named by TAMBER_PLOT_LOG is " + describe(*clash) + ";",
-                     " nothing is written to it. Program Terminating..."}};
-  }
+  auto refuse = [](const std::string& what) {
+    return FatalStop{{"", " The plot log named by TAMBER_PLOT_LOG is " + what + ";",
+                      " nothing is written to it. Program Terminating..."}};
+  };
+  if (const ProtectedFile* clash = s.protectedFiles.find(*log)) throw refuse(describe(*clash));
+  const std::string report = reportFileName(s.inputFileName);
+  if (fileIdentity(report) == log) throw refuse(describe(ProtectedFile{FileRole::Report, report, *log}));
+  if (s.device->logHeldByAnotherRun()) throw refuse("held by another run of tamber in this folder (as its report)");
 }
 
 // What the loader noticed beyond the decadal layout, shown right after the
@@ -303,11 +337,14 @@ void chooseVariableAndLoad(const Session& session, ProgramState& s) {
   if (std::optional<FileIdentity> identity = file.identity()) {
     s.protectedFiles.protect(FileRole::RingWidth, s.inputPath(), *identity);
   }
-  openReport(s);
   checkPlotLog(s);
+  claimReport(s);
+  s.rcs.indices = {};  // of the dataset about to be replaced
   SeriesSpliner spliner = seriesSpliner(c, jdt);
   whileDoing("loading the ring-width file " + s.inputPath(),
              [&] { loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset); });
+  // The ring-width file is read whole: the report may be written now.
+  startReport(s);
   showReadNotes(c, s.dataset);
   // Every write of the report is checked as it is made (ReportFile).
   writeSummary(s.report, s.inputFileName, s.dataset);

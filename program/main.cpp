@@ -20,12 +20,25 @@
 
 namespace {
 
+// What a fatal stop says, for standard error: its lines without their
+// indentation, on one line.
+std::string stopText(const tamber::FatalStop& stop) {
+  std::string text;
+  for (const std::string& line : stop.lines) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    if (!text.empty()) text += ' ';
+    text += line.substr(first);
+  }
+  return text;
+}
+
 int finishFatalStop(tamber::Console& console, const tamber::FatalStop& stop) {
   for (const std::string& text : stop.lines) console.line(text);
-  if (!stop.diagnostic.empty()) {
-    std::cout.flush();
-    std::cerr << "tamber: " << stop.diagnostic << "\n";
-  }
+  // Standard error hears of every fatal stop, so that a run whose console
+  // goes elsewhere (a log, /dev/null) does not end in silence.
+  std::cout.flush();
+  std::cerr << "tamber: " << (stop.diagnostic.empty() ? stopText(stop) : stop.diagnostic) << "\n";
   try {
     switch (stop.wait) {
       case tamber::FatalStop::Wait::None:
@@ -80,6 +93,8 @@ int main(int argc, char* argv[]) {
   // A person at a terminal gets a typo asked again; a replayed answers file
   // keeps its strict reading.
   console.setTerminal(::isatty(STDIN_FILENO) == 1);
+  // Long work shows its progress only to a person watching.
+  console.setOutputTerminal(::isatty(STDOUT_FILENO) == 1);
   int status = tamber::kExitNormal;
   try {
     tamber::runProgram(console, options);

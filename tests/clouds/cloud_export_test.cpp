@@ -221,7 +221,7 @@ TEST(Savecloud, AfterNormalisationCancelAndFailure) {
   Dialogue d("5\n" + p + "norm.dat\n\n" +  //
              "6\n" + p + "normindex.dat\n\n" +  //
              "8\n\n" +                     // refused, with [1]-[6]
-             "1\n   \n" +                  // empty name: cancelled
+             "1\n   \n\n" +                // empty name: cancelled, then the pause
              "1\n" + p + "missing/clouds.dat\n\n" +  // cannot be created
              "7\n");
   savecloud(d.console, ProtectedFiles{}, r.classes, r.clouds, r.splines, r.summary, 1);

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -224,14 +227,24 @@ TEST(SignalWindows, PlacedWhollyInsideAndCentred) {
 // ---------------------------------------------------------------------------
 // rbar and EPS
 
-bool usable(const SeriesInput& in, int year) {
+// The value of series s in `year` (a measured ring): the stored integer over
+// its scale, or the unrounded value given for it.
+using ValueOf = std::function<double(std::size_t s, int k)>;
+
+ValueOf storedValues(const std::vector<SeriesInput>& inputs) {
+  return [&inputs](std::size_t s, int k) { return mm(inputs[s].values[k], inputs[s].scale); };
+}
+
+bool usable(const std::vector<SeriesInput>& inputs, const ValueOf& valueOf, std::size_t s, int year) {
+  const SeriesInput& in = inputs[s];
   const int k = year - in.firstYear;
-  return k >= 0 && k < static_cast<int>(in.values.size()) && in.values[k] != kM && in.values[k] != 0;
+  return k >= 0 && k < static_cast<int>(in.values.size()) && in.values[k] != kM && valueOf(s, k) != 0.0;
 }
 
 // rbar and EPS of one window by the definition: every pair, its shared
 // usable years, Pearson's r written out.
-SignalWindow plainWindow(const std::vector<SeriesInput>& inputs, SignalWindow w, int minOverlap) {
+SignalWindow plainWindow(const std::vector<SeriesInput>& inputs, SignalWindow w, int minOverlap,
+                         const ValueOf& valueOf) {
   double sum = 0.0;
   long long pairs = 0;
   std::set<std::size_t> takingPart;
@@ -239,9 +252,9 @@ SignalWindow plainWindow(const std::vector<SeriesInput>& inputs, SignalWindow w,
     for (std::size_t j = i + 1; j < inputs.size(); ++j) {
       std::vector<double> x, y;
       for (int year = w.firstYear; year <= w.lastYear; ++year) {
-        if (!usable(inputs[i], year) || !usable(inputs[j], year)) continue;
-        x.push_back(mm(inputs[i].values[year - inputs[i].firstYear], inputs[i].scale));
-        y.push_back(mm(inputs[j].values[year - inputs[j].firstYear], inputs[j].scale));
+        if (!usable(inputs, valueOf, i, year) || !usable(inputs, valueOf, j, year)) continue;
+        x.push_back(valueOf(i, year - inputs[i].firstYear));
+        y.push_back(valueOf(j, year - inputs[j].firstYear));
       }
       if (static_cast<int>(x.size()) < minOverlap || x.empty()) continue;
       if (std::all_of(x.begin(), x.end(), [&](double v) { return v == x[0]; })) continue;
@@ -266,9 +279,30 @@ SignalWindow plainWindow(const std::vector<SeriesInput>& inputs, SignalWindow w,
   w.correlations = pairs;
   if (pairs > 0) {
     w.rbar = sum / pairs;
-    w.eps = w.series * w.rbar / (1 + (w.series - 1) * w.rbar);
+    // EPS means nothing where its denominator is 0 or below.
+    const double denominator = 1 + (w.series - 1) * w.rbar;
+    w.epsUndefined = denominator <= 1e-9 * std::max(1.0, std::fabs(denominator - 1));
+    if (!w.epsUndefined) w.eps = w.series * w.rbar / denominator;
   }
   return w;
+}
+
+// The years from the first to the last in which at least two series have a
+// usable value; nullopt when no year has two.
+std::optional<std::pair<int, int>> replicatedYears(const std::vector<SeriesInput>& inputs, const ValueOf& valueOf) {
+  std::map<int, int> count;
+  for (std::size_t s = 0; s < inputs.size(); ++s) {
+    for (int k = 0; k < static_cast<int>(inputs[s].values.size()); ++k) {
+      if (usable(inputs, valueOf, s, inputs[s].firstYear + k)) ++count[inputs[s].firstYear + k];
+    }
+  }
+  std::optional<std::pair<int, int>> span;
+  for (auto [year, n] : count) {
+    if (n < 2) continue;
+    if (!span) span = std::make_pair(year, year);
+    span->second = year;
+  }
+  return span;
 }
 
 void expectSameWindow(const SignalWindow& got, const SignalWindow& want, const std::string& label) {
@@ -278,8 +312,12 @@ void expectSameWindow(const SignalWindow& got, const SignalWindow& want, const s
   EXPECT_EQ(got.series, want.series) << label;
   EXPECT_EQ(got.correlations, want.correlations) << label;
   EXPECT_EQ(std::isnan(got.rbar), std::isnan(want.rbar)) << label;
+  EXPECT_EQ(got.epsUndefined, want.epsUndefined) << label;
+  EXPECT_EQ(std::isnan(got.eps), std::isnan(want.eps)) << label;
   if (!std::isnan(want.rbar)) {
     EXPECT_NEAR(got.rbar, want.rbar, 1e-9) << label;
+  }
+  if (!std::isnan(want.eps)) {
     EXPECT_NEAR(got.eps, want.eps, 1e-9 * std::max(1.0, std::fabs(want.eps))) << label;
   }
 }
@@ -315,35 +353,164 @@ std::vector<SeriesInput> signalSet(std::mt19937& rng, int count) {
   return out;
 }
 
+// Every window's rbar, n and count of correlations against the definition,
+// the windows centred in the years with two series or more. Some sets are
+// read through unrounded values of their own, as the RCS indices are.
+void expectPairwisePearson(const std::vector<SeriesInput>& inputs, const std::vector<double>& unrounded,
+                           const std::string& label, int length, int overlap, int minOverlap) {
+  const RingWidthDataset d = buildDataset(inputs);
+  ValueOf valueOf = storedValues(inputs);
+  if (!unrounded.empty()) {
+    valueOf = [&](std::size_t s, int k) {
+      const double v = unrounded[static_cast<std::size_t>(d.series[s].firstValue - 1 + k)];
+      return std::isnan(v) ? 0.0 : v;
+    };
+  }
+  SignalOptions options;
+  options.windowLength = length;
+  options.windowOverlap = overlap;
+  options.minOverlap = minOverlap;
+  options.unrounded = unrounded;
+  const SignalStrength s = signalStrength(d, options);
+  const std::optional<std::pair<int, int>> placed = replicatedYears(inputs, valueOf);
+  EXPECT_EQ(s.placedOnReplicatedYears, placed.has_value()) << label;
+  const std::vector<SignalWindow> expected =
+      placed ? runningWindows(placed->first, placed->second, length, overlap)
+             : runningWindows(d.minYear, d.maxYear, length, overlap);
+  ASSERT_EQ(s.windows.size(), expected.size()) << label;
+  std::optional<int> reached;
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    const SignalWindow want = plainWindow(inputs, expected[k], minOverlap, valueOf);
+    expectSameWindow(s.windows[k], want, label + ", window " + std::to_string(k));
+    if (!reached && want.eps >= 0.85) reached = want.firstYear;
+  }
+  SignalWindow whole;
+  whole.firstYear = d.minYear;
+  whole.lastYear = d.maxYear;
+  whole.middleYear = d.minYear + (d.maxYear - d.minYear) / 2;
+  expectSameWindow(s.whole, plainWindow(inputs, whole, minOverlap, valueOf), label + ", whole");
+  EXPECT_EQ(s.epsReachedYear, reached) << label;
+}
+
 TEST(SignalStrength, AgreesWithPairwisePearson) {
   struct Parameters {
     int length, overlap, minOverlap;
   };
   const std::vector<Parameters> parameters = {{50, 25, 30}, {20, 5, 8}, {10, 7, 3}, {50, 25, 2}, {30, 0, 30}};
   std::mt19937 rng(23);
+  std::uniform_real_distribution<double> index(0.0, 3.0);
   for (int trial = 0; trial < 30; ++trial) {
     const std::vector<SeriesInput> inputs = signalSet(rng, 2 + trial % 30);
-    const RingWidthDataset d = buildDataset(inputs);
+    // Every third set through unrounded values, some of them NaN (a ring
+    // without its index counts as 0).
+    std::vector<double> unrounded;
+    if (trial % 3 == 2) {
+      const RingWidthDataset d = buildDataset(inputs);
+      for (std::size_t p = 0; p < d.values.size(); ++p) unrounded.push_back(p % 17 == 0 ? std::nan("") : index(rng));
+    }
     for (const Parameters& p : parameters) {
-      const SignalStrength s = signalStrength(d, p.length, p.overlap, p.minOverlap);
-      const std::string label = "trial " + std::to_string(trial) + ", window " + std::to_string(p.length) + "/" +
-                                std::to_string(p.overlap) + "/" + std::to_string(p.minOverlap);
-      const std::vector<SignalWindow> expected = runningWindows(d.minYear, d.maxYear, p.length, p.overlap);
-      ASSERT_EQ(s.windows.size(), expected.size()) << label;
-      std::optional<int> reached;
-      for (std::size_t k = 0; k < expected.size(); ++k) {
-        const SignalWindow want = plainWindow(inputs, expected[k], p.minOverlap);
-        expectSameWindow(s.windows[k], want, label + ", window " + std::to_string(k));
-        if (!reached && want.eps >= 0.85) reached = want.firstYear;
-      }
-      SignalWindow whole;
-      whole.firstYear = d.minYear;
-      whole.lastYear = d.maxYear;
-      whole.middleYear = d.minYear + (d.maxYear - d.minYear) / 2;
-      expectSameWindow(s.whole, plainWindow(inputs, whole, p.minOverlap), label + ", whole");
-      EXPECT_EQ(s.epsReachedYear, reached) << label;
+      expectPairwisePearson(inputs, unrounded,
+                            "trial " + std::to_string(trial) + ", window " + std::to_string(p.length) + "/" +
+                                std::to_string(p.overlap) + "/" + std::to_string(p.minOverlap),
+                            p.length, p.overlap, p.minOverlap);
     }
   }
+}
+
+// Every series its own span, enough of them for the pairs to be shared among
+// the cores, and series whose level jumps by far more than they vary: the
+// running sums of the whole period cannot give their deviations over a part,
+// which are then summed directly.
+TEST(SignalStrength, DistinctSpansAndFarLevelsAgreeWithPairwisePearson) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> noise(-40, 40);
+  std::vector<SeriesInput> inputs;
+  for (int s = 0; s < 130; ++s) {
+    SeriesInput in{"D" + std::to_string(s), 1000 + (s * 7) % 150, 0, 1000, {}};
+    const int length = 40 + (s * 13) % 160;
+    for (int k = 0; k < length; ++k) in.values.push_back(500 + 3 * k + noise(rng));
+    inputs.push_back(in);
+  }
+  for (int s = 0; s < 6; ++s) {
+    SeriesInput in{"J" + std::to_string(s), 1000, 0, 1000, {}};
+    for (int k = 0; k < 400; ++k) in.values.push_back(k < 300 ? 400 + noise(rng) : 9000000 + noise(rng));
+    inputs.push_back(in);
+  }
+  expectPairwisePearson(inputs, {}, "distinct spans", 50, 25, 30);
+}
+
+// The running windows are centred in the years two series or more share:
+// here 1600..1799, where a single series' years 1500..1599 and 1800..1899
+// would have moved them.
+TEST(SignalStrength, WindowsCentredInTheYearsWithTwoSeries) {
+  const RingWidthDataset d = buildDataset({
+      {"LONG", 1500, 0, 100, ramp(400, 100)},
+      {"MID", 1600, 0, 100, ramp(200, 300, 2)},
+  });
+  const SignalStrength s = signalStrength(d);
+  EXPECT_TRUE(s.placedOnReplicatedYears);
+  EXPECT_EQ(s.placedFirst, 1600);
+  EXPECT_EQ(s.placedLast, 1799);
+  ASSERT_EQ(s.windows.size(), 7u);
+  EXPECT_EQ(s.windows.front().firstYear, 1600);
+  EXPECT_EQ(s.windows.back().lastYear, 1799);
+  EXPECT_EQ(s.whole.firstYear, 1500);
+  EXPECT_EQ(s.whole.lastYear, 1899);
+  EXPECT_EQ(signalStrengthReportLines(s).front(),
+            "rbar and EPS, Pearson correlations of the series pairs sharing 30 years or more, in windows of 50 years "
+            "lagged 25, centred in 1600 to 1799, the years with two series or more (0 years before the first window, "
+            "0 after the last):");
+
+  // One series: no year has two, and the windows lie in its span.
+  const SignalStrength alone = signalStrength(buildDataset({{"LONG", 1500, 0, 100, ramp(400, 100)}}));
+  EXPECT_FALSE(alone.placedOnReplicatedYears);
+  EXPECT_EQ(alone.windows.front().firstYear, 1500);
+}
+
+// EPS = n rbar / (1 + (n - 1) rbar) means nothing where the denominator is 0
+// or below: two series perfectly opposed (r = -1, n = 2) made it infinite,
+// and pairs over different years can take rbar below -1/(n - 1).
+TEST(SignalStrength, EpsUndefinedWhereItsDenominatorIsNotPositive) {
+  struct Case {
+    int n;
+    double rbar;
+    bool undefined;
+    double eps;
+  };
+  const std::vector<Case> table = {
+      {2, 1.0, false, 1.0},        {2, 0.0, false, 0.0},      {2, -0.5, false, -2.0},
+      {2, -1.0, true, 0.0},        {3, -0.5, true, 0.0},      {3, -0.6, true, 0.0},
+      {3, -0.5 + 1e-15, true, 0.0}, {250, -0.0004, false, 250 * -0.0004 / (1 + 249 * -0.0004)},
+  };
+  for (const Case& c : table) {
+    bool undefined = false;
+    const double eps = expressedPopulationSignal(c.n, c.rbar, undefined);
+    EXPECT_EQ(undefined, c.undefined) << c.n << " " << c.rbar;
+    if (c.undefined) {
+      EXPECT_TRUE(std::isnan(eps));
+    } else {
+      EXPECT_NEAR(eps, c.eps, 1e-12) << c.n << " " << c.rbar;
+    }
+  }
+  bool undefined = true;
+  EXPECT_TRUE(std::isnan(expressedPopulationSignal(2, std::nan(""), undefined)));
+  EXPECT_FALSE(undefined);
+
+  std::vector<int> a = ramp(60, 100, 3), b;
+  a[10] = 500;
+  for (int v : a) b.push_back(1000 - v);
+  const SignalStrength s = signalStrength(buildDataset({{"A", 1900, 0, 100, a}, {"B", 1900, 0, 100, b}}));
+  ASSERT_EQ(s.windows.size(), 1u);
+  EXPECT_NEAR(s.windows[0].rbar, -1.0, 1e-12);
+  EXPECT_TRUE(s.windows[0].epsUndefined);
+  EXPECT_TRUE(s.whole.epsUndefined);
+  const std::vector<std::string> lines = signalStrengthReportLines(s);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "   1905   1929   1954      2            1  -1.000 undefined");
+  EXPECT_EQ(lines[3], "   1900   1929   1959      2            1  -1.000 undefined  whole period");
+  EXPECT_EQ(lines[4], "EPS is undefined where 1 + (n - 1) * rbar is 0 or below (rbar at or below -1/(n - 1)): the");
+  EXPECT_EQ(epsConsoleLine(s),
+            "EPS never reaches 0.85: it is undefined in every window with correlations (rbar at or below -1/(n - 1)).");
 }
 
 TEST(SignalStrength, ZerosConstantAndShortSeriesByHand) {
@@ -392,11 +559,15 @@ SignalWindow window(int first, int middle, int last, int n, long long pairs, dou
   return {first, middle, last, n, pairs, rbar, eps};
 }
 
+std::string windowRowOf(const SignalStrength& s, std::size_t line) { return signalStrengthReportLines(s)[line]; }
+
 TEST(SignalStrengthText, ReportLines) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   SignalStrength s;
   s.minYear = -97;
   s.maxYear = 11;
+  s.placedFirst = -97;
+  s.placedLast = 11;
   s.windows = {window(-93, -69, -44, 2, 1, nan, nan), window(-68, -44, -19, 14, 91, 0.28751, 0.84961),
                window(-43, -19, 6, 250, 31125, -0.0004, -0.11)};
   s.whole = window(-97, -43, 11, 251, 31375, 0.21049, 0.98536);
@@ -415,6 +586,8 @@ TEST(SignalStrengthText, ReportLines) {
   SignalStrength shortSpan;
   shortSpan.minYear = 1901;
   shortSpan.maxYear = 1931;
+  shortSpan.placedFirst = 1901;
+  shortSpan.placedLast = 1931;
   shortSpan.minOverlap = 1;
   shortSpan.windows = {window(1901, 1916, 1931, 3, 3, 0.5, 0.75)};
   shortSpan.whole = shortSpan.windows[0];
@@ -426,6 +599,10 @@ TEST(SignalStrengthText, ReportLines) {
                 "   1901   1916   1931      3            3   0.500   0.750",
                 "   1901   1916   1931      3            3   0.500   0.750  whole period",
             }));
+
+  // An EPS too large for its columns takes more after a blank.
+  shortSpan.windows[0].eps = -123456.789;
+  EXPECT_EQ(windowRowOf(shortSpan, 2), "   1901   1916   1931      3            3   0.500 -123456.789");
 
   EXPECT_EQ(signalStrengthReportLines(SignalStrength{}),
             (std::vector<std::string>{"rbar and EPS: no series, no correlations."}));

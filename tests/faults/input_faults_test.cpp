@@ -30,6 +30,7 @@ using testing::answers;
 using testing::at;
 using testing::copyExampleData;
 using testing::examplePath;
+using testing::ProcessSetup;
 using testing::runDialogue;
 using testing::say;
 using testing::ScratchDir;
@@ -176,30 +177,40 @@ TEST(EndlessLine, OffsetFile) {
   }
 }
 
-// Catches the console collecting an endless answer line (a binary file on
-// standard input has lines of any length): the name answered with 32 MB of
-// blanks after it is read with bounded memory and taken as the name. Its
-// peak memory lies within a quarter of the line of the peak of the same
-// dialogue with the plain name, so a console that kept the line, or more
-// than 8 MB of it, fails. (Standard input is read a character at a time: the
-// line is kept as short as that proof allows.)
+// An answer line that never ends (tamber < /dev/zero, a binary file on
+// standard input) was read for ever at full speed, a character at a time.
+// No answer is longer than 64 KiB: a longer line ends the run as an
+// unreadable answer (status 2) with a message, once that much of it has been
+// read. Standard input here is a file the test shares, whose offset tells
+// how much the program read (stdio's buffer of a few KiB beyond the line
+// aside).
 TEST(EndlessLine, AnswerLine) {
-  constexpr std::size_t kBlanks = 32u << 20;
-  constexpr long kMarginKb = static_cast<long>(kBlanks / 4 / 1024);
-  auto answering = [](const std::string& name) {
-    ScratchDir dir;
-    copyExampleData(dir);
-    auto run = runDialogue(dir.path(), {say(name), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
-    EXPECT_GT(run.peakRssKb, 0);
-    return run.peakRssKb;
+  struct Row {
+    std::string path;  // a file, or a device, as standard input
+    int answer;        // the answer line that is too long
   };
-  const long plainKb = answering("oak.rwl");
-  const long endlessKb = answering("oak.rwl" + std::string(kBlanks, ' '));
-  EXPECT_LT(endlessKb, plainKb + kMarginKb) << "plain name: " << plainKb << " kB";
-  EXPECT_LT(endlessKb, kMemoryBoundKb);
+  ScratchDir dir;
+  copyExampleData(dir);
+  writeHeadAndFill(dir.path() / "answers", "oak.rwl\nf\n", 'x', 8u << 20);
+  const std::vector<Row> rows = {{"/dev/zero", 1}, {(dir.path() / "answers").string(), 3}};
+  for (const Row& row : rows) {
+    const int fd = open(row.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << row.path;
+    ProcessSetup setup;
+    setup.stdinFd = fd;
+    auto run = runDialogue(dir.path(), {}, 30, setup);
+    const off_t consumed = lseek(fd, 0, SEEK_CUR);
+    close(fd);
+    EXPECT_FALSE(run.timedOut) << row.path;
+    EXPECT_EQ(run.status, 2) << row.path << run.err;
+    EXPECT_NE(run.err.find("input conversion error: answer line " + std::to_string(row.answer) +
+                           " is longer than 65536 characters"),
+              std::string::npos)
+        << run.err;
+    if (row.path != "/dev/zero") {
+      EXPECT_LT(consumed, 65536 + 16 * 1024) << row.path;
+    }
+  }
 }
 
 // The length message through the program, from a real file: a series of

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "dialogue_run.h"
+#include "ground/temporary_files.h"
 #include "support/small_disk.h"
 #include "support/run_tamber.h"
 #include "support/transcript.h"
@@ -78,10 +80,11 @@ class Strace {
  public:
   // `log` receives strace's own lines (the writes and their results);
   // /dev/null when it is not read.
-  Strace(pid_t pid, const fs::path& file, const std::string& inject, const fs::path& log = "/dev/null") {
+  Strace(pid_t pid, const fs::path& file, const std::string& inject, const fs::path& log = "/dev/null",
+         const std::string& call = "write") {
     if (access("/usr/bin/strace", X_OK) != 0) return;
-    const std::vector<std::string> arguments = {"strace",  "-qq", "-p", std::to_string(pid), "-e", "trace=write",
-                                                "-e",      "inject=write:" + inject,           "-P", file.string(),
+    const std::vector<std::string> arguments = {"strace",  "-qq", "-p", std::to_string(pid), "-e", "trace=" + call,
+                                                "-e",      "inject=" + call + ":" + inject,    "-P", file.string(),
                                                 "-o",      log.string()};
     pid_ = fork();
     if (pid_ == 0) {
@@ -134,7 +137,9 @@ ProcessSetup tracedSetup() {
 // Recipe 1: an answer longer than the 1024 characters kept was cut, and the
 // cut name used: ".../survey-2024.dat.bak-before-edit" replaced the existing
 // ".../survey-2024.dat.bak" with the statistics table. A NUL byte in a name
-// wrote the part before it ("new\0.dat" became "new").
+// wrote the part before it ("new\0.dat" became "new"). Each refusal, and an
+// empty name, pauses as a written export does, so the answers after it stay
+// in step (without the pause the next answer was taken for a menu choice).
 TEST(Names, CutOrNulNamesAreNeverUsed) {
   ScratchDir dir;
   copyExampleData(dir);
@@ -151,13 +156,15 @@ TEST(Names, CutOrNulNamesAreNeverUsed) {
   ASSERT_GT(longName.size(), 1024u);
   ASSERT_EQ(longName.substr(0, 1024), relative + "survey-2024.dat.bak");
   std::vector<DialogueStep> steps = answers({"oak.rwl", "t", "oak.pith", "1", "1", "3", "a", "1", "40", "20", "100",
-                                             "t", "a", "0", "t", "", "66", "4", longName, "4",
-                                             std::string("new\0.dat", 8), "7", "-1", "5"});
+                                             "t", "a", "0", "t", "", "66", "4", longName, "", "4",
+                                             std::string("new\0.dat", 8), "", "4", "", "", "7", "-1", "5"});
   auto run = runDialogue(dir.path(), steps);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("The name given is longer than 1024 characters; nothing is saved.\n"), std::string::npos)
+  const std::string pause = "\n             Hit RETURN to continue : ";
+  EXPECT_NE(run.out.find("The name given is longer than 1024 characters; nothing is saved.\n" + pause), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("The name given holds a NUL byte; nothing is saved.\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("The name given holds a NUL byte; nothing is saved.\n" + pause), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No file name given; nothing is saved.\n" + pause), std::string::npos) << run.out;
   EXPECT_EQ(testing::readFile(folder / "survey-2024.dat.bak"), "kept\n");
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
   EXPECT_TRUE(leftovers(folder).empty());
@@ -272,26 +279,59 @@ TEST(SavedPlots, DiskFullThenFreedDuringTheSave) {
 
 // Recipe 3: TAMBER_PLOT_LOG bypassed every rule: naming the ring-width file
 // appended plot calls to it, and a FIFO held the run before its first prompt.
+// Named as the report, the run ended saying nothing is written to it, but
+// the report (an older run's) was already emptied: the clash is found before
+// the report is touched.
 TEST(PlotLog, FollowsTheRulesOfEveryOutput) {
   ScratchDir dir;
   copyExampleData(dir);
-  const std::string original = dir.read("oak.rwl");
+  dir.write("oak_Tamber", "an older run's report\n");
+  const std::vector<std::pair<std::string, std::string>> clashes = {{"oak.rwl", "the ring-width file oak.rwl"},
+                                                                    {"oak_Tamber", "the report file oak_Tamber"}};
   ProcessSetup setup;
-  setup.env = {{"TAMBER_PLOT_LOG", "oak.rwl"}};
-  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.out.find(" The plot log named by TAMBER_PLOT_LOG is the ring-width file oak.rwl;\n"
-                         " nothing is written to it. Program Terminating...\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(dir.read("oak.rwl"), original);
+  for (const auto& [name, what] : clashes) {
+    const std::string original = dir.read(name);
+    setup.env = {{"TAMBER_PLOT_LOG", name}};
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find(" The plot log named by TAMBER_PLOT_LOG is " + what +
+                           ";\n nothing is written to it. Program Terminating...\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(dir.read(name), original);
+  }
 
   ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
   setup.env = {{"TAMBER_PLOT_LOG", "fifo"}};
-  run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}), 30, setup);
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "5"}), 30, setup);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("cannot open the plot log file fifo named by TAMBER_PLOT_LOG"), std::string::npos) << run.err;
+}
+
+// A plot log naming another run's report (held by that run) got the plot
+// calls appended to it. It is refused: the first run holds oak_Tamber while
+// a second, on a copy of the data, names it as its plot log.
+TEST(PlotLog, NeverAnotherRunsReport) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  std::filesystem::copy_file(dir.path() / "oak.rwl", dir.path() / "copy.rwl");
+  testing::RunResult second;
+  auto secondRun = [&] {
+    ProcessSetup logged;
+    logged.env = {{"TAMBER_PLOT_LOG", "oak_Tamber"}};
+    second = runDialogue(dir.path(), answers({"copy.rwl", "f", "1", "1", "-1", "5"}), 30, logged);
+  };
+  auto first = runDialogue(dir.path(), {say("oak.rwl"), say("f"), say("1"), at("Enter option [1-6] : ", 1, secondRun, "5")});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_NE(second.out.find(" The plot log named by TAMBER_PLOT_LOG is held by another run of tamber in this folder (as "
+                            "its report);\n nothing is written to it."),
+            std::string::npos)
+      << second.out;
+  const std::string report = dir.read("oak_Tamber");
+  EXPECT_EQ(report.find("plinit"), std::string::npos) << report;
+  EXPECT_NE(report.find(" Contains:       14 series\n"), std::string::npos) << report;
 }
 
 // --- one run per report ---
@@ -325,17 +365,29 @@ TEST(ReportLock, ASecondRunIsRefused) {
 // --- signals ---
 
 // Recipe 5: a fatal signal during a save left the hidden temporary file (up
-// to 57 MB), which no later run removed. Each signal arrives while a write of
-// the save waits; the temporary file goes, the older file stays, and the run
-// ends by the signal.
+// to 57 MB), which no later run removed; so did every signal whose default
+// action ends the process but which was not handled (a CPU-time limit's
+// SIGXCPU, a batch scheduler's SIGUSR1, ...), and a handled one that came
+// between the file's creation and its registration for removal. Each signal
+// arrives while a write of the save waits (or, in the last row, the first
+// call after the creation: the fchmod that opens the file to its owner); the
+// temporary file goes, the older file stays, and the run ends by the signal.
 TEST(Signals, RemoveTheTemporaryFileOfASave) {
   struct Row {
     int signalNumber;
-    bool plot;  // a plot save, else a series export
+    bool plot;                      // a plot save, else a series export
+    std::string waiting = "write";  // the call that waits when the signal comes
   };
-  const Row rows[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, true}, {SIGQUIT, false}, {SIGPIPE, true}};
+  std::vector<Row> rows = {{SIGINT, true},    {SIGTERM, false},   {SIGHUP, true},    {SIGQUIT, false},
+                           {SIGPIPE, true},   {SIGUSR1, false},   {SIGUSR2, true},   {SIGALRM, false},
+                           {SIGXCPU, true},   {SIGVTALRM, false}, {SIGPROF, true},   {SIGTRAP, false},
+                           {SIGSYS, true},    {SIGPWR, false},    {SIGSTKFLT, true}, {SIGIO, false},
+                           {SIGRTMIN, true},  {SIGRTMAX, false},  {SIGTERM, false, "fchmod"}};
+  // The handled signals are those whose default action ends the process.
+  std::vector<int> handled = temporaryFileSignals();
+  for (const Row& row : rows) EXPECT_NE(std::find(handled.begin(), handled.end(), row.signalNumber), handled.end());
   for (const Row& row : rows) {
-    SCOPED_TRACE(strsignal(row.signalNumber));
+    SCOPED_TRACE(std::string(strsignal(row.signalNumber)) + " during " + row.waiting);
     ScratchDir dir;
     copyExampleData(dir);
     const std::string name = row.plot ? "p.ps" : "Xdated.raw.INC";
@@ -346,7 +398,7 @@ TEST(Signals, RemoveTheTemporaryFileOfASave) {
     bool attached = true;
     auto hold = [&] {
       const fs::path temporary = temporaryFileOf(dir.path(), name, pid);
-      strace = std::make_unique<Strace>(pid, temporary, "delay_enter=2000000:when=1");
+      strace = std::make_unique<Strace>(pid, temporary, "delay_enter=2000000:when=1", "/dev/null", row.waiting);
       attached = strace->attached();
       // The signal comes once the save is under way.
       sender = std::thread([temporary, pid, &row] {
@@ -405,6 +457,18 @@ TEST(Limits, FileSizeLimitIsReported) {
   EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
 }
 
+// Limits the address space of the running process `pid` to what it uses
+// now and `marginKb` more.
+void limitAddressSpace(pid_t pid, long marginKb) {
+  long kb = 0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string text; std::getline(status, text);) {
+    if (text.rfind("VmSize:", 0) == 0) kb = std::stol(text.substr(7));
+  }
+  const rlimit room{static_cast<rlim_t>(kb + marginKb) * 1024, static_cast<rlim_t>(kb + marginKb) * 1024};
+  prlimit(pid, RLIMIT_AS, &room, nullptr);
+}
+
 // Recipe 8: out of memory, loading the largest file aborted ("terminate
 // called after throwing an instance of 'std::bad_alloc'", status 134). The
 // address space is limited once the program has started, to a little above
@@ -429,15 +493,7 @@ TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
     }
   }
   pid_t pid = -1;
-  auto limit = [&] {
-    long kb = 0;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string text; std::getline(status, text);) {
-      if (text.rfind("VmSize:", 0) == 0) kb = std::stol(text.substr(7));
-    }
-    const rlimit room{static_cast<rlim_t>(kb + 12 * 1024) * 1024, static_cast<rlim_t>(kb + 12 * 1024) * 1024};
-    prlimit(pid, RLIMIT_AS, &room, nullptr);
-  };
+  auto limit = [&] { limitAddressSpace(pid, 12 * 1024); };
   auto run = runDialogue(dir.path(), {say("big.rwl"), say("f"), at("Enter a value between   [1-4]  : ", 1, limit, "1"),
                                       say("5")},
                          120, {}, &pid);
@@ -447,6 +503,70 @@ TEST(Limits, OutOfMemoryEndsWithTamberOwnMessage) {
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+}
+
+// `series` series whose year spans all differ (a legal file): the lengths
+// run from 60 to 360 years and the first years over 500 years.
+void writeDistinctSpans(const fs::path& path, int series) {
+  std::ofstream file(path);
+  file << "every series its own span\n";
+  char text[32];
+  for (int s = 0; s < series; ++s) {
+    const int length = 60 + s % 301;
+    int year = 1500 + (7 * (s / 301) + 3 * (s % 301)) % 500;
+    std::snprintf(text, sizeof text, "S%07d%4d", s + 1, year);
+    std::string line = text;
+    for (int k = 0; k <= length; ++k, ++year) {
+      if (k > 0 && year % 10 == 0) {
+        file << line << '\n';
+        std::snprintf(text, sizeof text, "S%07d%4d", s + 1, year);
+        line = text;
+      }
+      std::snprintf(text, sizeof text, "%6d", k == length ? 999 : 40 + (s * 31 + k * 17) % 300);
+      line += text;
+    }
+    file << line << '\n';
+  }
+}
+
+// The chronology's rbar and EPS of 4000 series whose spans all differ peaked
+// at 1.6 GB (22000 such series passed 12 GB and the kernel ended the run
+// without a word): it kept a sum per pair of groups of series. The whole
+// run now stays under 200 MB.
+TEST(Limits, SignalStrengthOfDistinctSpansInBoundedMemory) {
+  ScratchDir dir;
+  writeDistinctSpans(dir.path() / "spans.rwl", 4000);
+  // The last answer waits for the main menu after the plot, so that the
+  // peak is read once the work is done.
+  auto run = runDialogue(dir.path(),
+                         {say("spans.rwl"), say("f"), say("1"), say("2"), say("44"), say("1"), say("-1"),
+                          at("Enter option [1-6] : ", 2, {}, "5")},
+                         300);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.read("spans_Tamber").find("whole period"), std::string::npos);
+  EXPECT_GT(run.peakRssKb, 0);
+  EXPECT_LT(run.peakRssKb, 200 * 1024);
+}
+
+// Out of memory while the chronology's rbar and EPS were computed, the run
+// said it ran out "while showing the series". The address space is limited
+// at the question of the mean, to a little above what the run uses then.
+TEST(Limits, OutOfMemoryNamesTheSignalStrength) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves the address space a limit would count";
+#endif
+  ScratchDir dir;
+  writeDistinctSpans(dir.path() / "spans.rwl", 4000);
+  pid_t pid = -1;
+  auto limit = [&] { limitAddressSpace(pid, 4 * 1024); };
+  auto run = runDialogue(dir.path(),
+                         {say("spans.rwl"), say("f"), say("1"), say("2"), say("44"),
+                          at("Enter the mean [1-2] : ", 1, limit, "1"), say("-1"), say("5")},
+                         120, {}, &pid);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find(" Tamber ran out of memory while computing rbar and EPS of the chronology.\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // Recipe 9: with few open files PLplot ends the process ("Program aborted")
@@ -559,6 +679,106 @@ TEST(Messages, AppendOnlyFilesAndMountPointsSayWhatTheyAre) {
         << run.out;
   }
   EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// A read-only, append-only or immutable report said it "cannot be created.
+// Check that the folder exists"; each now says what it is, and is left as it
+// was. (Read-only counts for an ordinary user only; as root the report is
+// written.)
+TEST(Messages, TheReportSaysWhyItCannotBeWritten) {
+  struct Row {
+    std::string attribute;  // chattr +a or +i; empty: read-only, for an ordinary user
+    std::string says;
+  };
+  const std::vector<Row> rows = {
+      {"+a", " The report file oak_Tamber is append-only: it cannot be emptied for this run.\n"},
+      {"+i", " The report file oak_Tamber is immutable: it cannot be written.\n"},
+      {"", " The report file oak_Tamber is read-only: this run may not write it.\n"},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    copyExampleData(dir);
+    const fs::path report = dir.path() / "oak_Tamber";
+    dir.write("oak_Tamber", "kept\n");
+    testing::RunResult run;
+    if (row.attribute.empty()) {
+      fs::permissions(report, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      run = testing::runTamberAsOrdinaryUser(dir.path(), "oak.rwl\nf\n1\n5\n");
+      if (run.status == testing::kOrdinaryUserCannotRun) continue;
+    } else {
+      if (std::system(("chattr " + row.attribute + " " + report.string() + " 2>/dev/null").c_str()) != 0) continue;
+      run = testing::runTamber(dir.path(), "oak.rwl\nf\n1\n5\n", {{"TAMBER_SCREEN_DEVICE", "null"}});
+      std::system(("chattr -a -i " + report.string()).c_str());
+    }
+    EXPECT_EQ(run.status, 1) << row.says << run.err;
+    EXPECT_NE(run.out.find(row.says), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(row.says.substr(1, row.says.size() - 2)), std::string::npos) << run.err;
+    EXPECT_EQ(testing::readFile(report), "kept\n");
+  }
+}
+
+// A name with a part longer than the file system takes (255 bytes) said the
+// file "could not be written completely", although nothing was written; a
+// link loop given as the ring-width file was "not found".
+TEST(Messages, NamesTooLongAndLinkLoopsSayWhatTheyAre) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  fs::create_symlink("loop.rwl", dir.path() / "loop.rwl");
+  const std::string longName(256, 'n');
+  auto run = runDialogue(dir.path(), answers({"loop.rwl", "oak.rwl", "t", "oak.pith", "1", "1", "3", "a", "1", "40",
+                                              "20", "100", "t", "a", "0", "t", "", "66", "4", longName, "", "7", "-1",
+                                              "5"}));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(" File > loop.rwl" + std::string(32, ' ') +
+                         " < is a symbolic link that leads round in a loop or through more than 40 links\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("The file " + longName +
+                         " has a name too long for the file system (at most 255 bytes between two slashes); nothing "
+                         "is saved.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
+// With a limit of 5 or 6 open files PLplot cannot read its list of devices,
+// and the run blamed the device TAMBER_SCREEN_DEVICE names ("null ... is not
+// a usable PLplot device"); the limit of open files is named instead.
+TEST(Messages, TooFewFileDescriptorsAreNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs file descriptors of its own";
+#endif
+  for (unsigned long long files : {5ull, 6ull}) {
+    ScratchDir dir;
+    copyExampleData(dir);
+    ProcessSetup setup;
+    setup.limits = {{RLIMIT_NOFILE, files}};
+    auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "-1", "5"}), 30, setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("No screen for plots (no file descriptor is left for PLplot to find its devices: the limit "
+                           "of open files, ulimit -n, is reached)"),
+              std::string::npos)
+        << files << run.out;
+    EXPECT_EQ(run.out.find("not a usable PLplot device"), std::string::npos) << run.out;
+  }
+}
+
+// Some fatal stops (a negative pith offset, the spline routines' stops)
+// wrote nothing to standard error: a run whose console went to a file or
+// away ended without a word there. Every one does now.
+TEST(Messages, EveryFatalStopOnStandardError) {
+  ScratchDir dir;
+  copyExampleData(dir);
+  dir.write("negative.pith", "offsets\n  -5\n");
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "t", "negative.pith", "1", "1", "5", "", ""}));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_TRUE(run.err.starts_with("tamber: ")) << run.err;
+  // Two series cannot be fitted by a regional curve of minimum GCV: cgcv1's
+  // stop.
+  dir.write("two.rwl", "title\nA       1900   100   200   999\nB       1900   150   120   999\n");
+  run = runDialogue(dir.path(), answers({"two.rwl", "f", "3", "0", "", "", ""}));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_TRUE(run.err.starts_with("tamber: ")) << run.err;
 }
 
 // --- the console ---

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "ground/program_exit.h"
@@ -67,6 +68,57 @@ TEST(Console, EndOfInputNamesThePrompt) {
     FAIL() << "no EndOfInput";
   } catch (const EndOfInput& end) {
     EXPECT_EQ(end.prompt, "             Enter option [1-5] :");
+  }
+}
+
+// An answer line is read up to 64 KiB: one of exactly that length is an
+// answer (its first 1024 characters kept); one character more ends the run
+// as an unreadable answer, with nothing read beyond it.
+TEST(Console, AnswerLinesEndAt64KiB) {
+  const std::size_t limit = Console::kMaxAnswerBytes;
+  Dialogue fits(std::string(limit, 'a') + "\n5\n");
+  EXPECT_EQ(fits.console.readLine(), std::string(Console::kMaxAnswerColumns, 'a'));
+  EXPECT_TRUE(fits.console.lastAnswerCut());
+  EXPECT_EQ(fits.console.readLine(), "5");
+
+  Dialogue over(std::string(limit + 1, 'a') + "rest\n5\n");
+  over.console.menuPrompt("Enter option [1-5] : ");
+  try {
+    over.console.readLine();
+    FAIL() << "no InputConversionError";
+  } catch (const InputConversionError& error) {
+    EXPECT_EQ(error.message, "answer line 1 is longer than 65536 characters (at the prompt \"Enter option [1-5] :\"); "
+                             "no answer is that long, and the rest of the input is not read");
+  }
+  std::string rest;
+  std::getline(over.in, rest);
+  EXPECT_EQ(rest, "rest");  // the line's first 65537 characters read, no more
+}
+
+// Long work shows its progress to a person at a terminal only (a replayed
+// transcript holds none of it), after two quiet seconds, on one line
+// rewritten in place when the percentage changes and blanked out at the end.
+TEST(ProgressLine, OnlyAtATerminalAfterTwoSeconds) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now{};
+  const auto clock = [&] { return now; };
+  for (bool terminal : {false, true}) {
+    now = {};
+    Dialogue d("");
+    d.console.setOutputTerminal(terminal);
+    {
+      ProgressLine progress(d.console, "rbar and EPS", clock);
+      progress.update(0.1);
+      now += 1999ms;
+      progress.update(0.2);
+      EXPECT_EQ(d.out.str(), "");
+      now += 2ms;
+      progress.update(0.37);
+      progress.update(0.371);
+      progress.update(1.0);
+    }
+    EXPECT_EQ(d.out.str(), terminal ? "\r rbar and EPS: 37 %\r rbar and EPS: 100 %\r" + std::string(20, ' ') + "\r" : "")
+        << terminal;
   }
 }
 

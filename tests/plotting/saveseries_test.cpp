@@ -391,9 +391,11 @@ TEST(ChronologyFiles, DataBankLayout) {
   writeCrn(chronologyOf(1998, {0.98765, kNoRings, 1.5, 1.0004}, {3, 0, 12, 1}), "gp", "Gus Pearson pines", out);
   const std::vector<std::string> got = splitLines(out.str());
   ASSERT_EQ(got.size(), 5u);
-  EXPECT_EQ(got[0], "gp       Gus Pearson pines" + std::string(80 - 26, ' '));  // the title from column 10
-  EXPECT_EQ(got[1], "gp" + std::string(78, ' '));
-  EXPECT_EQ(got[2], got[1]);
+  // The record numbers in column 8, the title from column 10, the years in
+  // columns 68-76.
+  EXPECT_EQ(got[0], "gp     1 Gus Pearson pines" + std::string(80 - 26, ' '));
+  EXPECT_EQ(got[1], "gp     2" + std::string(67 - 8, ' ') + "1998 2001" + std::string(4, ' '));
+  EXPECT_EQ(got[2], "gp     3" + std::string(72, ' '));
   auto missing = [](int years) {
     std::string fields;
     for (int i = 0; i < years; ++i) fields += "9990  0";
@@ -423,7 +425,16 @@ TEST(ChronologyFiles, DataBankRefusals) {
        start + "its index in 1901, 9.9895, needs more than 4 columns times 1000; nothing is saved."},
       {chronologyOf(1900, {0.5, 0.5}, {1, 1000}),
        start + "its sample depth in 1901, 1000, needs more than 3 columns; nothing is saved."},
-      {chronologyOf(-1000, {0.5}, {1}), start + "the year -1000 needs more than 4 columns; nothing is saved."},
+      {chronologyOf(-1000, {0.5}, {1}), start + "its first decade, from -1000 (the year -1000 is in it), needs more "
+                                                "than 4 columns; nothing is saved."},
+      // The first line of a chronology from -999 to -991 is the decade of
+      // -1000, which was written as "****".
+      {chronologyOf(-999, {0.5}, {1}), start + "its first decade, from -1000 (the year -999 is in it), needs more "
+                                               "than 4 columns; nothing is saved."},
+      {chronologyOf(-991, {0.5, 0.6}, {1, 1}), start + "its first decade, from -1000 (the year -991 is in it), needs "
+                                                       "more than 4 columns; nothing is saved."},
+      {chronologyOf(-990, {0.5}, {1}), std::nullopt},
+      {chronologyOf(9999, {0.5, 0.6}, {1, 1}), start + "the year 10000 needs more than 4 columns; nothing is saved."},
       {chronologyOf(1900, {kNoRings, 0.5}, {0, 1}), std::nullopt},
   };
   for (const Case& c : cases) {
@@ -433,6 +444,55 @@ TEST(ChronologyFiles, DataBankRefusals) {
       EXPECT_EQ(crnProblemText(*problem), *c.text);
     }
   }
+}
+
+// dplR's read.crn takes the first line for a header only when its columns
+// 7-10 do not read as a number (R's as.numeric: blanks around a number are
+// allowed); a title line copied from a data-bank file put its site code (a
+// number, for many sites) there, and the file was read as data.
+bool readsAsNumberInR(std::string text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+TEST(ChronologyFiles, HeaderReadAsHeaderByDplr) {
+  struct Case {
+    std::string title, text;
+  };
+  const std::vector<Case> cases = {
+      {"gp: Gus Pearson Natural Area ponderosa pine, from dplR example data",
+       "gp: Gus Pearson Natural Area ponderosa pine, from dp"},
+      // Data-bank header lines: the text after the record number, the
+      // species code kept in columns 62-65.
+      {"822    1 Wakuach Lake (feucht) WIDTH_RING PCGL -", "Wakuach Lake (feucht) WIDTH_RING PCGL -"},
+      {"A98    1 Manitoba Historical Timbers                         QUMA               ",
+       "Manitoba Historical Timbers                         QUMA"},
+      {"KHOVLS 1 Khovd Golgi", "Khovd Golgi"},
+      {"   1985 collection", "1985 collection"},
+      {"", "Tamber chronology of 822.rwl"},
+      {"822    1", "Tamber chronology of 822.rwl"},
+  };
+  for (const Case& c : cases) {
+    const std::string title = crnTitle(c.title, "822.rwl                                 ");
+    EXPECT_EQ(title, c.text) << c.title;
+    std::ostringstream out;
+    writeCrn(chronologyOf(1901, {1.0, 0.9}, {2, 2}), "822", title, out);
+    const std::vector<std::string> lines = splitLines(out.str());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_FALSE(readsAsNumberInR(lines[0].substr(6, 4))) << lines[0];
+    EXPECT_TRUE(readsAsNumberInR(lines[3].substr(6, 4))) << lines[3];
+    for (int h = 0; h < 3; ++h) {
+      EXPECT_EQ(lines[h].substr(0, 9), "822    " + std::to_string(h + 1) + " ") << lines[h];
+      EXPECT_EQ(lines[h].size(), 80u);
+    }
+    EXPECT_EQ(std::string(trimRight(lines[0].substr(9))), c.text);
+  }
+  EXPECT_EQ(crnTitle("A98    1 Manitoba Historical Timbers                         QUMA", "a98.rwl").substr(52, 4),
+            "QUMA");
 }
 
 TEST(ChronologyFiles, SiteId) {

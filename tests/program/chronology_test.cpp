@@ -1,14 +1,15 @@
 // The chronology of the calendar-year plot through the real program, on the
-// Gus Pearson pines with their pith offsets as RCS indices, against
-// computations of the test's own from the index series Tamber exports:
-// the arithmetic mean and the depth by year, a robust (biweight) mean
-// written out here from its definition, rbar and EPS from every pairwise
-// Pearson correlation, and the data bank's chronology file read back by its
-// columns.
+// Gus Pearson pines with their pith offsets, against computations of the
+// test's own from the series Tamber exports: as ring widths, the arithmetic
+// mean and the depth by year, a robust (biweight) mean written out here from
+// its definition, rbar and EPS from every pairwise Pearson correlation; as
+// RCS indices, the data bank's chronology file read back by its columns, and
+// the chronology of the indices as computed, not as stored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -22,12 +23,17 @@ namespace {
 
 using testing::ScratchDir;
 
-// Variable 3 by minimum GCV, then the calendar-year plot with [44] and the
-// saves: the chronology as columns and in the data bank's layout, and the
-// series by year as columns and decades.
-std::string answers(int mean) {
-  return "gp.rwl\nt\ngp.pith\n1\n3\n0\n-1\nf\nf\n-1\n2\n44\n" + std::to_string(mean) +
-         "\n66\n4\n\n5\n\n2\n\n1\n\n3\n-1\n5\n";
+// The calendar-year plot with [44] and the saves: the chronology as
+// columns (and, for the indices, in the data bank's layout), and the series
+// by year as columns and decades. Variable 1 (the ring widths, which the
+// series files hold exactly) or 3 and 4 by minimum GCV (indices, which the
+// store and the series files hold truncated to 0.01).
+std::string answers(int variable, int mean) {
+  const std::string start = "gp.rwl\nt\ngp.pith\n1\n" + std::to_string(variable) + "\n";
+  const std::string chronology = "2\n44\n" + std::to_string(mean) + "\n66\n4\n\n";
+  const std::string series = "2\n\n1\n\n3\n-1\n5\n";
+  if (variable == 1) return start + chronology + series;
+  return start + "0\n-1\nf\nf\n-1\n" + chronology + "5\n\n" + series;
 }
 
 struct ChronologyRun {
@@ -35,11 +41,11 @@ struct ChronologyRun {
   std::string chronologyColumns, crn, seriesColumns, seriesDecades, report;
 };
 
-ChronologyRun runWithMean(int mean) {
+ChronologyRun runWith(int variable, int mean) {
   ScratchDir dir;
   ChronologyRun run;
   if (!testing::copyGp(dir)) return run;
-  run.result = testing::runTamber(dir.path(), answers(mean));
+  run.result = testing::runTamber(dir.path(), answers(variable, mean));
   run.chronologyColumns = dir.read("Xdated.chron.INC");
   run.crn = dir.read("Xdated.chron.crn");
   run.seriesColumns = dir.read("Xdated.raw.INC");
@@ -55,9 +61,9 @@ std::vector<std::string> splitLines(const std::string& text) {
   return out;
 }
 
-// The index series by year, as the decadal file holds them: the stored
-// integers over the scale its end marker gives, in single precision as the
-// program divides them.
+// The series by year, as the decadal file holds them: the stored integers
+// over the scale its end marker gives, in single precision as the program
+// divides them.
 using SeriesByYear = std::vector<std::map<int, double>>;
 SeriesByYear readDecades(const std::string& text) {
   SeriesByYear series;
@@ -132,8 +138,8 @@ double biweight(std::vector<double> x) {
   return swx / sw;
 }
 
-TEST(Chronology, ArithmeticMeanOfTheExportedIndices) {
-  const ChronologyRun run = runWithMean(1);
+TEST(Chronology, ArithmeticMeanOfTheExportedWidths) {
+  const ChronologyRun run = runWith(1, 1);
   if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const SeriesByYear series = readDecades(run.seriesDecades);
@@ -142,8 +148,8 @@ TEST(Chronology, ArithmeticMeanOfTheExportedIndices) {
   const auto byYear = valuesByYear(series);
   ASSERT_EQ(chronology.size(), byYear.size());
 
-  // The column file of the series (3 decimals) gives the same means, to its
-  // rounding: each row's non-blank values of the series that have a ring.
+  // The column file of the series gives the same means: each row's
+  // non-blank values of the series that have a ring.
   std::map<int, double> columnMeans;
   const std::vector<std::string> rows = splitLines(run.seriesColumns);
   for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -169,7 +175,7 @@ TEST(Chronology, ArithmeticMeanOfTheExportedIndices) {
 }
 
 TEST(Chronology, RobustMeanMatchesABiweightOfItsOwn) {
-  const ChronologyRun run = runWithMean(2);
+  const ChronologyRun run = runWith(1, 2);
   if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const auto chronology = readChronologyColumns(run.chronologyColumns);
@@ -188,7 +194,7 @@ TEST(Chronology, RobustMeanMatchesABiweightOfItsOwn) {
 // the decade in 7-10, ten pairs of an index times 1000 (4 columns) and a
 // depth (3 columns); 9990 is a year without a value.
 TEST(Chronology, DataBankFileReadsBackValueForValue) {
-  const ChronologyRun run = runWithMean(1);
+  const ChronologyRun run = runWith(3, 1);
   if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const auto chronology = readChronologyColumns(run.chronologyColumns);
@@ -249,17 +255,25 @@ std::optional<double> pearson(const std::map<int, double>& a, const std::map<int
 }
 
 // Every row of the report's table against rbar and EPS computed pair by
-// pair; the windows themselves: 50 years, 25 apart, centred in the span.
+// pair; the windows themselves: 50 years, 25 apart, centred in the years in
+// which two series or more have a ring.
 TEST(Chronology, RbarAndEpsMatchEveryPairwiseCorrelation) {
-  const ChronologyRun run = runWithMean(1);
+  const ChronologyRun run = runWith(1, 1);
   if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   const SeriesByYear series = readDecades(run.seriesDecades);
-  int minYear = 100000, maxYear = -100000;
+  std::map<int, int> seriesInYear;
   for (const auto& s : series) {
-    minYear = std::min(minYear, s.begin()->first);
-    maxYear = std::max(maxYear, s.rbegin()->first);
+    for (auto [year, value] : s) seriesInYear[year] += value != 0.0;
   }
+  int minYear = 100000, maxYear = -100000;
+  for (auto [year, count] : seriesInYear) {
+    if (count < 2) continue;
+    minYear = std::min(minYear, year);
+    maxYear = std::max(maxYear, year);
+  }
+  // gp starts with years of one series: the windows moved past them.
+  EXPECT_GT(minYear, seriesInYear.begin()->first);
   const std::vector<std::string> lines = splitLines(run.report);
   auto heading = std::find_if(lines.begin(), lines.end(),
                               [](const std::string& l) { return l.find("Start Middle    End") != std::string::npos; });
@@ -308,6 +322,143 @@ TEST(Chronology, RbarAndEpsMatchEveryPairwiseCorrelation) {
   for (std::size_t k = 1; k < starts.size(); ++k) EXPECT_EQ(starts[k] - starts[k - 1], 25);
   // The console names the first window that reaches 0.85.
   EXPECT_NE(run.result.out.find("EPS first reaches 0.85 in "), std::string::npos) << run.result.out;
+}
+
+// The indices of variables 3 and 4 are stored truncated to 0.01, and the
+// series files hold them so; the chronology is the mean of the indices as
+// computed. So it lies above the mean of the stored indices by less than
+// 0.01 in every year, by about half of that on average, and not at all in
+// none (it was the mean of the stored ones, 0.005 too low on average).
+TEST(Chronology, IndicesAreAveragedUnrounded) {
+  for (int variable : {3, 4}) {
+    const ChronologyRun run = runWith(variable, 1);
+    if (run.result.status == -1) GTEST_SKIP() << "the Gus Pearson data set is not present";
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    const auto chronology = readChronologyColumns(run.chronologyColumns);
+    const auto byYear = valuesByYear(readDecades(run.seriesDecades));
+    ASSERT_EQ(chronology.size(), byYear.size());
+    double sumOfDifferences = 0.0;
+    for (const auto& [year, values] : byYear) {
+      double sum = 0.0;
+      for (double v : values) sum += v;
+      const double difference = chronology.at(year).first - sum / values.size();
+      // The chronology file's four decimals round by up to 0.00005.
+      EXPECT_GE(difference, -0.00005 - 1e-9) << "variable " << variable << ", " << year;
+      EXPECT_LT(difference, 0.01 + 0.00005) << "variable " << variable << ", " << year;
+      sumOfDifferences += difference;
+    }
+    const double meanDifference = sumOfDifferences / byYear.size();
+    EXPECT_GT(meanDifference, 0.003) << "variable " << variable;
+    EXPECT_LT(meanDifference, 0.007) << "variable " << variable;
+  }
+}
+
+// A decadal file of `series` series of `rings` rings from `firstYear`, with
+// `header` lines before them, widths varying with the ring and the series.
+std::string decadalFile(const std::string& header, int series, int firstYear, int rings) {
+  std::string text = header;
+  char field[16];
+  for (int s = 0; s < series; ++s) {
+    char id[32];
+    std::snprintf(id, sizeof id, "T%02d     ", s + 1);
+    int year = firstYear;
+    std::string line = std::string(id).substr(0, 8);
+    std::snprintf(field, sizeof field, "%4d", year);
+    line += field;
+    for (int k = 0; k <= rings; ++k, ++year) {
+      if (k > 0 && ((year % 10) + 10) % 10 == 0) {
+        text += line + "\n";
+        std::snprintf(field, sizeof field, "%4d", year);
+        line = std::string(id).substr(0, 8) + field;
+      }
+      std::snprintf(field, sizeof field, "%6d", k == rings ? 999 : 300 - k + ((k * 7 + s * 13) % 23) * 5);
+      line += field;
+    }
+    text += line + "\n";
+  }
+  return text;
+}
+
+// Variable 3, [44] with the arithmetic mean, and the chronology saved in the
+// data bank's layout.
+std::string crnAnswers(const std::string& file) {
+  return file + "\nf\n3\n0\n-1\nf\nf\n-1\n2\n44\n1\n66\n5\n\n3\n-1\n5\n";
+}
+
+// A chronology starting from -999 to -991 lies on the decade of -1000, which
+// four columns cannot hold: the decade was written as "****" and the file
+// said saved. It is refused, and nothing is written.
+TEST(Chronology, DataBankFileRefusesTheDecadeOfMinus1000) {
+  ScratchDir dir;
+  dir.write("bc.rwl", decadalFile("years BC\n", 6, -995, 80));
+  const testing::RunResult run = testing::runTamber(dir.path(), crnAnswers("bc.rwl"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("The chronology cannot be written in the data bank's layout: its first decade, from -1000 "
+                         "(the year -995 is in it), needs more than 4 columns; nothing is saved."),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(dir.exists("Xdated.chron.crn"));
+}
+
+// A ring-width file from the data bank opens with its header line, "822    1
+// Wakuach Lake ...": copied as the .crn's title from column 10, it put the
+// digit 8 in column 10, and dplR's read.crn took the header for data (its
+// test: columns 7-10 of the first line read as a number). The header now has
+// the data bank's chronology form.
+TEST(Chronology, DataBankFileOfADataBankSourceKeepsAHeader) {
+  ScratchDir dir;
+  dir.write("822.rwl", decadalFile("822    1 Wakuach Lake (feucht) WIDTH_RING PCGL\n"
+                                   "822    2 Canada   White Spruce 300M 5658-6707 1850 1930\n"
+                                   "822    3 Schweingruber\n",
+                                   6, 1850, 80));
+  const testing::RunResult run = testing::runTamber(dir.path(), crnAnswers("822.rwl"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = splitLines(dir.read("Xdated.chron.crn"));
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 51), "822    1 Wakuach Lake (feucht) WIDTH_RING PCGL     ");
+  EXPECT_EQ(lines[1].substr(0, 9), "822    2 ");
+  EXPECT_EQ(lines[2].substr(0, 9), "822    3 ");
+  // read.crn's test of a header: columns 7-10 of line 1 are not a number
+  // (blanks around one would be allowed), those of line 4 are a year.
+  auto isNumber = [](const std::string& field) {
+    std::istringstream in(field);
+    int value = 0;
+    std::string rest;
+    return static_cast<bool>(in >> value) && !(in >> rest);
+  };
+  EXPECT_FALSE(isNumber(lines[0].substr(6, 4))) << lines[0];
+  EXPECT_TRUE(isNumber(lines[3].substr(6, 4))) << lines[3];
+}
+
+// Two series perfectly opposed (r = -1, n = 2) made EPS = n rbar / (1 + (n -
+// 1) rbar) infinite: "********" in the report and -391617358901780.250 on
+// the console. rbar stays a number; EPS is undefined and says so.
+TEST(Chronology, EpsOfOpposedSeriesIsUndefined) {
+  ScratchDir dir;
+  std::string file = "opposed\n";
+  for (const char* id : {"UP      ", "DOWN    "}) {
+    for (int decade = 1900; decade < 1960; decade += 10) {
+      file += std::string(id) + std::to_string(decade);
+      for (int k = 0; k < 10; ++k) {
+        const int up = 100 + ((decade - 1900 + k) * 37) % 90;
+        char field[8];
+        std::snprintf(field, sizeof field, "%6d", id[0] == 'U' ? up : 300 - up);
+        file += field;
+      }
+      file += "\n";
+    }
+    file += std::string(id) + "1960   999\n";
+  }
+  dir.write("opposed.rwl", file);
+  const testing::RunResult run = testing::runTamber(dir.path(), "opposed.rwl\nf\n1\n2\n44\n1\n-1\n5\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string report = dir.read("opposed_Tamber");
+  EXPECT_NE(report.find("   1905   1929   1954      2            1  -1.000 undefined\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  -1.000 undefined  whole period\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("****"), std::string::npos) << report;
+  EXPECT_NE(run.out.find("EPS never reaches 0.85: it is undefined in every window with correlations"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // dialogue, anything else is refused with the usage on standard error.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +54,26 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(help.out.find("Program Tamber"), std::string::npos);  // no banner: the dialogue did not start
+  // Every file of README's table of files (the names in backquotes of its
+  // first column): the usage left out the chronology files and
+  // TamberSFRCS_out.
+  std::istringstream readme(testing::readFile(testing::sourcePath("README.md")));
+  bool inTable = false;
+  int named = 0;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "## Files") inTable = true;
+    if (line.starts_with("### ")) inTable = false;
+    if (!inTable || !line.starts_with("| ")) continue;
+    const std::string cell = line.substr(0, line.find('|', 2));
+    for (std::size_t at = cell.find('`'); at != std::string::npos; at = cell.find('`', at + 1)) {
+      const std::size_t end = cell.find('`', at + 1);
+      const std::string file = cell.substr(at + 1, end - at - 1);
+      EXPECT_NE(help.out.find(file), std::string::npos) << file;
+      ++named;
+      at = end;
+    }
+  }
+  EXPECT_GT(named, 8);
 
   auto shown = runTamberWithArguments(dir.path(), {"--version"}, kSessionAnswers);
   EXPECT_EQ(shown.status, kExitNormal);

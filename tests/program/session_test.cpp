@@ -81,10 +81,13 @@ TEST(Session, EndOfInputAtEveryKindOfPrompt) {
   EXPECT_NE(dir.read("oak_Tamber").find("Contains:       14 series"), std::string::npos);
 }
 
-// A dimension violation closes the report and ends without a pause; a
-// reader's fatal stop waits for RETURN first.
+// A dimension violation ends without a pause; a reader's fatal stop waits
+// for RETURN first. Neither touches the report of an earlier run: the report
+// is emptied only once the ring-width file has been read whole.
 TEST(Session, FatalEnds) {
   ScratchDir dir;
+  dir.write("long_Tamber", "an earlier run's report\n");
+  dir.write("bad_Tamber", "an earlier run's report\n");
   std::string longSeries = "title\nLONG    -990";  // 10001 rings, one more than a series may hold
   for (int k = 0; k < 10001; ++k) {
     if (k > 0 && k % 10 == 0) {
@@ -108,7 +111,7 @@ TEST(Session, FatalEnds) {
   EXPECT_NE(run.err.find("the series LONG from line 2 of the ring-width file long.rwl holds 10001 rings"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(dir.exists("long_Tamber"));
+  EXPECT_EQ(dir.read("long_Tamber"), "an earlier run's report\n");
 
   dir.write("bad.rwl", "title\nBAD     1900    12    1x   999\n");
   run = runTamber(dir.path(), testing::lines({"bad.rwl", "f", "1", "zz", ""}));
@@ -119,6 +122,7 @@ TEST(Session, FatalEnds) {
                                 "Terminate program : "))
       << run.out;
   EXPECT_NE(run.err.find("line 2 of the ring-width file bad.rwl, columns 19-24"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("bad_Tamber"), "an earlier run's report\n");
 }
 
 }  // namespace

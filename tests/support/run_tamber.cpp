@@ -145,6 +145,10 @@ TamberProcess startTamber(const fs::path& workDir, const ProcessSetup& setup, co
       if (fd > 2) close(fd);
     }
     for (int fd : {0, 1, 2}) fcntl(fd, F_SETFD, 0);
+    if (setup.stdinFd >= 0 && dup2(setup.stdinFd, 0) < 0) _exit(124);
+    // Only the three standard descriptors go to the program: what the test
+    // runner holds open must not count against a limit of open files.
+    close_range(3, ~0U, 0);
     if (!setup.stdoutPath.empty()) {
       int fd = open(setup.stdoutPath.c_str(), O_WRONLY);
       if (fd < 0 || dup2(fd, 1) < 0) _exit(124);

@@ -53,6 +53,9 @@ struct ProcessSetup {
   int umask = -1;              // the file-creation mask, when 0 or more
   bool asOrdinaryUser = false; // as in startTamber
   std::string stdoutPath;      // when set, standard output goes to this file (/dev/full, say), not to the test
+  // When 0 or more, standard input is this open file (shared with the test,
+  // which can tell from its offset how much the program read), not the test.
+  int stdinFd = -1;
   // Every signal the test process ignores (SIGPIPE) back to its default
   // action, as in a shell.
   bool defaultSignals = false;
