@@ -277,7 +277,7 @@ struct BoxProjection {
 };
 
 BoxProjection projectBox(const FigurePage& page, const PageArea& box, double altitude, double azimuth,
-                         double labelSpacing) {
+                         double labelSpacing, double zAxisWanted = 0.0) {
   BoxProjection p;
   const double alt = altitude * kPi / 180.0, az = azimuth * kPi / 180.0;
   const double halfWidth = 0.5 * (kBaseX * std::fabs(std::cos(az)) + kBaseY * std::fabs(std::sin(az)));
@@ -290,8 +290,9 @@ BoxProjection projectBox(const FigurePage& page, const PageArea& box, double alt
   const double below = 4.5 * page.charHeight, above = 1.0 * page.charHeight;
   const double width = box.width() - left - right, height = box.height() - below - above;
   if (!(width > 0.0) || !(height > 0.0) || !(halfWidth > 0.0)) return p;
-  // The z axis: two label spacings and a half, and a third of the height.
-  const double zAxis = std::min(std::max(2.5 * labelSpacing, height / 3.0), 0.7 * height);
+  // The z axis: two label spacings and a half, a third of the height, or
+  // what its ticks want, up to 0.7 of the height.
+  const double zAxis = std::min(std::max({2.5 * labelSpacing, height / 3.0, zAxisWanted}), 0.7 * height);
   double scale = width / (2.0 * halfWidth);  // mm per window unit
   if (halfDepth > 0.0) scale = std::min(scale, (height - zAxis) / (2.0 * halfDepth));
   if (!(scale > 0.0)) return p;
@@ -308,29 +309,26 @@ BoxProjection projectBox(const FigurePage& page, const PageArea& box, double alt
   return p;
 }
 
-// The z tick interval when the user has not set one: the smallest of 1, 2,
-// 2.5 and 5 times a power of ten that keeps the labels apart on the
-// projected axis, and at most half the range, so that three ticks at least
-// are labelled.
-double zTickFor(double range, double axisLength, double labelSpacing) {
+// The z tick interval when the user has not set one: the smallest of 1, 2
+// and 5 times a power of ten that keeps the labels apart on the projected
+// axis, and small enough that three of its multiples lie between `low` and
+// `high`: three labelled ticks at least. (PLplot writes a tick's labels with the decimals of its power of
+// ten: 2.5 would be labelled 3 and -2.)
+double zTickFor(double low, double high, double axisLength, double labelSpacing) {
+  const double range = high - low;
   if (!(range > 0.0) || !std::isfinite(range)) return 0.0;
   const double wanted = axisLength > 0.0 ? range * labelSpacing / axisLength : range / 2.0;
-  double power = std::pow(10.0, std::floor(std::log10(std::max(wanted, range / 100.0))));
-  double tick = 0.0;
-  for (;; power *= 10.0) {
-    for (double step : {1.0, 2.0, 2.5, 5.0}) {
-      if (step * power >= wanted) {
-        tick = step * power;
-        break;
-      }
-    }
-    if (tick > 0.0) break;
-  }
-  // Three labelled ticks: no larger than a power-of-ten step below half
-  // the range.
-  while (tick > range / 2.0) {
-    const double lower = tick / 2.0;
-    tick = lower;
+  const double power = std::pow(10.0, std::floor(std::log10(std::max(wanted, range / 100.0))));
+  const double steps[] = {1.0, 2.0, 5.0, 10.0};
+  int step = 0;
+  while (step < 3 && steps[step] * power < wanted) ++step;
+  double tick = steps[step] * power;
+  // Three labelled ticks: the next smaller of 1, 2 and 5 until three
+  // multiples fit.
+  const auto ticksWithin = [&](double t) { return std::floor(high / t + 1e-9) - std::ceil(low / t - 1e-9) + 1; };
+  while (ticksWithin(tick) < 3) {
+    const double mantissa = tick / std::pow(10.0, std::floor(std::log10(tick) + 1e-9));
+    tick *= mantissa > 4.5 ? 0.4 : 0.5;
   }
   return tick;
 }
@@ -364,7 +362,17 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
   const Viewport v = viewportOf(lower, box);
   device.plvpor(v.xmin, v.xmax, v.ymin, v.ymax);
   const double labelSpacing = acrossLabelLength(page) + page.charHeight;
-  const BoxProjection projection = projectBox(page, box, view.altitude, view.azimuth, labelSpacing);
+  BoxProjection projection = projectBox(page, box, view.altitude, view.azimuth, labelSpacing);
+  AxisTicks z = drawableTicks(s.zLow, s.zHigh, s.zMajorTick, s.zMinorTicks);
+  if (s.zMajorTick == 0.0f) {
+    // Three labelled ticks may take a smaller tick than the axis has room
+    // for: the axis is then lengthened to hold their labels apart.
+    z = {zTickFor(s.zLow, s.zHigh, projection.zAxis, labelSpacing), 0};
+    const double wanted = z.majorTick > 0.0 ? labelSpacing * (s.zHigh - s.zLow) / z.majorTick : 0.0;
+    if (wanted > projection.zAxis) {
+      projection = projectBox(page, box, view.altitude, view.azimuth, labelSpacing, wanted);
+    }
+  }
   device.plwind(projection.window[0], projection.window[1], projection.window[2], projection.window[3]);
   // The age-class axis runs on past the last class by a quarter of the
   // classes (one at least), and the year axis starts a tenth of its span
@@ -375,8 +383,6 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
   device.plw3d(kBaseX, kBaseY, projection.height, firstYear, s.xHigh, 0.0, classAxisEnd, s.zLow, s.zHigh,
                view.altitude, view.azimuth);
   device.plcol0(s.frameColour);
-  AxisTicks z = drawableTicks(s.zLow, s.zHigh, s.zMajorTick, s.zMinorTicks);
-  if (s.zMajorTick == 0.0f) z = {zTickFor(s.zHigh - s.zLow, projection.zAxis, labelSpacing), 0};
   // The year and class axes: labels a label's width and more apart along
   // the base's edges.
   const TickChoice years = ticksThatFit(page, projection.xAxis, firstYear, s.xHigh, 10.0, 0,

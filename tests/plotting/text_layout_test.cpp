@@ -182,18 +182,23 @@ TEST(FiguresForPrint, UnknownEndingAskedAgain) {
   EXPECT_EQ(files, (std::vector<std::string>{"fig.png", "oak.pith", "oak.rwl", "oak_Tamber"}));
 }
 
-// The 3-D view's height axis: PLplot labels every major tick of the z axis,
-// which a view from high above shortens to the cosine of the altitude. At
-// every altitude and width, three ticks at least are labelled, their labels
+// The 3-D view's height axis in the saved figure: PLplot labels every major
+// tick of the z axis, which a view from high above shortens to the cosine of
+// the altitude. At every altitude and width, three ticks at least are labelled, their labels
 // a label's height and more apart along the axis on the page (worked out
-// from the logged viewport, window and box).
+// from the logged viewport, window and box). Also for gp's normalised
+// splines (-4.2 to 5.5), whose height takes steps a label gives exactly.
 TEST(FiguresForPrint, ThreeDimensionalHeightTicks) {
   for (const char* width : {"85", "170"}) {
-    for (const char* altitude : {"80", "60", "30", "5"}) {
+    for (const char* altitude : {"80", "60", "30", "5", "gp"}) {
       ScratchDir dir;
-      testing::copyExampleData(dir);
-      const std::string answers = std::string("oak.rwl\nt\noak.pith\n1\n1\n3\na\n1\n20\n20\n180\nt\na\n50\nt\n") +
-                                  "\n20\n" + altitude + ".\n\n33\n\n-1\n5\n";
+      const bool gp = std::string(altitude) == "gp";
+      if (gp && !testing::copyGp(dir)) continue;
+      if (!gp) testing::copyExampleData(dir);
+      const std::string answers =
+          gp ? "gp.rwl\nt\ngp.pith\n1\n1\n3\na\n1\n20\n20\n200\nt\na\n50\nt\n\n33\n\n44\nn\n2\n\n88\n\nview.pdf\n-1\n5\n"
+             : std::string("oak.rwl\nt\noak.pith\n1\n1\n3\na\n1\n20\n20\n180\nt\na\n50\nt\n") + "\n20\n" +
+                   altitude + ".\n\n33\n\n88\n\nview.pdf\n-1\n5\n";
       testing::RunResult run = testing::runTamber(
           dir.path(), answers, {{"TAMBER_PLOT_LOG", "plots.log"}, {"TAMBER_FIGURE_WIDTH", width}});
       ASSERT_EQ(run.status, 0) << run.err;
@@ -221,13 +226,18 @@ TEST(FiguresForPrint, ThreeDimensionalHeightTicks) {
       const double zRange = w3d[8] - w3d[7];
       const double tick = box3[4];
       ASSERT_GT(tick, 0.0);
-      EXPECT_GE(std::floor(zRange / tick + 1e-9) + 1, 3) << width << " " << altitude;
+      EXPECT_GE(std::floor(w3d[8] / tick + 1e-9) - std::ceil(w3d[7] / tick - 1e-9) + 1, 3) << width << " " << altitude;
+      // PLplot labels a tick with the decimals of its power of ten: 2.5
+      // would read "3", -2.5 "-2".
+      const double mantissa = tick / std::pow(10.0, std::floor(std::log10(tick) + 1e-9));
+      EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 || std::fabs(mantissa - 5) < 1e-6)
+          << tick;
       // The lower half of the page: the viewport's height there in mm, the
       // window's in its units; the z axis is height x cos(altitude) long.
       const double viewportHeight = (viewport[3] - viewport[2]) * figure[1] / 2.0;
       const double axis = w3d[2] * std::cos(w3d[9] * 3.14159265358979 / 180.0) / (window[3] - window[2]) *
                           viewportHeight;
-      const FigurePage page = screenPage(std::stod(width));
+      const FigurePage page = filePage(std::stod(width));
       EXPECT_GE(axis * tick / zRange, 1.164 * page.fontPoints * kMillimetresPerPoint) << width << " " << altitude;
     }
   }
