@@ -309,28 +309,41 @@ BoxProjection projectBox(const FigurePage& page, const PageArea& box, double alt
   return p;
 }
 
-// The z tick interval when the user has not set one: the smallest of 1, 2
-// and 5 times a power of ten that keeps the labels apart on the projected
-// axis, and small enough that three of its multiples lie between `low` and
-// `high`: three labelled ticks at least. (PLplot writes a tick's labels with the decimals of its power of
-// ten: 2.5 would be labelled 3 and -2.)
-double zTickFor(double low, double high, double axisLength, double labelSpacing) {
+// The z axis of the 3-D box when the user has set no tick: the smallest of
+// 1, 2 and 5 times a power of ten that keeps the labels apart on the
+// projected axis (PLplot writes a tick's labels with the decimals of its
+// power of ten: 2.5 would be labelled 3 and -2), no larger than the range;
+// then the range widened, on the side nearer to the next multiple, until
+// three multiples lie in it: three labelled ticks at least.
+struct ZAxis {
+  double low = 0.0, high = 0.0, tick = 0.0;
+};
+
+ZAxis zAxisFor(double low, double high, double axisLength, double labelSpacing) {
+  ZAxis z{low, high, 0.0};
   const double range = high - low;
-  if (!(range > 0.0) || !std::isfinite(range)) return 0.0;
-  const double wanted = axisLength > 0.0 ? range * labelSpacing / axisLength : range / 2.0;
-  const double power = std::pow(10.0, std::floor(std::log10(std::max(wanted, range / 100.0))));
+  if (!(range > 0.0) || !std::isfinite(range)) return z;
+  const double wanted = std::max(axisLength > 0.0 ? range * labelSpacing / axisLength : range / 2.0, range / 100.0);
+  const double power = std::pow(10.0, std::floor(std::log10(wanted)));
   const double steps[] = {1.0, 2.0, 5.0, 10.0};
   int step = 0;
   while (step < 3 && steps[step] * power < wanted) ++step;
-  double tick = steps[step] * power;
-  // Three labelled ticks: the next smaller of 1, 2 and 5 until three
-  // multiples fit.
-  const auto ticksWithin = [&](double t) { return std::floor(high / t + 1e-9) - std::ceil(low / t - 1e-9) + 1; };
-  while (ticksWithin(tick) < 3) {
-    const double mantissa = tick / std::pow(10.0, std::floor(std::log10(tick) + 1e-9));
-    tick *= mantissa > 4.5 ? 0.4 : 0.5;
+  z.tick = steps[step] * power;
+  while (z.tick > range) {
+    const double mantissa = z.tick / std::pow(10.0, std::floor(std::log10(z.tick) + 1e-9));
+    z.tick *= mantissa > 4.5 ? 0.4 : 0.5;
   }
-  return tick;
+  const auto first = [&] { return std::ceil(z.low / z.tick - 1e-9); };
+  const auto last = [&] { return std::floor(z.high / z.tick + 1e-9); };
+  while (last() - first() + 1 < 3) {
+    const double below = (first() - 1.0) * z.tick, above = (last() + 1.0) * z.tick;
+    if (z.low - below <= above - z.high) {
+      z.low = below;
+    } else {
+      z.high = above;
+    }
+  }
+  return z;
 }
 
 // The splines in 3-D: class k's spline in the plane y = k of an age-class
@@ -364,11 +377,13 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
   const double labelSpacing = acrossLabelLength(page) + page.charHeight;
   BoxProjection projection = projectBox(page, box, view.altitude, view.azimuth, labelSpacing);
   AxisTicks z = drawableTicks(s.zLow, s.zHigh, s.zMajorTick, s.zMinorTicks);
+  ZAxis zAxis{s.zLow, s.zHigh, z.majorTick};
   if (s.zMajorTick == 0.0f) {
-    // Three labelled ticks may take a smaller tick than the axis has room
-    // for: the axis is then lengthened to hold their labels apart.
-    z = {zTickFor(s.zLow, s.zHigh, projection.zAxis, labelSpacing), 0};
-    const double wanted = z.majorTick > 0.0 ? labelSpacing * (s.zHigh - s.zLow) / z.majorTick : 0.0;
+    zAxis = zAxisFor(s.zLow, s.zHigh, projection.zAxis, labelSpacing);
+    z = {zAxis.tick, 0};
+    // A range widened for its third tick may want a longer axis to keep
+    // the labels apart.
+    const double wanted = zAxis.tick > 0.0 ? labelSpacing * (zAxis.high - zAxis.low) / zAxis.tick : 0.0;
     if (wanted > projection.zAxis) {
       projection = projectBox(page, box, view.altitude, view.azimuth, labelSpacing, wanted);
     }
@@ -380,7 +395,7 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
   // year's keep apart at the corner where the two axes meet.
   const int classAxisEnd = count + 1 + std::max(1, (count + 3) / 4);
   const double firstYear = s.xLow - 0.1 * (s.xHigh - s.xLow);
-  device.plw3d(kBaseX, kBaseY, projection.height, firstYear, s.xHigh, 0.0, classAxisEnd, s.zLow, s.zHigh,
+  device.plw3d(kBaseX, kBaseY, projection.height, firstYear, s.xHigh, 0.0, classAxisEnd, zAxis.low, zAxis.high,
                view.altitude, view.azimuth);
   device.plcol0(s.frameColour);
   // The year and class axes: labels a label's width and more apart along

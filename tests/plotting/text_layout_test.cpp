@@ -111,6 +111,7 @@ std::string everyPlotKind() {
 // The figures of every plot kind at a single column's width and at the
 // widest: the page, the text, and the PostScript and EPS twins.
 TEST(FiguresForPrint, EveryPlotKind) {
+  if (!testing::pdftotextInstalled()) GTEST_SKIP() << testing::kNoPdftotext;
   for (double width : {85.0, 250.0}) {
     ScratchDir dir;
     testing::copyExampleData(dir);
@@ -141,6 +142,7 @@ TEST(FiguresForPrint, EveryPlotKind) {
 // normalised by standard deviation, and twenty classes, at both column
 // widths.
 TEST(FiguresForPrint, GpPlots) {
+  if (!testing::pdftotextInstalled()) GTEST_SKIP() << testing::kNoPdftotext;
   for (double width : {85.0, 170.0}) {
     ScratchDir dir;
     if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";

@@ -4,6 +4,7 @@
 // installs): the page's size and every word's box, in points from the top
 // left corner.
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,6 +21,11 @@ struct PdfPage {
   double width = 0, height = 0;  // points; 0 when the file could not be read
   std::vector<PdfWord> words;
 };
+
+// Whether pdftotext can be run: the tests that read PDF files skip without it.
+inline bool pdftotextInstalled() { return std::system("command -v pdftotext >/dev/null 2>&1") == 0; }
+inline constexpr const char* kNoPdftotext =
+    "pdftotext is not installed: it is in Debian's poppler-utils, which scripts/install-deps installs";
 
 inline PdfPage pdfWords(const std::string& path) {
   PdfPage page;
