@@ -404,7 +404,9 @@ void threeDView(PlotDevice& device, const PlotInProgress& plot, const PlotSettin
                                         xLabelLength(page, s.xLow, s.xHigh, 50.0));
   const TickChoice ageClasses =
       ticksThatFit(page, projection.yAxis, 0.0, classAxisEnd, 1.0, 0, textWidth(page, "00"));
-  device.plbox3("bnstu", "YEAR", years.major, 0, "bnstu", "AGE CLASS", ageClasses.major, 0, "bcdmstuv", "MM(z)",
+  // The height's numbers and its label at the right-hand axis only, where
+  // the room for them is kept.
+  device.plbox3("bnstu", "YEAR", years.major, 0, "bnstu", "AGE CLASS", ageClasses.major, 0, "bcdmstv", "MM(z)",
                 z.majorTick, z.minorTicks);
   device.plcol0(s.textColour);
   std::vector<double> x, y, zv;

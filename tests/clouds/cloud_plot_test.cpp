@@ -369,7 +369,7 @@ TEST(DrawClouds, ThreeDimensionalView) {
   EXPECT_TRUE(w3d[0].ends_with(", 1891, 1990, 0, 5, 0.25, 3.25, 30, 45.5)")) << w3d[0];
   const Calls box = matching(lower, "plbox3(");
   ASSERT_EQ(box.size(), 1u);
-  EXPECT_TRUE(box[0].ends_with("\"bcdmstuv\", \"MM(z)\", 0.5, 2)")) << box[0];
+  EXPECT_TRUE(box[0].ends_with("\"bcdmstv\", \"MM(z)\", 0.5, 2)")) << box[0];
   EXPECT_EQ(matching(lower, "plline3("),
             (Calls{"plline3(3, {1900, 1901, 1902}, {1, 1, 1}, {1, 1.5, 1})",
                    "plline3(3, {1900, 1901, 1902}, {2, 2, 2}, {1, 1.5, 2})",
