@@ -25,7 +25,7 @@
 namespace tamber {
 
 // The 3-D viewing angles on entry and after RESET, degrees.
-inline constexpr float kDefaultAltitude = 30.0f;
+inline constexpr float kDefaultAltitude = 80.0f;
 inline constexpr float kDefaultAzimuth = 125.0f;
 
 // Everything the session keeps for the run; owned by the program driver.

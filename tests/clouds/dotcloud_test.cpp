@@ -101,7 +101,7 @@ TEST(Dotcloud, OptionsMenuAnswers) {
                    "plsdev(\"win3\")", "plsdev(\"pscairo\")", "plsdev(\"win3\")", "plsdev(\"pscairo\")"}));
   Calls angles = matching(run.calls, "plw3d(");
   ASSERT_EQ(angles.size(), 8u);
-  EXPECT_TRUE(angles[0].ends_with(", 30, 125)")) << angles[0];
+  EXPECT_TRUE(angles[0].ends_with(", 80, 125)")) << angles[0];
   EXPECT_TRUE(angles[1].ends_with(", 0.3, 125)")) << angles[1];
   EXPECT_TRUE(angles[2].ends_with(", 30, 125)")) << angles[2];
   EXPECT_TRUE(angles[3].ends_with(", 30, 45)")) << angles[3];
@@ -241,7 +241,7 @@ TEST(Dotcloud, NoClassesAndNoSeries) {
 
 // An invalid mode letter and the answer "change age class determinations"
 // both go back to the opening lines, written to the report each time.
-// Entering the session resets the view settings (3-D off, altitude 30).
+// Entering the session resets the view settings (3-D off, altitude 80).
 TEST(Dotcloud, StartingAgain) {
   DotCloudSession session;
   session.view3d = 1;
@@ -263,7 +263,7 @@ TEST(Dotcloud, StartingAgain) {
   EXPECT_EQ(headers, 3u);
   EXPECT_EQ(session.view3d, 0);
   EXPECT_EQ(session.altitude, kDefaultAltitude);
-  EXPECT_EQ(kDefaultAltitude, 30.0f);
+  EXPECT_EQ(kDefaultAltitude, 80.0f);
   EXPECT_TRUE(matching(run.calls, "plw3d(").empty());
 }
 
@@ -280,7 +280,7 @@ TEST(Dotcloud, UnreadableAngleEndsTheRun) {
     FAIL() << "no input-conversion error";
   } catch (const InputConversionError& error) {
     EXPECT_NE(error.message.find("\"ab\\x1B\""), std::string::npos) << error.message;
-    EXPECT_NE(error.message.find("change altitude from  30.00 to :"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("change altitude from  80.00 to :"), std::string::npos) << error.message;
   }
 }
 
