@@ -26,8 +26,8 @@ namespace {
 // trend values, or the (signal-free) RCS index values with their own axis
 // and note, and the unrounded indices of their chronology.
 SeriesPlotExtras seriesPlotOf(AnalysisVariable variable, const RcsState& rcs) {
-  if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot(rcs.indices);
-  if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot(rcs.indices);
+  if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot(rcs);
+  if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot(rcs);
   SeriesPlotExtras extras;
   if (variable == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
   return extras;
@@ -288,11 +288,11 @@ void writeSummary(std::ostream& r, const std::string& inputFileName, const RingW
   r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
 }
 
-void runProgram(Console& c) {
+void runProgram(Console& c, const RunOptions& options) {
   ProgramState s;
   showBanner(c);
   s.inputFileName = askInputFile(c);
-  const Session session{c, *s.device, s.protectedFiles, s.report, s.inputFileName};
+  const Session session{c, *s.device, s.protectedFiles, s.report, s.inputFileName, options.figureWidth};
   PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName, pithOffsetsInFile(s.inputPath()));
   s.pithOffsets = std::move(pith.offsets);
   if (pith.identity) s.protectedFiles.protect(FileRole::PithOffsets, pith.name, *pith.identity);
