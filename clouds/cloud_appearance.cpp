@@ -12,10 +12,11 @@ namespace tamber {
 namespace {
 
 // The colours of the classes of a cloud plot, class 1 first: blue, red,
-// cyan, yellow, magenta, green, blue-violet, brown, grey, salmon, turquoise,
-// pink, aquamarine, wheat, black. Neighbours differ in hue and lightness,
-// and the nine first are nine different hues.
-constexpr std::array<int, 15> kClassColourOrder = {9, 1, 11, 2, 13, 3, 10, 8, 7, 14, 12, 5, 4, 6, 15};
+// turquoise, magenta, cyan, brown, grey, black, the eight of the colour
+// table whose shades stay apart also for colour-blind readers (see
+// plotting/colour_table); from class 9 on they repeat, and the cloud plot
+// gives the repeated classes other symbols and line styles.
+constexpr std::array<int, 8> kClassColourOrder = {9, 1, 12, 13, 11, 8, 7, 15};
 
 // The texts of one per-class dialogue of the dot-cloud plot.
 struct ClassDialogue {
@@ -142,10 +143,9 @@ void resetCloudAppearance(PlotSettings& s) {
   for (int k = 1; k <= kMaxClasses; ++k) {
     s.lineStyle[k] = kDefaultLineStyle;
     s.symbolStyle[k] = kDefaultSymbolStyle;
-    // Classes take the fifteen drawing colours in turn, never the
-    // background 0, in an order that keeps neighbouring classes apart (no
-    // red beside green).
-    s.lineColour[k] = s.symbolColour[k] = kClassColourOrder[static_cast<std::size_t>((k - 1) % 15)];
+    // Classes take the eight colours in turn, never the background 0.
+    s.lineColour[k] = s.symbolColour[k] =
+        kClassColourOrder[static_cast<std::size_t>((k - 1) % kClassColourOrder.size())];
   }
 }
 

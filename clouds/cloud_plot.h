@@ -32,7 +32,8 @@ inline constexpr const char* kCloudXLabel = "re-dated cambial growth years";
 inline constexpr const char* kNormalisedYLabel = "(Normalized Values)";
 
 // The y label of both cloud pictures: "(RRW mm.)" for raw ring widths,
-// "(Spline mm.)" for the spline trend and RCS values.
+// "(Spline mm.)" for the spline trend values, "(RCS index)" for the RCS and
+// signal-free RCS indices, which have no unit.
 const char* cloudYLabel(AnalysisVariable variable);
 
 // Rounds the raw extremes in settings.xLow..yHigh to the plot ranges of the
@@ -55,6 +56,14 @@ void roundCloudLimits(AxisWindow& window);
 void cloudRanges(AxisWindow& window, CloudLabels& labels, const BuildSummary& summary,
                  AnalysisVariable variable);
 
+// The y range (and ticks) and the z range of normalised clouds, from the
+// values drawn: the dots of the classes normalised and the splines of all
+// but the classes left out (`status`, per class from class 1). The lowest
+// value's whole number at or below it to the nearest whole number to the
+// highest raised by a half, as roundCloudLimits rounds; z the splines'
+// extremes. Left as it is when nothing is drawn.
+void normalisedRanges(AxisWindow& window, const CloudSet& set, std::span<const NormStatus> status, int count);
+
 // What a drawing shows besides the settings and the clouds.
 struct CloudView {
   int view3d = 0;            // 1: the lower panel shows the 3-D view (needs 2 classes or more)
@@ -72,5 +81,9 @@ struct CloudView {
 // but loses its dots. Changes no data.
 void drawClouds(const Session& session, PlotDestination destination, const PlotSettings& settings,
                 const AgeClassSet& classes, const CloudSet& set, const CloudLabels& labels, const CloudView& view);
+
+// The height (mm) of the legend under the clouds of `set` on a figure
+// `figureWidth` mm wide.
+double legendHeight(double figureWidth, const AgeClassSet& classes, const CloudSet& set);
 
 }  // namespace tamber

@@ -116,11 +116,6 @@ Next normalise(const Visit& v) {
   }
   NormOutcome outcome =
       tamberplot3(c, v.run.report, builtClassCount(s.classes, s.clouds), s.clouds.clouds, s.clouds.splines, s.normStatus);
-  // The ranges become symmetric whatever the outcome.
-  PlotSettings& p = s.settings;
-  p.yLow = -p.yHigh;
-  p.zLow = -p.yHigh;
-  p.zHigh = p.yHigh;
   if (outcome.noCommonPeriod) {
     c.blank();
     c.menuLine("There is no common period amongst the age-classes");
@@ -130,6 +125,9 @@ Next normalise(const Visit& v) {
   }
   s.normalisedFlag = 1;
   s.labels.y = kNormalisedYLabel;
+  // The window holds the normalised values drawn, whatever their range
+  // before.
+  normalisedRanges(s.settings, s.clouds, s.normStatus, builtClassCount(s.classes, s.clouds));
   return Next::Plot;
 }
 

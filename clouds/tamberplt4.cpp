@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,9 +142,59 @@ void fillWorkArrays(SingleClassViewState& state, const CloudSet& set, int k) {
   }
 }
 
-// The height of the band under the view's panel (a fraction of the page):
-// three rows.
-constexpr double kStatisticsBand = kLowerBandBottom + 3 * 0.033;
+// What the band under the view's panel holds: a key to the dots, the spline
+// and the bounds (a sample and a text each, left to right, on as many rows
+// as the page's width needs), then the statistics, each of the eight names
+// of the header over its value, right-aligned in columns (the texts' blanks
+// do not line up in a proportional font), in one block of eight columns or,
+// on a page too narrow for them, two blocks of four.
+struct StatisticsLayout {
+  std::vector<std::string> keyTexts = {"dots", "spline", "\u00B1 one standard error"};
+  std::vector<KeyPlace> key;
+  int keyRows = 1;
+  std::vector<std::string> names, values;
+  std::vector<double> right;  // the right edge of each column, mm from the band's left
+  int perRow = 8;
+  double height = 0.0;        // of the band
+};
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) out.push_back(word);
+  return out;
+}
+
+// The band's side margins and a key's sample line (mm).
+constexpr double kBandSide = 2.0;
+constexpr double kKeySample = 5.0;
+
+StatisticsLayout statisticsLayout(const FigurePage& page, const SingleClassViewState& state) {
+  StatisticsLayout layout;
+  const double available = page.width - 2.0 * kBandSide;
+  layout.key = keyPlaces(page, available, kKeySample, layout.keyTexts);
+  layout.keyRows = layout.key.back().row + 1;
+  layout.names = words(state.statisticsHeader);
+  layout.values = words(state.statisticsLine);
+  layout.values.resize(layout.names.size());
+  std::vector<double> widths;
+  double total = 0.0;
+  for (std::size_t i = 0; i < layout.names.size(); ++i) {
+    widths.push_back(std::max(textWidth(page, layout.names[i]), textWidth(page, layout.values[i])) +
+                     1.5 * page.charHeight);
+    total += widths.back();
+  }
+  layout.perRow = total <= available ? static_cast<int>(widths.size()) : (static_cast<int>(widths.size()) + 1) / 2;
+  double x = 0.0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (layout.perRow > 0 && i % static_cast<std::size_t>(layout.perRow) == 0) x = 0.0;
+    x += widths[i];
+    layout.right.push_back(x);
+  }
+  const int blocks = layout.perRow > 0 ? (static_cast<int>(widths.size()) + layout.perRow - 1) / layout.perRow : 0;
+  layout.height = (layout.keyRows + 2 * blocks + 0.6) * page.rowHeight;
+  return layout;
+}
 
 void drawView(const Session& session, SingleClassViewState& state, const PlotSettings& sessionSettings,
               AnalysisVariable variable, PlotDestination destination) {
@@ -153,57 +204,85 @@ void drawView(const Session& session, SingleClassViewState& state, const PlotSet
   // The session's appearance with this view's own background flag.
   PlotSettings s = sessionSettings;
   s.blackBackground = state.blackBackground;
-  PlotFrame frame{"abcintsn", "abcints", kCloudXLabel, cloudYLabel(variable), state.heading};
-  frame.lowerBand = kStatisticsBand;
+  const StatisticsLayout statistics = statisticsLayout(filePage(session.figureWidth), state);
+  PlotFrame frame{"abcintsn", "abcintsv", kCloudXLabel, cloudYLabel(variable), state.heading};
+  frame.figureWidth = session.figureWidth;
+  frame.lowerBand = statistics.height;
   std::optional<PlotInProgress> plot = openPlot(console, device, protectedFiles, destination, s, frame);
   if (!plot) return;
+  const FigurePage& page = plot->page;
+  const bool mono = destination == PlotDestination::BlackAndWhiteFile;
+  // In black and white the dots are light grey under the black lines.
+  const int dotColour = mono ? kLightDotColour : s.symbolColour[1];
 
-  device.plcol0(s.symbolColour[1]);
+  device.plcol0(dotColour);
+  device.plssym(symbolHeightFor(s.symbolStyle[1], page.symbolSize), 1.0);
   plotDots(device, state.dotYears, state.dotValues, s.symbolStyle[1]);
   const int ns = static_cast<int>(state.years.size());
   // The error bounds in another line style than the spline's (dashes beside
   // a continuous spline by default), so that they differ in black and white.
   const int boundsStyle = s.lineStyle[2] != s.lineStyle[1] ? s.lineStyle[2] : (s.lineStyle[1] % 8) + 1;
   device.pllsty(boundsStyle);
+  device.plwidth(page.dataWidth);
   device.plcol0(s.lineColour[2]);
   device.plline(ns, state.years.data(), state.upper.data());
   device.plcol0(s.lineColour[2]);
   device.plline(ns, state.years.data(), state.lower.data());
+  // The spline on a band of the page's colour, over the dots.
+  device.pllsty(1);
+  device.plcol0(0);
+  device.plwidth(page.haloWidth);
+  device.plline(ns, state.years.data(), state.spline.data());
   device.pllsty(s.lineStyle[1]);
   device.plcol0(s.lineColour[1]);
+  device.plwidth(page.curveWidth);
   device.plline(ns, state.years.data(), state.spline.data());
+  device.plwidth(page.frameWidth);
 
   // Under the panel, no box: a key to the dots and lines, then the
-  // statistics header and line, one row each.
-  device.plvpor(0.1, 0.9, kLowerBandBottom, kStatisticsBand);
-  device.plwind(0.0, 100.0, 0.0, 3.0);
-  device.plcol0(s.textColour);
-  device.plptex(1.0, 1.5, 1.0, 0.0, 0.0, plotText(state.statisticsHeader).c_str());
-  device.plptex(1.0, 0.5, 1.0, 0.0, 0.0, plotText(state.statisticsLine).c_str());
-  const double keyY = 2.5;
-  const double dotX = 2.0;
-  device.plcol0(s.symbolColour[1]);
-  device.plpoin(1, &dotX, &keyY, s.symbolStyle[1]);
-  device.plcol0(s.textColour);
-  device.plptex(4.0, keyY, 1.0, 0.0, 0.0, "dots");
-  struct KeyLine {
-    double x;
+  // statistics, in mm of the band.
+  const PageArea band{kBandSide, page.width - kBandSide, 0.0, statistics.height};
+  const Viewport v = viewportOf(plot->subpage, band);
+  device.plvpor(v.xmin, v.xmax, v.ymin, v.ymax);
+  device.plwind(0.0, band.width(), 0.0, band.height());
+  const double keyY = band.height() - 0.6 * page.rowHeight;
+  struct KeyLook {
     int style;
     int colour;
-    const char* text;
+    double width;
   };
-  const KeyLine keyLines[2] = {{14.0, s.lineStyle[1], s.lineColour[1], "spline"},
-                               {34.0, boundsStyle, s.lineColour[2], "spline +/- one standard error"}};
-  for (const KeyLine& key : keyLines) {
-    const double lineX[2] = {key.x, key.x + 8.0};
-    const double lineY[2] = {keyY, keyY};
-    device.pllsty(key.style);
-    device.plcol0(key.colour);
-    device.plline(2, lineX, lineY);
+  const KeyLook looks[3] = {{0, dotColour, 0.0},
+                            {s.lineStyle[1], s.lineColour[1], page.curveWidth},
+                            {boundsStyle, s.lineColour[2], page.dataWidth}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const KeyPlace& item = statistics.key[i];
+    const double y = keyY - item.row * page.rowHeight;
+    if (i == 0) {
+      const double dotX = item.x + 0.5 * kKeySample;
+      device.plcol0(dotColour);
+      device.plpoin(1, &dotX, &y, s.symbolStyle[1]);
+    } else {
+      const double lineX[2] = {item.x, item.x + kKeySample};
+      const double lineY[2] = {y, y};
+      device.pllsty(looks[i].style);
+      device.plcol0(looks[i].colour);
+      device.plwidth(looks[i].width);
+      device.plline(2, lineX, lineY);
+      device.pllsty(1);
+      device.plwidth(page.frameWidth);
+    }
     device.plcol0(s.textColour);
-    device.plptex(key.x + 10.0, keyY, 1.0, 0.0, 0.0, key.text);
+    device.plptex(item.x + keyTextOffset(page, kKeySample), y, 1.0, 0.0, 0.0, statistics.keyTexts[i].c_str());
   }
-  device.pllsty(1);
+  const double statisticsTop = keyY - (statistics.keyRows - 1) * page.rowHeight;
+  device.plcol0(s.textColour);
+  for (std::size_t i = 0; i < statistics.names.size(); ++i) {
+    const int block = static_cast<int>(i) / std::max(statistics.perRow, 1);
+    const double nameY = statisticsTop - (1 + 2 * block) * page.rowHeight;
+    device.plptex(statistics.right[i], nameY, 1.0, 0.0, 1.0, plotText(statistics.names[i]).c_str());
+    device.plptex(statistics.right[i], nameY - page.rowHeight, 1.0, 0.0, 1.0,
+                  plotText(statistics.values[i]).c_str());
+  }
 
   closePlot(console, device, *plot);
 }

@@ -398,10 +398,10 @@ CrossdatingCheck checkCrossdating(const RingWidthDataset& d, int segmentLength) 
 
 namespace {
 
-// A series id as the console shows it: trailing blanks off, bytes that are
-// not printable ASCII as \xNN.
+// A series id as the console shows it: trailing blanks off, letters of any
+// language as they are, control characters and broken bytes as \xNN.
 std::string shownId(const RingWidthDataset& d, int i) {
-  return visibleBytes(trimRight(d.ids[static_cast<std::size_t>(i)]));
+  return visibleText(trimRight(d.ids[static_cast<std::size_t>(i)]));
 }
 
 // A series id as the tables hold it: trailing blanks off, a tab or other

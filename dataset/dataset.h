@@ -63,94 +63,6 @@ struct SeriesRecord {
   long long valueNumberInYear(long long year) const { return year - firstYear + 1; }
 };
 
-// A series id met again after its series had ended (a stop marker in the
-// middle of a series, or the same id twice): the pieces stay separate series.
-struct ReturningId {
-  SeriesId id;
-  long endLine = 0;   // the line that ended the earlier series
-  long backLine = 0;  // the first line of the later one
-};
-
-// A line holding more values than its decade has room for, read as
-// consecutive years because the next line's year follows them; or a line
-// whose end marker stands past the end of its decade (values <= room).
-struct LongFirstLine {
-  long line = 0;
-  int values = 0;  // values on the line
-  int room = 0;    // 10 - (year mod 10)
-};
-
-// How many lines or fields of one kind the reader met, and the line of the
-// first.
-struct LineCount {
-  long count = 0;
-  long firstLine = 0;  // 0 when count is 0
-
-  void add(long line, long howMany = 1) {
-    if (howMany <= 0) return;
-    if (count == 0) firstLine = line;
-    count += howMany;
-  }
-};
-
-// Years of a series for which its file gives no value: a decade line left
-// out, or a line holding fewer values than its decade, followed by a line
-// whose year lies further on. They are missing rings.
-struct YearGap {
-  SeriesId id;
-  long seriesLine = 0;  // the series' first line
-  long lineBefore = 0;  // the line whose values end before the gap
-  long lineAfter = 0;   // the line whose year the series goes on from
-  int firstYear = 0;    // the first year without a value
-  int years = 0;        // how many
-};
-
-// End markers met inside a series, not as its last value, of one kind: how
-// many, and the series and line of the first.
-struct InnerMarkers {
-  long count = 0;
-  SeriesId firstId;
-  long firstLine = 0;
-  int firstYear = 0;
-};
-
-// A series that ends without its end marker: the file ends in it, or the
-// next line starts another series. It is not loaded.
-struct UnfinishedSeries {
-  SeriesId id;
-  long line = 0;      // its first line
-  long nextLine = 0;  // the first line of the series after it; 0 at the end of the file
-  SeriesId nextId;
-};
-
-// What the loader noticed in the file beyond the series themselves, for the
-// notices shown after loading. Counts and line numbers only: the words are
-// the formatter's.
-struct ReadNotes {
-  std::string headerSite;        // site code of the data-bank header lines 2 and 3 skipped; empty when none
-  bool noTitle = false;          // line 1 is already the first line of a series
-  std::vector<long> headerLines; // other lines skipped before the first series (not series lines)
-  long commentCount = 0;         // comment lines: starting with # (line 1, the title, aside), or holding
-  long firstCommentLine = 0;     // # where no series line can stand
-  long commentsNotStartingWithHash = 0;  // of those, the lines holding # elsewhere than in column 1
-  LineCount blankLines;          // empty lines and lines of blanks after line 1
-  std::vector<LongFirstLine> longFirstLines;
-  std::vector<ReturningId> returningIds;
-  std::vector<YearGap> yearGaps;
-  InnerMarkers ringsOf999;       // 999 inside a series measured in 0.001 mm: a ring of 0.999 mm
-  InnerMarkers gapsOf999;        // 999 inside a series measured in 0.01 mm: a missing ring
-  InnerMarkers stopsInside;      // -9999 inside a series: a missing ring
-  LineCount padding;             // negative fields past a line's decade, and fields of padding after an
-                                 // end marker (negative values or more end markers): not rings
-  LineCount afterEndMarker;      // values after a series' end marker on its line: not read
-  std::vector<UnfinishedSeries> unfinished;
-  int missingCount = 0;          // missing rings marked in the file (negative values, NaN) of the series loaded
-  int nanCount = 0;              // of them, NaN fields
-  int firstMissingSeries = 0;    // the first of them: its series number (1-based, in the file) ...
-  SeriesId firstMissingId;       // ... its id ...
-  int firstMissingYear = 0;      // ... and calendar year
-};
-
 // Sample depth by calendar year over the years the file spans, whatever they
 // are: entry t - firstYear counts the rings of year t.
 struct YearDepth {
@@ -208,7 +120,6 @@ struct RingWidthDataset {
   YearDepth yearDepth;
   AgeDepth ageDepth;
   int measurementCount = 0;  // rings measured (missing rings aside)
-  ReadNotes notes;
 
   // Statistics set by datastats.
   int minYear = 3000, maxYear = -9999;

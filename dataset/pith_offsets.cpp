@@ -241,8 +241,10 @@ std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format) {
 
 namespace {
 
-// Asks until the name of a regular file is given (40 characters).
-std::string askOffsetFileName(Console& console, const std::string& ringWidthFileName) {
+// Asks until the name of a regular file is given (40 characters); with
+// `offered`, an empty name (Return alone) is taken too, for the offsets of
+// the ring-width file.
+std::string askOffsetFileName(Console& console, const std::string& ringWidthFileName, bool offered) {
   return padRight(askUntilValid(
       console,
       [&](Console& c) {
@@ -250,10 +252,15 @@ std::string askOffsetFileName(Console& console, const std::string& ringWidthFile
         c.line(" Enter the name of the pith offset file for these measurements.");
         c.line(" WARNING: the order of pith offset information must follow");
         c.line(" the order of the records in the raw ring width file > " + padRight(ringWidthFileName, 40));
+        if (offered) c.line(" Return alone takes the pith offsets the ring-width file gives (MissingRingsBefore).");
         c.blank(2);
         c.write(" Enter pith offset file name : ");
       },
-      [](Console& c) { return c.readLine(); }, inputFileRefusal), kMaxInputNameColumns);
+      [](Console& c) { return c.readLine(); },
+      [offered](const std::string& name) -> std::optional<Notice> {
+        if (offered && trimRight(name).empty()) return std::nullopt;
+        return inputFileRefusal(name);
+      }), kMaxInputNameColumns);
 }
 
 // The method menu, and for method 2 the user's format.
@@ -299,13 +306,27 @@ OffsetFormat askOffsetFormat(Console& console) {
 
 }  // namespace
 
-PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName) {
+PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName,
+                                  const FilePithOffsets& inFile) {
+  const bool offered = inFile.given > 0;
   console.blank();
+  if (offered) {
+    console.line(" The ring-width file gives pith offsets (MissingRingsBefore) for " + std::to_string(inFile.given) +
+                 " of its " + std::to_string(inFile.offsets.size()) + " series.");
+  }
   console.line(" Is there a pith offset file ?");
   console.write(padRight(" [t]rue-[f]alse", 28) + ": ");
   if (!console.trueFalse()) return {};
 
-  const std::string name = askOffsetFileName(console, ringWidthFileName);
+  const std::string name = askOffsetFileName(console, ringWidthFileName, offered);
+  if (offered && trimRight(name).empty()) {
+    console.blank();
+    console.line(" Pith offsets: MissingRingsBefore of the ring-width file for " + std::to_string(inFile.given) +
+                 " series" + (inFile.given < static_cast<int>(inFile.offsets.size()) ? ", 0 for the others." : "."));
+    PithOffsetFile read;
+    read.offsets = inFile.offsets;
+    return read;
+  }
   const OffsetFormat format = askOffsetFormat(console);
 
   TextLines file(std::string(trimRight(name)));

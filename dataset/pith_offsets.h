@@ -40,6 +40,14 @@ std::optional<OffsetFormat> parseOffsetFormat(std::string_view text, std::string
 // field that does not match the format ends it with an input-conversion error.
 std::vector<int> readOffsets(TextLines& file, const OffsetFormat& format);
 
+// The pith offsets a ring-width file gives itself (the Heidelberg format's
+// MissingRingsBefore), by series position (0 for a series without one), and
+// how many series give one (0: the file gives none).
+struct FilePithOffsets {
+  std::vector<int> offsets;
+  int given = 0;
+};
+
 // What the pith-offset dialogue read: the offsets by series position (empty:
 // all offsets 0), and the file they came from (no name when there was none).
 struct PithOffsetFile {
@@ -50,7 +58,10 @@ struct PithOffsetFile {
 
 // The pith-offset dialogue: asks whether there is a file, its name, the
 // method and (method 2) the format, reads the file and shows its title.
-// Only a regular file is taken; any other name is asked again.
-PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName);
+// Only a regular file is taken; any other name is asked again. When the
+// ring-width file gives pith offsets itself (`inFile`), the question says
+// so, and an empty file name takes them.
+PithOffsetFile pithOffsetDialogue(Console& console, const std::string& ringWidthFileName,
+                                  const FilePithOffsets& inFile = {});
 
 }  // namespace tamber

@@ -732,6 +732,143 @@ void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title,
   }
 }
 
+namespace {
+
+std::string counted(long count, const std::string& what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A file from which no series loads ends the run: reading it as a dataset
+// without series would pass for success. The file is named, and why: a file
+// in which no line after the title starts a series, although some are there
+// (a table, a chronology, a file of a format not read), fits none of the
+// formats read; an empty file, a title with nothing but comment or blank
+// lines, and series that end before their end marker hold no series either.
+[[noreturn]] void noDecadalSeries(const std::string& path, const ReadNotes& notes, long linesRead) {
+  const std::string file = " The ring-width file " + path;
+  std::vector<std::string> why;
+  std::string diagnostic = "the ring-width file " + path + " holds no series: ";
+  if (!notes.headerLines.empty()) {
+    const std::size_t lines = notes.headerLines.size();
+    why = {file + " holds no series in the decadal layout:",
+           " none of its " + counted(static_cast<long>(lines), "line") +
+               " after the title starts one (an id in columns 1-8, a year in 9-12,",
+           " values of 6 columns from column 13), and it is no Heidelberg, compact, CSV",
+           " or NOAA template file either. Program Terminating..."};
+    diagnostic += "none of its lines after the title starts one (the first of them is line " +
+                  std::to_string(notes.headerLines.front()) +
+                  "), and it is in none of the Heidelberg, compact, CSV and NOAA template formats";
+  } else if (!notes.unfinished.empty()) {
+    const UnfinishedSeries& cut = notes.unfinished.front();
+    const std::string series = "series " + visibleBytes(trimRight(cut.id)) + " of line " + std::to_string(cut.line);
+    if (notes.unfinished.size() == 1) {
+      why = {file + " holds no complete series: its " + series,
+             " ends before its end marker (999 or -9999). Program Terminating..."};
+      diagnostic += "its " + series + " ends before its end marker";
+    } else {
+      why = {file + " holds no complete series: none of its " + std::to_string(notes.unfinished.size()) +
+                 " series ends",
+             " with an end marker (999 or -9999). Program Terminating..."};
+      diagnostic += "none of its series ends with an end marker (the first is the " + series + ")";
+    }
+  } else if (linesRead == 0) {
+    why = {file + " is empty. Program Terminating..."};
+    diagnostic += "it is empty";
+  } else {
+    std::string besides;
+    if (notes.commentCount > 0) besides += ", " + counted(notes.commentCount, "comment line");
+    if (notes.blankLines.count > 0) besides += ", " + counted(notes.blankLines.count, "blank line");
+    why = {file + " holds no series: only a title line" + besides + ".", " Program Terminating..."};
+    diagnostic += "only a title line" + besides;
+  }
+  FatalStop stop{{""}};
+  stop.lines.insert(stop.lines.end(), why.begin(), why.end());
+  stop.diagnostic = diagnostic;
+  throw stop;
+}
+
+class DecadalSeriesReader : public SeriesReader {
+ public:
+  DecadalSeriesReader(TextLines& file, LoadReport& report, std::string& title)
+      : file_(file), report_(report), title_(title) {}
+  ~DecadalSeriesReader() override = default;
+
+  bool next(SourceSeries& out) override {
+    if (ended_) return false;
+    series_.atEnd = false;
+    readdec(kMaxYears, series_, file_, title_, ++number_, reading_);
+    // The notes so far: the last ones too when the reading ends in a refusal.
+    if (!series_.delivered) {
+      finish();
+      return false;
+    }
+    // A series that the file ends in, or that has no end marker before
+    // another, is counted for the capacities but not loaded.
+    if (series_.atEnd) finish();
+    out.id = series_.id;
+    out.firstYear = series_.year;
+    out.count = series_.count;
+    out.units.swap(series_.units);
+    out.scale = series_.marker == 999 ? 100 : 1000;
+    out.complete = !series_.atEnd && !series_.unfinished;
+    out.line = series_.firstLine;
+    out.negativeMarks = series_.negativeMarks;
+    out.nanMarks = series_.nanMarks;
+    out.firstMark = series_.firstMark;
+    out.pithOffset.reset();
+    return true;
+  }
+
+  [[noreturn]] void noSeries(long linesRead) override {
+    noDecadalSeries(std::string(file_.path()), reading_.notes, linesRead);
+  }
+
+ private:
+  void finish() {
+    ended_ = true;
+    report_.notes = reading_.notes;
+  }
+
+  TextLines& file_;
+  LoadReport& report_;
+  std::string& title_;
+  DecadalReading reading_;
+  DecadalSeries series_;
+  int number_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SeriesReader> decadalSeriesReader(TextLines& file, LoadReport& report, std::string& title) {
+  return std::make_unique<DecadalSeriesReader>(file, report, title);
+}
+
+bool looksDecadal(const std::vector<std::string>& lines) {
+  // The file's first series, where the reader would start it: the first line
+  // (the title aside) that reads as a series' first line must be continued by
+  // the next content line, or hold its series' end marker (a series of one
+  // line, after which the next series decides). Lines that read as no
+  // series' line (header lines) are skipped, and so are comments and blank
+  // lines, as the reader skips them. Values of fixed-width columns in other
+  // layouts can pass for a pair of decadal lines by chance, deep in a file;
+  // they cannot be the first series.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (isEmptyLine(line) || isComment(line)) continue;
+    const std::optional<LineStart> start = readLineStart(line);
+    if (!start) continue;
+    const FirstLineFields fields = firstLineFields(line, *start);
+    if (!fields.readable) continue;
+    std::size_t j = i + 1;
+    while (j < lines.size() && (isEmptyLine(lines[j]) || isComment(lines[j]))) ++j;
+    if (j < lines.size() && continues(*start, lines[j])) return true;
+    if (fields.marker || i == 0) continue;  // a series of one line; the title
+    return false;
+  }
+  return false;
+}
+
 std::string dataBankHeaderSite(const std::string& line, int number) { return dataBankSite(line, number); }
 
 }  // namespace tamber

@@ -53,6 +53,8 @@
 #include <vector>
 
 #include "dataset/dataset.h"
+#include "dataset/load_report.h"
+#include "dataset/series_source.h"
 #include "ground/text_lines.h"
 
 namespace tamber {
@@ -119,6 +121,13 @@ struct DecadalReading {
 // an input-conversion error.
 void readdec(int mx, DecadalSeries& series, TextLines& file, std::string& title, int seriesNumber,
              DecadalReading& reading);
+
+// readdec behind the loader's series source: every series it delivers, the
+// complete ones and those without end marker (counted for the capacities,
+// not loaded); its notes go to `report`, the title line to `title`. A file
+// without series is refused with the reader's words for what it holds
+// instead.
+std::unique_ptr<SeriesReader> decadalSeriesReader(TextLines& file, LoadReport& report, std::string& title);
 
 // The site code when `line` is header line `number` of a data-bank file (a
 // word starting in column 1, blanks, and the number as a word of its own:

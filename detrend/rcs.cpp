@@ -217,20 +217,34 @@ std::vector<std::string> standardisationNotice(const StandardisationReport& repo
           indent + "A stiffer regional curve (a larger bandwidth) avoids this."};
 }
 
-SeriesPlotExtras rcsIndexPlot(std::span<const double> unrounded) {
+std::string curveBandwidthText(int jdt, int bandwidth) {
+  std::string text = "bandwidth " + std::to_string(bandwidth) + " yr";
+  if (jdt == 0) text += " (min. GCV)";
+  if (jdt < 0) text += " (" + std::to_string(-static_cast<long long>(jdt)) + "% of ages)";
+  return text;
+}
+
+std::string regionalCurveLine(int jdt, int bandwidth) {
+  std::string line = "The regional curve is a spline of bandwidth " + std::to_string(bandwidth) + " years";
+  if (jdt == 0) line += ", chosen by minimum GCV";
+  if (jdt < 0) line += ", " + std::to_string(-static_cast<long long>(jdt)) + "% of the ages";
+  return line + ".";
+}
+
+SeriesPlotExtras rcsIndexPlot(const RcsState& state) {
   SeriesPlotExtras extras;
-  extras.unroundedIndices = unrounded;
-  extras.yLabel = "RCS Index Values(mm.)";
+  extras.unroundedIndices = state.indices;
+  extras.yLabel = "RCS Index Values";
   extras.axisBelowSmallest = true;
-  extras.note = kRcsNote;
+  extras.note = std::string(kRcsNote) + ", " + curveBandwidthText(state.jdt, state.bandwidth);
   extras.indexValues = true;
   return extras;
 }
 
-SeriesPlotExtras regionalCurvePlot(std::span<const float> curve) {
+SeriesPlotExtras regionalCurvePlot(std::span<const float> curve, const RcsState& state) {
   SeriesPlotExtras extras;
   extras.curve = curve;
-  extras.note = kRcsNote;
+  extras.note = std::string(kRcsNote) + ", " + curveBandwidthText(state.jdt, state.bandwidth);
   extras.choiceFiveRow = " RCS fit color      [5]   Min. X         [15]";
   extras.choices = {{5, curveColour}};
   extras.returnRow = "           RETURN to RCS MENU [-1]";
@@ -246,7 +260,10 @@ RegionalCurveChoice chooseRegionalCurve(const Session& session, SeriesPlotState&
   for (;;) {
     state.jdt = askRcsJdt(c);
     fitRegionalCurve(c, rc, state.jdt, choice.bandwidth);
-    plotseries(session, plots, d, regionalCurvePlot(rc.curve), kSeriesByAgeOption);
+    state.bandwidth = choice.bandwidth;
+    c.blank();
+    c.menuLine(regionalCurveLine(state.jdt, state.bandwidth));
+    plotseries(session, plots, d, regionalCurvePlot(rc.curve, state), kSeriesByAgeOption);
     c.blank(2);
     c.menuLine("Do you want to recalculate the mean Regional Growth Curve?");
     c.menuPrompt("Enter [T]rue or [F]alse > ");
@@ -265,7 +282,7 @@ void regionalCurveStandardisation(const Session& session, SeriesPlotState& plots
                                   RcsState& state) {
   chooseRegionalCurve(session, plots, d, state);
   showLines(session.console, standardisationNotice(standardise(d, state.curve, &state.indices)));
-  plotseries(session, plots, d, rcsIndexPlot(state.indices), kSeriesByAgeOption);
+  plotseries(session, plots, d, rcsIndexPlot(state), kSeriesByAgeOption);
 }
 
 }  // namespace tamber

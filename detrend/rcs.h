@@ -156,26 +156,35 @@ StandardisationReport standardise(RingWidthDataset& dataset, const RegionalCurve
 // an empty line and three menu lines; nothing when there are none.
 std::vector<std::string> standardisationNotice(const StandardisationReport& report);
 
-// The series plot of RCS index values (variable 3): their label, an axis
-// from just below the smallest index, and the note "RCS Standardization";
-// with `unrounded`, the indices its chronology is built from.
-SeriesPlotExtras rcsIndexPlot(std::span<const double> unrounded = {});
-
-// The series plot of the raw ring widths with the regional curve `curve`
-// over them (its first value at the dataset's minAge), the note, choice 5 of
-// the menu for the curve's colour, and the menu's way back to the RCS
-// dialogue.
-SeriesPlotExtras regionalCurvePlot(std::span<const float> curve);
-
-// What regional curve standardisation keeps for the run: the last curve and
-// the spline parameter it was fitted with.
+// What regional curve standardisation keeps for the run: the last curve, the
+// spline parameter it was fitted with and the bandwidth that gave.
 struct RcsState {
   RegionalCurve curve;  // the RCS mean and curve, first value at the dataset's minAge
   int jdt = 0;
+  int bandwidth = 0;    // years; for minimum GCV the one found
   // The indices of variables 3 and 4 before the store truncated them, one
   // per store position (RingIndices): the values of their chronology.
   std::vector<double> indices;
 };
+
+// How the regional curve was smoothed, for a figure's caption:
+// "bandwidth 57 yr (min. GCV)", "(10% of ages)" for a percentage, nothing
+// more for a bandwidth given in years; and the console's line saying it
+// after every fit.
+std::string curveBandwidthText(int jdt, int bandwidth);
+std::string regionalCurveLine(int jdt, int bandwidth);
+
+// The series plot of RCS index values (variable 3): their label (an index
+// has no unit), an axis from just below the smallest index with a line at 1,
+// and the note "RCS Standardization, " with the curve's bandwidth; the
+// state's indices are those its chronology is built from.
+SeriesPlotExtras rcsIndexPlot(const RcsState& state);
+
+// The series plot of the raw ring widths with the regional curve `curve`
+// over them (its first value at the dataset's minAge), the note with the
+// bandwidth of the state's last fit, choice 5 of the menu for the curve's
+// colour, and the menu's way back to the RCS dialogue.
+SeriesPlotExtras regionalCurvePlot(std::span<const float> curve, const RcsState& state);
 
 // The first part of regional curve standardisation, shared by variables 3 and
 // 4: the mean by age of the raw values, the refit dialogue with its plot

@@ -198,9 +198,9 @@ std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int max
   return lines;
 }
 
-SeriesPlotExtras signalFreeIndexPlot(std::span<const double> unrounded) {
-  SeriesPlotExtras extras = rcsIndexPlot(unrounded);
-  extras.note = "Signal-free RCS Standardization";
+SeriesPlotExtras signalFreeIndexPlot(const RcsState& state) {
+  SeriesPlotExtras extras = rcsIndexPlot(state);
+  extras.note = "Signal-free RCS, " + curveBandwidthText(state.jdt, state.bandwidth);
   return extras;
 }
 
@@ -227,7 +227,7 @@ void signalFreeRcsStandardisation(const Session& session, SeriesPlotState& plots
   storeIndices(d, result.indices);
   state.curve = std::move(result.curve);
   state.indices = std::move(result.indices.index);
-  plotseries(session, plots, d, signalFreeIndexPlot(state.indices), kSeriesByAgeOption);
+  plotseries(session, plots, d, signalFreeIndexPlot(state), kSeriesByAgeOption);
 }
 
 }  // namespace tamber

@@ -90,9 +90,9 @@ SignalFreeResult signalFreeRcs(const RingWidthDataset& raw, const RegionalCurve&
 std::vector<std::string> signalFreeLines(const SignalFreeResult& result, int maxIterations = kSignalFreeMaxIterations);
 
 // The series plot of signal-free RCS index values (variable 4): the axis and
-// label of the RCS indices, the note "Signal-free RCS Standardization"; with
-// `unrounded`, the indices its chronology is built from.
-SeriesPlotExtras signalFreeIndexPlot(std::span<const double> unrounded = {});
+// label of the RCS indices, the note "Signal-free RCS, " with the curve's
+// bandwidth; the state's indices are those its chronology is built from.
+SeriesPlotExtras signalFreeIndexPlot(const RcsState& state);
 
 // The whole procedure of variable 4, run right after loading the raw values
 // and writing their summary: the RCS dialogue of variable 3 up to its curve

@@ -1,10 +1,15 @@
-// Fuzz target: the decadal ring-width reader through loadDataset, with what
-// the program does next with a loaded dataset.
+// Fuzz target: the ring-width readers through loadDataset (the format told
+// apart by the content: decadal, Heidelberg, compact, CSV and the NOAA
+// template), with the load report's lines and what the program does next
+// with a loaded dataset.
 //
 // Input: byte 0 chooses the path, byte 1 a pith offset for every series
 // (signed), byte 2 the spline parameter jdt (signed); the rest is the file.
-//   path 0: raw widths; the dataset is written back in the decadal layout
-//           (with a title line) and read again, and must come back unchanged;
+//   path 0: raw widths; the format found again must be the one loaded; the
+//           dataset is written back in the decadal layout (with a
+//           title line) and read again, and must come back unchanged (ids
+//           cut to the 8 columns of the layout); the pith offsets the file
+//           gives itself are read;
 //           then the crossdating check, its segment length from byte 2 (an
 //           even number of 10..200 years), with its lines and tables.
 // Every loaded dataset is checked against its invariants (records, value
@@ -29,7 +34,10 @@
 #include "discard_stream.h"
 #include "ground/console.h"
 #include "dataset/crossdating.h"
+#include "dataset/load_report.h"
 #include "dataset/loader.h"
+#include "dataset/series_source.h"
+#include "ground/fortran_format.h"
 #include "ground/program_exit.h"
 #include "memory_file.h"
 #include "plotting/saveseries.h"
@@ -90,8 +98,19 @@ void checkDataset(const RingWidthDataset& d, bool raw) {
 // thousandths holding 0.999 mm there; the file written back holds no more to
 // tell it by), and a series whose last ring is in 9999 (its marker would
 // start a line in 10000, a year of five digits that columns 9-12 cannot
-// hold).
+// hold). The ids of the other formats meet the limits of the layout's 8
+// columns too: a series of one line whose id (cut to 8 columns) ends in a
+// minus sign (`ABCDEFG-1901` alone is the data bank's year -1901 after a
+// 7-column id), and a series from -1000 down whose id fills the 8 columns
+// (those years take column 8, the id keeps 7).
 bool notWrittenBackAlike(const RingWidthDataset& d) {
+  for (int i = 0; i < d.seriesCount; ++i) {
+    const SeriesRecord& s = d.series[static_cast<std::size_t>(i)];
+    const std::string id = padColumns(d.ids[static_cast<std::size_t>(i)], 8);
+    const int room = 10 - ((s.firstYear % 10) + 10) % 10;
+    if (id.size() == 8 && id[7] == '-' && s.length + 1 <= room) return true;
+    if (s.firstYear <= -1000 && padColumns(id, 7) + " " != id) return true;
+  }
   for (int i = 0; i < d.seriesCount; ++i) {
     if (static_cast<long long>(d.series[static_cast<std::size_t>(i)].firstYear) +
             d.series[static_cast<std::size_t>(i)].length > 9999) {
@@ -102,7 +121,8 @@ bool notWrittenBackAlike(const RingWidthDataset& d) {
     const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
     const SeriesRecord& b = d.series[static_cast<std::size_t>(i) + 1];
     const long long markerYear = static_cast<long long>(a.firstYear) + a.length;
-    if (d.ids[static_cast<std::size_t>(i)] == d.ids[static_cast<std::size_t>(i) + 1] && b.firstYear == markerYear + 1 &&
+    if (padColumns(d.ids[static_cast<std::size_t>(i)], 8) == padColumns(d.ids[static_cast<std::size_t>(i) + 1], 8) &&
+        b.firstYear == markerYear + 1 &&
         ((markerYear % 10) + 10) % 10 == 9) {
       return true;
     }
@@ -132,7 +152,10 @@ void checkRoundTrip(const RingWidthDataset& d, fuzz::MemoryFile& file) {
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& a = d.series[static_cast<std::size_t>(i)];
     const SeriesRecord& b = back.series[static_cast<std::size_t>(i)];
-    if (d.ids[static_cast<std::size_t>(i)] != back.ids[static_cast<std::size_t>(i)]) finding("id changed", i + 1);
+    // The decadal layout holds 8 columns of an id.
+    if (padColumns(d.ids[static_cast<std::size_t>(i)], 8) != back.ids[static_cast<std::size_t>(i)]) {
+      finding("id changed", i + 1);
+    }
     if (a.firstYear != b.firstYear || a.length != b.length || a.scale != b.scale) finding("record changed", i + 1);
     for (int k = 1; k <= a.length; ++k) {
       const std::int32_t written = d.value(i, k) == 999 ? 998 : d.value(i, k);
@@ -188,6 +211,19 @@ void regionalCurve(Console& console, RingWidthDataset& d, int jdt) {
   writeColumnFile(d, SeriesAlignment::CalendarYear, sink);
 }
 
+// The format found again over the file is the one the load reported, and
+// the report's lines are built.
+void checkFormat(const LoadReport& report, const RingWidthDataset& d, const std::string& path) {
+  TextLines again(path);
+  try {
+    if (detectFormat(again).format != report.format) finding("the format found differs from the one loaded", 0);
+  } catch (const LoadFailure&) {
+    finding("a file loaded is found to fit two formats", 0);
+  }
+  fuzz::DiscardStream sink;
+  for (const std::string& line : loadReportLines(report, d.ids.empty() ? SeriesId() : d.ids[0])) sink << line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -205,12 +241,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RingWidthDataset d;
   try {
     switch (path) {
-      case 0:
-        loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
+      case 0: {
+        const LoadReport report = loadDataset(file.path(), {}, AnalysisVariable::Raw, nullptr, d);
         checkDataset(d, true);
+        checkFormat(report, d, file.path());
+        const FilePithOffsets offsets = pithOffsetsInFile(file.path());
+        if (offsets.given > static_cast<int>(offsets.offsets.size()) ||
+            (report.format == RingFormat::Heidelberg && offsets.offsets.size() > static_cast<std::size_t>(d.seriesCount))) {
+          finding("pith offsets of the file beyond its series", offsets.given);
+        }
         checkRoundTrip(d, back);
         crossdating(d, jdt);
         break;
+      }
       case 1: {
         std::vector<int> offsets(64, offset);
         loadDataset(file.path(), offsets, AnalysisVariable::Raw, nullptr, d);

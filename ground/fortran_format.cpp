@@ -241,6 +241,45 @@ std::string visibleBytes(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence of a character from U+00A0 on
+// that starts `text` (RFC 3629: no overlong forms, no surrogates, nothing
+// beyond U+10FFFF); 0 when there is none.
+std::size_t printableUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  const auto continuation = [&](std::size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
+  const unsigned lead = byte(0);
+  if (lead == 0xC2) return continuation(1, 0xA0, 0xBF) ? 2 : 0;  // U+0080..U+009F are controls
+  if (lead >= 0xC3 && lead <= 0xDF) return continuation(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string visibleText(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = printableUtf8(text.substr(i));
+    if (n > 0) {
+      out += text.substr(i, n);
+      i += n;
+    } else {
+      out += visibleBytes(text.substr(i, 1));
+      ++i;
+    }
+  }
+  return out;
+}
+
 int nint(double value) {
   if (std::isnan(value)) return 0;
   double r = std::round(value);  // halves away from zero

@@ -71,6 +71,11 @@ std::optional<float> readRealField(std::string_view line, std::size_t width, int
 // The text with control characters and bytes outside ASCII written as \xNN,
 // for messages that show what was found in an answer or a file.
 std::string visibleBytes(std::string_view text);
+// The same for names (series ids), which may be written in any language:
+// well-formed UTF-8 characters from U+00A0 on stay as they are; control
+// characters (C1 ones too) and bytes that are no such character are written
+// as \xNN.
+std::string visibleText(std::string_view text);
 
 // Rounds to the nearest whole number, halves away from zero (Fortran NINT).
 // Values beyond the 32-bit range saturate.

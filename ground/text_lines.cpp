@@ -107,6 +107,7 @@ bool TextLines::fill(std::size_t count) {
 
 bool TextLines::readFileLine() {
   current_.clear();
+  cut_ = false;
   if (!fill(1)) return false;
   for (;;) {
     // The line's bytes up to its end (or the end of what is buffered).
@@ -119,7 +120,9 @@ bool TextLines::readFileLine() {
       stop = static_cast<const char*>(cr);
     }
     const std::size_t length = static_cast<std::size_t>(stop - first);
-    if (current_.size() < kMaxKeptColumns) current_.append(first, std::min(length, kMaxKeptColumns - current_.size()));
+    const std::size_t room = keep_ - std::min(current_.size(), keep_);
+    current_.append(first, std::min(length, room));
+    if (length > room) cut_ = true;
     pos_ += length;
     if (stop == last) {
       if (!fill(1)) return true;  // the last line, without a line end
@@ -154,6 +157,21 @@ bool TextLines::next(std::string& line) {
     line = current_;
     return true;
   }
+  if (replaying_ && replayed_ < recorded_.size()) {
+    // A line read ahead, delivered again (each once: it is given away).
+    auto& [kept, wasCut] = recorded_[replayed_++];
+    current_ = std::move(kept);
+    cut_ = wasCut || current_.size() > keep_;
+    if (current_.size() > keep_) current_.resize(keep_);
+    if (replayed_ == recorded_.size()) {
+      recorded_.clear();
+      replayed_ = 0;
+      replaying_ = false;
+    }
+    ++lineNumber_;
+    line = current_;
+    return true;
+  }
   if (source_ != nullptr) {
     if (pending_) {
       current_ = std::move(*pending_);
@@ -161,7 +179,8 @@ bool TextLines::next(std::string& line) {
     } else if (!source_(current_)) {
       return false;
     }
-    if (current_.size() > kMaxKeptColumns) current_.resize(kMaxKeptColumns);
+    cut_ = current_.size() > keep_;
+    if (cut_) current_.resize(keep_);
     while (!current_.empty() && current_.back() == '\r') current_.pop_back();
   } else if (fd_ < 0 || !readFileLine()) {
     return false;
@@ -172,6 +191,7 @@ bool TextLines::next(std::string& line) {
   // column of a first line that is already data.
   if (lineNumber_ == 0 && current_.starts_with("\xEF\xBB\xBF")) current_.erase(0, 3);
   ++lineNumber_;
+  if (recording_) recorded_.emplace_back(current_, cut_);
   line = current_;
   return true;
 }
@@ -179,6 +199,23 @@ bool TextLines::next(std::string& line) {
 void TextLines::stepBack() {
   replay_ = true;
   --lineNumber_;
+}
+
+void TextLines::setKeptColumns(std::size_t keep) { keep_ = std::max<std::size_t>(keep, 1); }
+
+void TextLines::record() {
+  recording_ = true;
+  replaying_ = false;
+  recorded_.clear();
+  replayed_ = 0;
+}
+
+void TextLines::rewind() {
+  recording_ = false;
+  replaying_ = !recorded_.empty();
+  replay_ = false;
+  replayed_ = 0;
+  lineNumber_ = 0;
 }
 
 std::optional<Notice> inputFileRefusal(const std::string& name) {

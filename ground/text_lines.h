@@ -8,15 +8,17 @@
 // in one file, and each is one line end. A DOS end-of-file mark (Ctrl-Z,
 // byte 0x1A) alone on the last line ends the file. A UTF-8 byte-order mark
 // at the start of the file is dropped. Only the first
-// kMaxKeptColumns characters of a line are kept: no field of Tamber's input
-// formats lies beyond them, and a file with an endless line (a binary file,
-// say) must not fill the memory.
+// kMaxKeptColumns characters of a line are kept (setKeptColumns changes
+// that: a table of 22000 series needs longer lines): no field of the
+// decadal layouts lies beyond them, and a file with an endless line (a
+// binary file, say) must not fill the memory.
 #include <cstddef>
 #include <functional>
 #include <istream>
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ground/console.h"
@@ -66,6 +68,20 @@ class TextLines {
   // error). After stepBack() the same line is delivered once more.
   bool next(std::string& line);
   void stepBack();
+  // How many characters of every line read from now on are kept (at least
+  // 1); kMaxKeptColumns until changed. A line kept earlier and delivered
+  // again after rewind() is cut to the new count.
+  void setKeptColumns(std::size_t keep);
+  // True when the line last delivered was longer than the characters kept.
+  bool lastLineCut() const { return cut_; }
+  // Reading ahead: record() at the start of the file keeps every line read
+  // from then on; rewind() delivers the kept lines once more from line 1
+  // (numbered again from 1), then the rest of the file. Lets the format of a
+  // file be told from its first lines before a reader reads it from the
+  // start, without opening it again (the file stays the one the user named)
+  // and for lines that come from a source.
+  void record();
+  void rewind();
   // True once reading has stopped at an error of the file system or device
   // (an input/output error) rather than at the end of the file; next() then
   // returns false, like at the end.
@@ -92,6 +108,12 @@ class TextLines {
   std::size_t pos_ = 0, end_ = 0;
   bool fileEnded_ = false;
   std::string current_;
+  bool cut_ = false;  // current_ was cut to keep_ characters
+  std::size_t keep_ = kMaxKeptColumns;
+  bool recording_ = false;
+  std::vector<std::pair<std::string, bool>> recorded_;  // lines (and whether they were cut) kept by record()
+  std::size_t replayed_ = 0;                             // of recorded_, those delivered again after rewind()
+  bool replaying_ = false;
   bool replay_ = false;
   bool readFailed_ = false;
   long lineNumber_ = 0;

@@ -33,11 +33,18 @@ struct Shade {
 };
 
 // On a light page: where PLplot's colour is too pale to read on white (under
-// the usual 3:1 contrast), a darker shade of the same hue. Names and indices
-// stay; the colours not listed are drawn as they are.
+// the usual 3:1 contrast), a darker shade of the same hue; and the eight
+// colours the age classes take first (blue, red, turquoise, magenta, cyan,
+// brown, grey and black) in shades chosen to stay apart also for readers
+// with red-green colour blindness: every two of them differ by a CIEDE2000
+// colour difference of 15 or more in normal vision and under simulated
+// deuteranopia and protanopia (the palette of Okabe and Ito, 2002, adapted
+// to the colours' names and to 3:1 on white). Names and indices stay; the
+// colours not listed are drawn as they are.
 constexpr Shade kLightPageShades[] = {
-    {2, 150, 110, 0},  {3, 0, 128, 0},   {4, 0, 130, 100}, {5, 200, 40, 110}, {6, 140, 100, 40},
-    {7, 105, 105, 105}, {11, 0, 120, 160}, {12, 0, 135, 110}, {13, 190, 0, 190}, {14, 200, 70, 50},
+    {1, 225, 90, 45},  {2, 150, 110, 0},  {3, 0, 128, 0},    {4, 0, 130, 100},   {5, 200, 40, 110},
+    {6, 140, 100, 40}, {7, 90, 90, 90},   {8, 135, 60, 5},   {9, 0, 60, 255},    {11, 20, 145, 235},
+    {12, 40, 155, 130}, {13, 175, 0, 140}, {14, 205, 95, 90},
 };
 
 // On a dark page: lighter shades of the colours too dark to read on black.
@@ -102,6 +109,7 @@ ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGr
 
 void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, int backgroundGreen,
                   int backgroundBlue) {
+  device.plscmap0n(kColourMapEntries);
   if (blackBackground == 1) {
     device.plscol0(15, 255, 255, 255);
     device.plscol0(0, 0, 0, 0);
@@ -120,11 +128,18 @@ void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, in
     }
   }
   device.plscolbg(backgroundRed, backgroundGreen, backgroundBlue);
+  // The colours of the program's own: light dots, the reference line.
+  device.plscol0(kLightDotColour, 170, 170, 170);
+  device.plscol0(kReferenceColour, 120, 120, 120);
 }
 
 void setBlackOnWhite(PlotDevice& device) {
   for (int index = 1; index < ColourTable::kSize; ++index) device.plscol0(index, 0, 0, 0);
   device.plscolbg(255, 255, 255);
+}
+
+void setTranslucent(PlotDevice& device, int index, const ColourTable::Entry& colour, double alpha) {
+  device.plscol0a(index, colour.red, colour.green, colour.blue, alpha);
 }
 
 void printColourTableWhiteFirst(Console& console) {

@@ -11,6 +11,15 @@
 
 namespace tamber {
 
+// Entries of colour map 0 the program draws with besides the sixteen the
+// prompts offer: the series in a translucent colour, the dots of a
+// black-and-white cloud plot in a light grey under their black curves, and
+// the reference line of an index plot.
+inline constexpr int kTranslucentColour = 16;
+inline constexpr int kLightDotColour = 17;
+inline constexpr int kReferenceColour = 18;
+inline constexpr int kColourMapEntries = 19;
+
 struct ColourTable {
   struct Entry {
     std::string_view name;  // as the colour prompts call it
@@ -32,10 +41,11 @@ ColourTable colourTable(int blackBackground, int backgroundRed, int backgroundGr
 // The contrast ratio of two colours (1 to 21).
 double contrastRatio(const ColourTable::Entry& a, const ColourTable::Entry& b);
 
-// The colour map of a plot sequence, before plinit: entries 15 and 0 by the
-// background choice, the shades of entries 1 to 14 for the page (those that
-// differ from PLplot's), then the background itself (plscolbg overrides
-// whatever plscol0 put into entry 0).
+// The colour map of a plot sequence, before plinit: kColourMapEntries
+// entries, 15 and 0 by the background choice, the shades of entries 1 to 14
+// for the page (those that differ from PLplot's), the background itself
+// (plscolbg overrides whatever plscol0 put into entry 0), then the
+// program's own entries.
 void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, int backgroundGreen,
                   int backgroundBlue);
 
@@ -44,6 +54,11 @@ void setColourMap(PlotDevice& device, int blackBackground, int backgroundRed, in
 // colour black on a white background, as PLplot's monochrome PostScript
 // device draws whatever the colours.
 void setBlackOnWhite(PlotDevice& device);
+
+// Entry `index` as `colour` with opacity `alpha` (0 to 1): lines drawn in it
+// let the ones under them show through, so that where many cross the
+// colour is deeper.
+void setTranslucent(PlotDevice& device, int index, const ColourTable::Entry& colour, double alpha);
 
 // The two printed forms of the table (blank line, title, three rows, closing
 // line, blank line; every line after 13 blanks). They are fixed texts that do

@@ -1,6 +1,7 @@
 #include "plotting/crossdating_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -20,13 +21,10 @@ constexpr const char* kPauseText = "             Hit RETURN to continue : ";
 // in red; in black and white the flagged ones dashed.
 constexpr int kFitColour = 9, kFlagColour = 1;
 constexpr int kFlagStyleMono = 3;
-constexpr double kSegmentWidth = 3.0;
 constexpr double kSegmentOffset = 0.2;  // rows above (even segments of the grid) or below the bar
-// The legend band under the plot, a fraction of the page.
-constexpr double kLegendBand = 0.1;
-// Rows whose ids are written at full size; more rows shrink them.
-constexpr int kFullSizeRows = 40;
-constexpr double kHalfPageText = 0.7071;  // the text size openPlot sets with a lower band
+// The legend's sample lines and the band's side margins (mm).
+constexpr double kSample = 8.0;
+constexpr double kBandSide = 2.0;
 
 long long spanOf(const RingWidthDataset& raw) {
   if (raw.seriesCount <= 0 || raw.maxYear < raw.minYear) return 0;
@@ -150,41 +148,56 @@ void drawSegmentPlot(const Session& session, const PlotSettings& s, const Crossd
   PlotDevice& device = session.device;
   const std::string title = std::string(trimRight(session.inputFileName)) + ": segments of " +
                             std::to_string(check.segmentLength) + " years lagged " + std::to_string(check.lag());
-  PlotFrame frame{"BCINTSN", "BC", "X-Dated Calendar Years", "", title};
-  frame.lowerBand = kLowerBandBottom + kLegendBand;
-  std::optional<PlotInProgress> plot = openPlot(session.console, device, session.protectedFiles, destination, s, frame);
-  if (!plot) return;
-  const bool mono = destination == PlotDestination::BlackAndWhiteFile;
-
   const std::vector<int> rows = rowOrder(check);
   const int rowCount = static_cast<int>(rows.size());
+  // The ids at the left, as wide as the widest needs.
+  const FigurePage sizes = filePage(session.figureWidth);
+  double widestId = 0.0;
+  for (int r : rows) widestId = std::max(widestId, textWidth(sizes, visibleBytes(trimRight(raw.ids[static_cast<std::size_t>(r)]))));
+  // The legend: a sample of each kind of line and its meaning.
+  const std::vector<std::string> keyTexts = {"measured years", "segment, p < 0.05", "flagged, p >= 0.05"};
+  const std::vector<KeyPlace> key = keyPlaces(sizes, sizes.width - 2.0 * kBandSide, kSample, keyTexts);
+  PlotFrame frame{"BCINTSN", "BC", "X-Dated Calendar Years", "", title};
+  frame.figureWidth = session.figureWidth;
+  frame.lowerBand = (key.back().row + 1.8) * sizes.rowHeight;
+  frame.yLabelCharacters = static_cast<int>(std::ceil(widestId / textWidth(sizes, "0")));
+  std::optional<PlotInProgress> plot = openPlot(session.console, device, session.protectedFiles, destination, s, frame);
+  if (!plot) return;
+  const FigurePage& page = plot->page;
+  const bool mono = destination == PlotDestination::BlackAndWhiteFile;
+
   // Each series' segments, from the check's list (by series, then start).
   std::vector<std::size_t> firstSegment(check.series.size() + 1, check.segments.size());
   for (std::size_t k = check.segments.size(); k-- > 0;) firstSegment[static_cast<std::size_t>(check.segments[k].series)] = k;
   for (std::size_t i = check.series.size(); i-- > 0;) firstSegment[i] = std::min(firstSegment[i], firstSegment[i + 1]);
 
-  // The ids, right-aligned at the left edge, smaller when the rows are many.
-  const double idScale = rowCount > kFullSizeRows ? static_cast<double>(kFullSizeRows) / rowCount : 1.0;
-  device.plschr(0.0, kHalfPageText * idScale);
+  // The ids, right-aligned at the left edge, at the size of all text: when
+  // the rows are closer than a line of text, every second (third, ...) row
+  // is named.
   device.plcol0(s.textColour);
   const double yRange = static_cast<double>(s.yHigh) - s.yLow;
-  for (int r = 0; r < rowCount; ++r) {
+  const double rowSpacing = yRange > 0.0 ? plot->upperBox.height() / yRange : 0.0;
+  const int every = rowSpacing > 0.0 ? std::max(1, static_cast<int>(std::ceil(page.rowHeight / rowSpacing))) : 1;
+  for (int r = 0; r < rowCount; r += every) {
     const double y = rowCount - r;
     if (!(yRange > 0.0) || y < s.yLow || y > s.yHigh) continue;
     const std::string id = visibleBytes(trimRight(raw.ids[static_cast<std::size_t>(rows[static_cast<std::size_t>(r)])]));
     device.plmtex("lv", 0.5, (y - s.yLow) / yRange, 1.0, plotText(id).c_str());
   }
-  device.plschr(0.0, kHalfPageText);
 
-  // The bars, then the segments over them.
+  // The bars, thin, then the segments over them.
   device.pllsty(1);
   device.plcol0(s.frameColour);
+  device.plwidth(page.dataWidth);
   for (int r = 0; r < rowCount; ++r) {
     const CrossdatingSeries& series = check.series[static_cast<std::size_t>(rows[static_cast<std::size_t>(r)])];
     line2(device, series.firstYear, series.lastYear, rowCount - r);
   }
-  // The segments that correlate, then the flagged ones over them.
-  device.plwidth(kSegmentWidth);
+  // The segments that correlate, then the flagged ones over them, no wider
+  // than a third of the rows' spacing (at least as wide as the bars).
+  const double segmentWidth =
+      std::clamp(rowSpacing / kMillimetresPerPoint / 3.0, page.dataWidth, page.curveWidth);
+  device.plwidth(segmentWidth);
   for (const bool flagged : {false, true}) {
     device.plcol0(flagged ? kFlagColour : kFitColour);
     device.pllsty(flagged && mono ? kFlagStyleMono : 1);
@@ -201,33 +214,32 @@ void drawSegmentPlot(const Session& session, const PlotSettings& s, const Crossd
       }
     }
   }
-  device.plwidth(1.0);
+  device.plwidth(page.frameWidth);
   device.pllsty(1);
 
-  // The legend band: a sample of each kind of line and its meaning.
-  device.plvpor(0.1, 0.9, kLowerBandBottom, kLowerBandBottom + kLegendBand);
-  device.plwind(0.0, 100.0, 0.0, 1.0);
-  struct Entry {
-    double x;
+  // The legend band, in mm.
+  const PageArea band{kBandSide, page.width - kBandSide, 0.0, plot->lower.top};
+  const Viewport v = viewportOf(plot->subpage, band);
+  device.plvpor(v.xmin, v.xmax, v.ymin, v.ymax);
+  device.plwind(0.0, band.width(), 0.0, band.height());
+  struct Look {
     int colour;
     int style;
     double width;
-    std::string text;
   };
-  const Entry entries[] = {
-      {1.0, s.frameColour, 1, 1.0, "measured years"},
-      {34.0, kFitColour, 1, kSegmentWidth, "segment, p < 0.05"},
-      {67.0, kFlagColour, mono ? kFlagStyleMono : 1, kSegmentWidth, "flagged, p >= 0.05"},
-  };
-  for (const Entry& e : entries) {
-    device.plcol0(e.colour);
-    device.pllsty(e.style);
-    device.plwidth(e.width);
-    line2(device, e.x, e.x + 8.0, 0.5);
-    device.plwidth(1.0);
+  const Look looks[] = {{s.frameColour, 1, page.dataWidth},
+                        {kFitColour, 1, segmentWidth},
+                        {kFlagColour, mono ? kFlagStyleMono : 1, segmentWidth}};
+  for (std::size_t i = 0; i < keyTexts.size(); ++i) {
+    const double y = band.height() - (key[i].row + 0.8) * page.rowHeight;
+    device.plcol0(looks[i].colour);
+    device.pllsty(looks[i].style);
+    device.plwidth(looks[i].width);
+    line2(device, key[i].x, key[i].x + kSample, y);
+    device.plwidth(page.frameWidth);
     device.pllsty(1);
     device.plcol0(s.textColour);
-    device.plptex(e.x + 10.0, 0.5, 1.0, 0.0, 0.0, e.text.c_str());
+    device.plptex(key[i].x + keyTextOffset(page, kSample), y, 1.0, 0.0, 0.0, keyTexts[i].c_str());
   }
   closePlot(session.console, device, *plot);
 }

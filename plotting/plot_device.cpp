@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <utility>
 
 // plplot.h renames the documented calls (plsdev ...) to c_plsdev ... with
@@ -110,9 +111,15 @@ std::string logArray(int n, const double* values) {
     return out + "}";
   }
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += values[i];
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(values[i])) continue;
+    sum += values[i];
+    low = std::min(low, values[i]);
+    high = std::max(high, values[i]);
+  }
   return out + logNumber(values[0]) + ", " + logNumber(values[1]) + " .. " + logNumber(values[n - 1]) + "; sum " +
-         logNumber(sum) + "}";
+         logNumber(sum) + "; min " + logNumber(low) + "; max " + logNumber(high) + "}";
 }
 
 // ---------------------------------------------------------------- dots
@@ -294,6 +301,7 @@ void plotDotLayers(PlotDevice& device, std::span<const DotLayer> layers) {
   for (std::size_t l = 0; l < layers.size(); ++l) {
     if (std::none_of(keep[l].begin(), keep[l].end(), [](std::uint64_t word) { return word != 0; })) continue;
     device.plcol0(layers[l].colour);
+    if (layers[l].symbolHeight > 0.0) device.plssym(layers[l].symbolHeight, 1.0);
     drawKept(device, sets[l], keep[l]);
   }
 }
@@ -346,6 +354,21 @@ extern "C" void onPlplotAbort(const char* message) {
   if (startingPlot) onPlplotExit(message);
 }
 
+// Whether `count` more files can be opened now (the descriptors are closed
+// again at once).
+constexpr int kDescriptorsToStart = 4;
+bool descriptorsLeft(int count) {
+  std::vector<int> opened;
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    opened.push_back(fd);
+  }
+  const bool enough = static_cast<int>(opened.size()) == count;
+  for (int fd : opened) ::close(fd);
+  return enough;
+}
+
 }  // namespace
 
 void setSavedPlotNames(const std::string& temporaryName, const std::string& userName) {
@@ -357,44 +380,86 @@ void PlplotDevice::plsdev(const char* devname) {
   ::plsexit(onPlplotExit);
   ::plsabort(onPlplotAbort);
   const std::string name = devname;
-  rasterDevice_ = name == "pngcairo";
-  rasterScale_ = 1.0;
-  // The PostScript drivers' default character height is 2.37 mm on a page
+  const bool postScript = name == "ps" || name == "psc";
+  // The PostScript driver's default character height is 2.37 mm on a page
   // of 192 mm, the cairo drivers' 3.14 mm on 190 mm.
-  textScale_ = name == "ps" || name == "psc" ? 4.0 / 3.0 : 1.0;
+  textScale_ = postScript ? 4.0 / 3.0 : 1.0;
   // The PostScript driver draws widths in its own units, a fifth of a point
   // (3600 of them across the 720 points of its page); the cairo drivers in
   // the units of their page, points or pixels.
-  penWidth_ = name == "ps" || name == "psc" ? 0.2 : 1.0;
-  charScale_ = 1.0;
-  symbolScale_ = 1.0;
+  finestLine_ = postScript ? 0.2 : 1.0;
+  figureWidth_ = 0.0;
+  subpageColumns_ = 1;
+  deviceScale_ = 1.0;
+  char_ = symbol_ = major_ = minor_ = Size{};
+  width_ = 1.0;
+  marks_.clear();
+  spaces_.clear();
+  builtInStyle_ = 1;
   c_plsdev(devname);
 }
-void PlplotDevice::applyScales() {
-  c_plwidth(rasterScale_);
-  pllsty(1);
-  c_plschr(0.0, textScale_ * charScale_);
-  c_plssym(0.0, textScale_ * symbolScale_);
+void PlplotDevice::setFigureSize(double width, double) { figureWidth_ = width; }
+void PlplotDevice::plsetopt(const char* opt, const char* optarg) { c_plsetopt(opt, optarg); }
+void PlplotDevice::applySizes() {
+  auto scaled = [this](const Size& size, double text, void (*set)(PLFLT, PLFLT)) {
+    set(size.def * deviceScale_ * text, size.def > 0.0 ? size.scale : size.scale * text);
+  };
+  scaled(char_, textScale_, c_plschr);
+  scaled(symbol_, textScale_, c_plssym);
+  if (major_.def > 0.0) c_plsmaj(major_.def * deviceScale_, major_.scale);
+  if (minor_.def > 0.0) c_plsmin(minor_.def * deviceScale_, minor_.scale);
+  c_plwidth(width_ * deviceScale_);
+  applyLineStyle();
+}
+void PlplotDevice::applyLineStyle() {
+  if (marks_.empty()) {
+    c_pllsty(builtInStyle_);
+    return;
+  }
+  // The pattern in micrometres of the device's page.
+  std::vector<PLINT> mark(marks_.size()), space(spaces_.size());
+  for (std::size_t i = 0; i < marks_.size(); ++i) {
+    mark[i] = static_cast<PLINT>(std::max(1L, std::lround(marks_[i] * deviceScale_)));
+    space[i] = static_cast<PLINT>(std::max(1L, std::lround(spaces_[i] * deviceScale_)));
+  }
+  c_plstyl(static_cast<PLINT>(mark.size()), mark.data(), space.data());
 }
 void PlplotDevice::plsfnam(const char* fnam) { c_plsfnam(fnam); }
 void PlplotDevice::plsfile(std::FILE* file) { ::plsfile(file); }
+void PlplotDevice::plscmap0n(int ncol0) { c_plscmap0n(ncol0); }
 void PlplotDevice::plscol0(int icol0, int r, int g, int b) { c_plscol0(icol0, r, g, b); }
+void PlplotDevice::plscol0a(int icol0, int r, int g, int b, double alpha) { c_plscol0a(icol0, r, g, b, alpha); }
 void PlplotDevice::plscolbg(int r, int g, int b) { c_plscolbg(r, g, b); }
 void PlplotDevice::plinit() {
+  // PLplot's cairo drivers need a few file descriptors to load themselves
+  // and their fonts; with none left the library crashes instead of stopping.
+  if (!descriptorsLeft(kDescriptorsToStart)) {
+    onPlplotExit("too few file descriptors are left to load the plot driver and its fonts");
+  }
   startingPlot = true;
   c_plinit();
   startingPlot = false;
-  applyScales();
+  applySizes();
 }
 void PlplotDevice::plssub(int nx, int ny) {
-  // A new subpage layout sets PLplot's character and symbol heights back to
-  // their defaults.
+  // A new subpage layout sets PLplot's character, symbol and tick sizes
+  // back to its own; the figure's are put back.
   c_plssub(nx, ny);
-  charScale_ = 1.0;
-  symbolScale_ = 1.0;
-  applyScales();
+  subpageColumns_ = std::max(nx, 1);
+  applySizes();
 }
-void PlplotDevice::pladv(int page) { c_pladv(page); }
+void PlplotDevice::pladv(int page) {
+  c_pladv(page);
+  if (figureWidth_ <= 0.0) return;
+  // The subpage in PLplot's millimetres of this device's page against the
+  // figure's width: the factor every size of the figure is drawn at.
+  PLFLT xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
+  c_plgspa(&xmin, &xmax, &ymin, &ymax);
+  const double pageWidth = (xmax - xmin) * subpageColumns_;
+  if (!(pageWidth > 0.0) || !std::isfinite(pageWidth)) return;
+  deviceScale_ = pageWidth / figureWidth_;
+  applySizes();
+}
 void PlplotDevice::plvpor(double xmin, double xmax, double ymin, double ymax) { c_plvpor(xmin, xmax, ymin, ymax); }
 void PlplotDevice::plwind(double xmin, double xmax, double ymin, double ymax) { c_plwind(xmin, xmax, ymin, ymax); }
 void PlplotDevice::plcol0(int icol0) { c_plcol0(icol0); }
@@ -420,10 +485,9 @@ void PlplotDevice::plptex(double x, double y, double dx, double dy, double just,
   c_plptex(x, y, dx, dy, just, text);
 }
 void PlplotDevice::pllsty(int lin) {
-  // PLplot's eight line styles, as marks and spaces in micrometres of its
-  // page. On a raster page PLplot's millimetre is a pixel at 72 dots per inch,
-  // so the same pattern is given again through plstyl, lengthened by the
-  // resolution; any other style number goes to PLplot as it is.
+  // PLplot's eight line styles, as marks and spaces in micrometres of the
+  // figure, drawn through plstyl so that they are scaled with the page like
+  // every other size; any other style number goes to PLplot as it is.
   struct Pattern {
     int count;
     int mark[3];
@@ -437,19 +501,32 @@ void PlplotDevice::pllsty(int lin) {
                                            {2, {2000, 1000}, {2000, 1000}},
                                            {3, {1000, 1500, 2000}, {1000, 1500, 2000}},
                                            {3, {1000, 1500, 2000}, {1000, 1000, 1000}}};
-  if (rasterScale_ == 1.0 || lin < 1 || lin > 8) {
-    c_pllsty(lin);
-    return;
+  marks_.clear();
+  spaces_.clear();
+  builtInStyle_ = 1;
+  if (lin < 1 || lin > 8) {
+    builtInStyle_ = lin;
+  } else {
+    const Pattern& p = kPatterns[lin - 1];
+    marks_.assign(p.mark, p.mark + p.count);
+    spaces_.assign(p.space, p.space + p.count);
   }
-  const Pattern& p = kPatterns[lin - 1];
-  PLINT mark[3], space[3];
-  for (int i = 0; i < p.count; ++i) {
-    mark[i] = static_cast<PLINT>(std::lround(p.mark[i] * rasterScale_));
-    space[i] = static_cast<PLINT>(std::lround(p.space[i] * rasterScale_));
-  }
-  c_plstyl(p.count, mark, space);
+  applyLineStyle();
 }
-void PlplotDevice::plwidth(double width) { c_plwidth(width * rasterScale_); }
+void PlplotDevice::plstyl(int nms, const int* mark, const int* space) {
+  marks_.clear();
+  spaces_.clear();
+  builtInStyle_ = 1;
+  for (int i = 0; i < nms; ++i) {
+    marks_.push_back(mark[i]);
+    spaces_.push_back(space[i]);
+  }
+  applyLineStyle();
+}
+void PlplotDevice::plwidth(double width) {
+  width_ = width;
+  c_plwidth(width * deviceScale_);
+}
 void PlplotDevice::plline(int n, const double* x, const double* y) { c_plline(n, x, y); }
 void PlplotDevice::plline3(int n, const double* x, const double* y, const double* z) { c_plline3(n, x, y, z); }
 void PlplotDevice::plpoin(int n, const double* x, const double* y, int code) { c_plpoin(n, x, y, code); }
@@ -465,25 +542,30 @@ std::optional<PixelGrid> PlplotDevice::pixelGrid() {
   if (width <= 0 || height <= 0) return std::nullopt;
   // Where the device's finest line is narrower than a unit of its page (a
   // pen unit of the PostScript driver), the grid is that much finer.
-  const double finest = std::min(1.0, penWidth_ * rasterScale_);
+  const double finest = finestLine_;
   double viewport[4], window[4];
   c_plgvpd(&viewport[0], &viewport[1], &viewport[2], &viewport[3]);
   c_plgvpw(&window[0], &window[1], &window[2], &window[3]);
   return pixelGridOf(std::lround(width / finest), std::lround(height / finest), viewport, window);
 }
 void PlplotDevice::plssym(double def, double scale) {
-  symbolScale_ = scale;
-  c_plssym(def, scale * textScale_);
+  symbol_ = {def, scale};
+  applySizes();
 }
 void PlplotDevice::plschr(double def, double scale) {
-  charScale_ = scale;
-  c_plschr(def, scale * textScale_);
+  char_ = {def, scale};
+  applySizes();
+}
+void PlplotDevice::plsmaj(double def, double scale) {
+  major_ = {def, scale};
+  applySizes();
+}
+void PlplotDevice::plsmin(double def, double scale) {
+  minor_ = {def, scale};
+  applySizes();
 }
 void PlplotDevice::plsori(int ori) { c_plsori(ori); }
 void PlplotDevice::plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) {
-  // A picture of xp dots per inch: a pen unit becomes a point (1/72 inch)
-  // again, and a dash its length in millimetres.
-  if (rasterDevice_ && xp > 0.0) rasterScale_ = xp / 72.0;
   c_plspage(xp, yp, xleng, yleng, xoff, yoff);
 }
 void PlplotDevice::plfont(int ifont) { c_plfont(ifont); }
@@ -556,10 +638,20 @@ void RecordingDevice::record(std::string line) {
 }
 
 void RecordingDevice::plsdev(const char* devname) { record(call("plsdev", {text(devname)})); }
+void RecordingDevice::setFigureSize(double width, double height) {
+  record(call("setFigureSize", {num(width), num(height)}));
+}
+void RecordingDevice::plsetopt(const char* opt, const char* optarg) {
+  record(call("plsetopt", {text(opt), text(optarg)}));
+}
 void RecordingDevice::plsfnam(const char* fnam) { record(call("plsfnam", {text(fnam)})); }
 void RecordingDevice::plsfile(std::FILE*) { record("plsfile(stream)"); }
 void RecordingDevice::plscol0(int icol0, int r, int g, int b) {
   record(call("plscol0", {num(icol0), num(r), num(g), num(b)}));
+}
+void RecordingDevice::plscmap0n(int ncol0) { record(call("plscmap0n", {num(ncol0)})); }
+void RecordingDevice::plscol0a(int icol0, int r, int g, int b, double alpha) {
+  record(call("plscol0a", {num(icol0), num(r), num(g), num(b), num(alpha)}));
 }
 void RecordingDevice::plscolbg(int r, int g, int b) { record(call("plscolbg", {num(r), num(g), num(b)})); }
 void RecordingDevice::plinit() { record("plinit()"); }
@@ -596,6 +688,14 @@ void RecordingDevice::plptex(double x, double y, double dx, double dy, double ju
   record(call("plptex", {num(x), num(y), num(dx), num(dy), num(just), text(textValue)}));
 }
 void RecordingDevice::pllsty(int lin) { record(call("pllsty", {num(lin)})); }
+void RecordingDevice::plstyl(int nms, const int* mark, const int* space) {
+  std::vector<double> marks, spaces;
+  for (int i = 0; i < nms; ++i) {
+    marks.push_back(mark[i]);
+    spaces.push_back(space[i]);
+  }
+  record(call("plstyl", {num(nms), logArray(nms, marks.data()), logArray(nms, spaces.data())}));
+}
 void RecordingDevice::plwidth(double width) { record(call("plwidth", {num(width)})); }
 void RecordingDevice::plline(int n, const double* x, const double* y) {
   record(call("plline", {num(n), logArray(n, x), logArray(n, y)}));
@@ -605,6 +705,8 @@ void RecordingDevice::plline3(int n, const double* x, const double* y, const dou
 }
 void RecordingDevice::plssym(double def, double scale) { record(call("plssym", {num(def), num(scale)})); }
 void RecordingDevice::plschr(double def, double scale) { record(call("plschr", {num(def), num(scale)})); }
+void RecordingDevice::plsmaj(double def, double scale) { record(call("plsmaj", {num(def), num(scale)})); }
+void RecordingDevice::plsmin(double def, double scale) { record(call("plsmin", {num(def), num(scale)})); }
 void RecordingDevice::plsori(int ori) { record(call("plsori", {num(ori)})); }
 void RecordingDevice::plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) {
   record(call("plspage", {num(xp), num(yp), num(xleng), num(yleng), num(xoff), num(yoff)}));

@@ -37,8 +37,9 @@ struct ScreenDevice {
 // floor(y * yScale + yShift) of the page; the viewport covers the columns
 // firstColumn .. firstColumn + columns - 1 and the rows firstRow .. firstRow +
 // rows - 1. A pixel is the device's own: one of the screen window or of a PNG
-// picture; in PDF, SVG and PostScript, which have none, the width of the
-// finest line the device draws (a point, a fifth of a point in PostScript).
+// picture; in PDF, SVG, PostScript and EPS, which have none, the width of
+// the finest line the device draws (a point of the page; a fifth of a point
+// on PLplot's own PostScript device, which a screen may name).
 struct PixelGrid {
   double xScale = 0.0;
   double xShift = 0.0;
@@ -61,11 +62,22 @@ class PlotDevice {
   virtual ~PlotDevice() = default;
 
   virtual void plsdev(const char* devname) = 0;
+  // The page the drawing is laid out on: a figure `width` x `height` mm.
+  // From then on the sizes the program gives (plschr, plssym, plsmaj and
+  // plsmin in mm, plwidth in points, dash patterns in micrometres) are sizes
+  // on that figure; a device whose page is another size (the screen window,
+  // a PNG picture) scales them with its page.
+  virtual void setFigureSize(double width, double height) = 0;
+  virtual void plsetopt(const char* opt, const char* optarg) = 0;
   virtual void plsfnam(const char* fnam) = 0;
   // The plot file goes to `file`, a stream open for writing, instead of a
   // file the library opens by name; plend closes it.
   virtual void plsfile(std::FILE* file) = 0;
+  // The number of entries of colour map 0 (16 by default), before plscol0.
+  virtual void plscmap0n(int ncol0) = 0;
   virtual void plscol0(int icol0, int r, int g, int b) = 0;
+  // An entry with its opacity, 0 (transparent) to 1.
+  virtual void plscol0a(int icol0, int r, int g, int b, double alpha) = 0;
   virtual void plscolbg(int r, int g, int b) = 0;
   virtual void plinit() = 0;
   virtual void plssub(int nx, int ny) = 0;
@@ -84,7 +96,9 @@ class PlotDevice {
   // Text at world coordinates (x, y), written along (dx, dy), `just` 0 left-aligned.
   virtual void plptex(double x, double y, double dx, double dy, double just, const char* text) = 0;
   virtual void pllsty(int lin) = 0;
-  // Line width, in PLplot's pen units (1 the default).
+  // A dash pattern of `nms` marks and spaces, in micrometres (0: continuous).
+  virtual void plstyl(int nms, const int* mark, const int* space) = 0;
+  // Line width, in points.
   virtual void plwidth(double width) = 0;
   virtual void plline(int n, const double* x, const double* y) = 0;
   virtual void plline3(int n, const double* x, const double* y, const double* z) = 0;
@@ -93,6 +107,9 @@ class PlotDevice {
   virtual void plssym(double def, double scale) = 0;
   // Character height: `def` mm (0 keeps the default) times `scale`.
   virtual void plschr(double def, double scale) = 0;
+  // Lengths of the major and minor ticks: `def` mm times `scale`.
+  virtual void plsmaj(double def, double scale) = 0;
+  virtual void plsmin(double def, double scale) = 0;
   // Orientation of the plot on its page: 1 turns a landscape plot upright on
   // PLplot's portrait PostScript page.
   virtual void plsori(int ori) = 0;
@@ -121,9 +138,13 @@ class PlotDevice {
 class PlplotDevice final : public PlotDevice {
  public:
   void plsdev(const char* devname) override;
+  void setFigureSize(double width, double height) override;
+  void plsetopt(const char* opt, const char* optarg) override;
   void plsfnam(const char* fnam) override;
   void plsfile(std::FILE* file) override;
+  void plscmap0n(int ncol0) override;
   void plscol0(int icol0, int r, int g, int b) override;
+  void plscol0a(int icol0, int r, int g, int b, double alpha) override;
   void plscolbg(int r, int g, int b) override;
   void plinit() override;
   void plssub(int nx, int ny) override;
@@ -140,21 +161,24 @@ class PlplotDevice final : public PlotDevice {
   void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
   void plptex(double x, double y, double dx, double dy, double just, const char* text) override;
   void pllsty(int lin) override;
+  void plstyl(int nms, const int* mark, const int* space) override;
   void plwidth(double width) override;
   void plline(int n, const double* x, const double* y) override;
   void plline3(int n, const double* x, const double* y, const double* z) override;
   void plpoin(int n, const double* x, const double* y, int code) override;
   void plssym(double def, double scale) override;
   void plschr(double def, double scale) override;
+  void plsmaj(double def, double scale) override;
+  void plsmin(double def, double scale) override;
   void plsori(int ori) override;
   void plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) override;
   void plfont(int ifont) override;
   void plend() override;
 
   // From the page PLplot reports (plgpage: pixels of the screen window or
-  // the PNG picture, points of PDF, SVG and PostScript; turned with the plot
-  // when PLplot turns it, plgdiori), divided further where the device draws
-  // finer lines than that (PostScript: a fifth of a point), the viewport
+  // the PNG picture, points of PDF, SVG, PostScript and EPS; turned with the
+  // plot when PLplot turns it, plgdiori), divided further where the device
+  // draws finer lines than that (PLplot's PostScript: a fifth of a point), the viewport
   // (plgvpd) and the window (plgvpw). A device that reports no page (the
   // null device, unless given one with plspage) has no pixels.
   std::optional<PixelGrid> pixelGrid() override;
@@ -165,33 +189,47 @@ class PlplotDevice final : public PlotDevice {
   bool writesFiles() const override { return true; }
 
  private:
-  // Puts the device's own scales (see DeviceScale) in force, times the
-  // caller's character and symbol scales.
-  void applyScales();
+  // Puts the sizes the program asked for in force on the device's page.
+  void applySizes();
+  void applyLineStyle();
 
   bool screenKnown_ = false;
   ScreenDevice screen_;
-  // PLplot's devices do not agree on sizes relative to the page: the
-  // PostScript driver's characters and symbols are 3/4 of the other
-  // devices', and pngcairo draws a pen unit one pixel wide (a point in PDF
-  // and SVG) and a dash pattern in pixels at 72 dots per inch. These factors, chosen by plsdev, make a figure look the same
-  // in every format; the calls the program makes (and the log) do not see
-  // them.
-  bool rasterDevice_ = false;
-  double rasterScale_ = 1.0;
+  // The figure the program lays its drawing out on (0: none given), and the
+  // device's page against it: PLplot millimetres of the page per millimetre
+  // of the figure, found from the subpage PLplot reports at pladv (1 for
+  // PDF, SVG and PostScript pages of the figure's size, 300/72 for a PNG
+  // picture at 300 dots per inch, whose pixels pngcairo counts as points,
+  // the window's width over the figure's on the screen).
+  double figureWidth_ = 0.0;
+  int subpageColumns_ = 1;
+  double deviceScale_ = 1.0;
+  // PLplot's PostScript driver (a screen device the user may name) draws
+  // characters and symbols at 3/4 of the other devices' size and draws its
+  // finest line a fifth of a point wide; the cairo devices write a pen
+  // unit as a point of their page (a pixel of a PNG picture).
   double textScale_ = 1.0;
-  double penWidth_ = 1.0;     // a pen unit's width in units of the page (plgpage) before rasterScale_
-  double charScale_ = 1.0;    // the caller's plschr scale since the last plssub
-  double symbolScale_ = 1.0;  // the caller's plssym scale since the last plssub
+  double finestLine_ = 1.0;  // in units of the page (plgpage)
+  // The sizes the program asked for, on the figure.
+  struct Size {
+    double def = 0.0;  // mm; 0: PLplot's own
+    double scale = 1.0;
+  };
+  Size char_, symbol_, major_, minor_;
+  double width_ = 1.0;
+  std::vector<int> marks_, spaces_;  // the dash pattern; none: continuous
+  int builtInStyle_ = 1;             // a style outside PLplot's eight, passed on as it is
 };
 
 // Logs every drawing call as one line, e.g. `plwind(0, 350, 0, 6)`.
 //
 // Numbers are written with up to 7 significant digits (printf %.7g), texts in
 // double quotes. An array argument is written as `{a, b, c}` when it has at
-// most 4 values, otherwise as `{first, second .. last; sum S}`, so that a plot
-// of thousands of rings stays one short line per call and any changed value
-// still changes the line (through the sum).
+// most 4 values, otherwise as `{first, second .. last; sum S; min A; max B}`,
+// so that a plot of thousands of rings stays one short line per call, any
+// changed value still changes the line (through the sum), and the range
+// drawn can be checked against the window (NaN is left out of sum, min and
+// max).
 class RecordingDevice final : public PlotDevice {
  public:
   // Keeps the lines in memory (see calls()).
@@ -217,9 +255,13 @@ class RecordingDevice final : public PlotDevice {
   void setPixelGrid(std::optional<PixelGrid> grid) { grid_ = grid; }
 
   void plsdev(const char* devname) override;
+  void setFigureSize(double width, double height) override;
+  void plsetopt(const char* opt, const char* optarg) override;
   void plsfnam(const char* fnam) override;
   void plsfile(std::FILE* file) override;
+  void plscmap0n(int ncol0) override;
   void plscol0(int icol0, int r, int g, int b) override;
+  void plscol0a(int icol0, int r, int g, int b, double alpha) override;
   void plscolbg(int r, int g, int b) override;
   void plinit() override;
   void plssub(int nx, int ny) override;
@@ -236,12 +278,15 @@ class RecordingDevice final : public PlotDevice {
   void plmtex(const char* side, double disp, double pos, double just, const char* text) override;
   void plptex(double x, double y, double dx, double dy, double just, const char* text) override;
   void pllsty(int lin) override;
+  void plstyl(int nms, const int* mark, const int* space) override;
   void plwidth(double width) override;
   void plline(int n, const double* x, const double* y) override;
   void plline3(int n, const double* x, const double* y, const double* z) override;
   void plpoin(int n, const double* x, const double* y, int code) override;
   void plssym(double def, double scale) override;
   void plschr(double def, double scale) override;
+  void plsmaj(double def, double scale) override;
+  void plsmin(double def, double scale) override;
   void plsori(int ori) override;
   void plspage(double xp, double yp, int xleng, int yleng, int xoff, int yoff) override;
   void plfont(int ifont) override;
@@ -272,6 +317,7 @@ struct DotLayer {
   int colour = 0;               // colour map 0 index, set with plcol0
   int symbol = 0;               // plpoin's code
   std::span<const float> x, y;  // world coordinates, of the same length
+  double symbolHeight = 0.0;    // mm, set with plssym before the layer's dots; 0: the current height
 };
 
 // Draws the layers in their order, each in its colour with one plpoin,
@@ -284,8 +330,9 @@ struct DotLayer {
 //   any, is drawn instead.
 // The dots drawn keep their order. Dots outside the viewport's pixels (or not
 // finite), and every dot on a device without pixels, are drawn as given; a
-// layer left without dots is not drawn (no plcol0 either). All layers are
-// drawn at the device's current symbol size and pen width.
+// layer left without dots is not drawn (no plcol0 either). A layer is drawn
+// at its symbol height (the device's current one when 0) and the device's
+// current pen width; dots of one symbol are drawn at one height.
 //
 // PLplot draws a symbol stroke by stroke, each stroke a call into its device
 // with its own bookkeeping; a cloud of a million dots covers far fewer pixels

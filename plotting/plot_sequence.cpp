@@ -60,20 +60,9 @@ bool plotFileComplete(const std::filesystem::path& path, std::string_view driver
   return end.ends_with(trailer);
 }
 
-// Text on a whole page at the size it has on one of two subpages, and the
-// room between a lower band and the upper panel (its tick labels and x
-// label).
-constexpr double kHalfPageTextScale = 0.7071;
-constexpr double kUpperPanelGap = 0.1;
-
-// PLplot's PostScript devices: black and white, and colour.
-constexpr const char* kMonoPostScriptDriver = "ps";
-constexpr const char* kColourPostScriptDriver = "psc";
-
-// PNG pictures at print resolution: 3000 x 2250 pixels, recorded as 300
-// dots per inch (10 x 7.5 inches, the page of the other formats).
+// PNG pictures at print resolution: 300 dots per inch recorded in the file,
+// so that a document places the picture at the figure's size.
 constexpr int kPngDotsPerInch = 300;
-constexpr int kPngWidth = 3000, kPngHeight = 2250;
 
 // CRC-32 of PNG chunks (ISO 3309, the polynomial 0xEDB88320 reflected).
 std::uint32_t crc32(std::string_view bytes) {
@@ -125,16 +114,45 @@ bool recordPngResolution(const std::filesystem::path& path, int fd, int dotsPerI
 // The window of PLplot's cairo screen device, in pixels.
 constexpr int kScreenWidth = 720, kScreenHeight = 540;
 
-// The page of a device, set before plinit: PostScript upright (PLplot puts a
-// landscape plot sideways on its portrait page unless turned), PNG at print
-// resolution. The null device, which has no page of its own, gets the
-// screen window's pixels, so that a run without windows draws what the
-// screen is given (the dots of a cloud once per pixel, PlotDevice::pixelGrid).
-void setPage(PlotDevice& device, std::string_view driver) {
-  if (driver == kMonoPostScriptDriver || driver == kColourPostScriptDriver) device.plsori(1);
-  if (driver == "pngcairo") device.plspage(kPngDotsPerInch, kPngDotsPerInch, kPngWidth, kPngHeight, 0, 0);
-  if (driver == "null") device.plspage(0, 0, kScreenWidth, kScreenHeight, 0, 0);
+// The cairo devices that write files: their pages are set to the figure's
+// size.
+bool figureSizedDevice(std::string_view driver) {
+  return driver == "pdfcairo" || driver == "svgcairo" || driver == "pngcairo" || driver == "pscairo" ||
+         driver == "epscairo";
 }
+
+long dots(double millimetres, double perInch) { return std::lround(millimetres / 25.4 * perInch); }
+
+// The page of a device, set before plinit: a saved figure's page is the
+// figure, in points (PDF, SVG, PostScript, EPS) or in pixels at 300 dots per
+// inch (PNG). The cairo PostScript devices put a page on its side unless
+// turned upright (plsori, the page given portrait, its aspect free to
+// follow), so that their bounding box is the figure's, landscape. The null
+// device, which has no page of its own, gets the screen window's pixels,
+// so that a run without windows draws what the screen is given (the dots of
+// a cloud once per pixel, PlotDevice::pixelGrid).
+void setPage(PlotDevice& device, std::string_view driver, const FigurePage& page) {
+  if (driver == "pscairo" || driver == "epscairo") {
+    device.plsetopt("freeaspect", "1");
+    device.plsori(1);
+    device.plspage(72, 72, static_cast<int>(dots(page.height, 72)), static_cast<int>(dots(page.width, 72)), 0, 0);
+  } else if (driver == "pdfcairo" || driver == "svgcairo") {
+    device.plspage(72, 72, static_cast<int>(dots(page.width, 72)), static_cast<int>(dots(page.height, 72)), 0, 0);
+  } else if (driver == "pngcairo") {
+    device.plspage(kPngDotsPerInch, kPngDotsPerInch, static_cast<int>(dots(page.width, kPngDotsPerInch)),
+                   static_cast<int>(dots(page.height, kPngDotsPerInch)), 0, 0);
+  } else if (driver == "null") {
+    device.plspage(0, 0, kScreenWidth, kScreenHeight, 0, 0);
+  }
+}
+
+// The formats of saved plots, by their endings.
+struct SavedFormat {
+  std::string_view ending;
+  std::string_view driver;
+};
+constexpr SavedFormat kSavedFormats[] = {{".pdf", "pdfcairo"}, {".png", "pngcairo"}, {".svg", "svgcairo"},
+                                         {".eps", "epscairo"}, {".ps", "pscairo"}};
 
 }  // namespace
 
@@ -171,15 +189,45 @@ AxisTicks drawableTicks(double low, double high, double majorTick, int minorTick
   return ticks;
 }
 
-std::string savedPlotDriver(PlotDestination destination, std::string_view fileName) {
-  std::string extension = std::filesystem::path(fileName).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == ".pdf") return "pdfcairo";
-  if (extension == ".png") return "pngcairo";
-  // Cairo's SVG: every glyph and symbol an outline (a symbol is a shape,
-  // whatever the viewer's fonts), drawn as in the PDF and PNG.
-  if (extension == ".svg") return "svgcairo";
-  return destination == PlotDestination::BlackAndWhiteFile ? kMonoPostScriptDriver : kColourPostScriptDriver;
+std::string savedPlotDriver(std::string_view fileName) {
+  std::string ending = std::filesystem::path(fileName).extension().string();
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // A name without an ending (or ending in a bare point) is PostScript, as
+  // always.
+  if (ending.empty() || ending == ".") return "pscairo";
+  for (const SavedFormat& format : kSavedFormats) {
+    if (ending == format.ending) return std::string(format.driver);
+  }
+  return "";
+}
+
+std::vector<std::string> unknownEndingLines(std::string_view fileName) {
+  const std::string ending = std::filesystem::path(fileName).extension().string();
+  return {"Tamber writes no " + ending + " file. Give a name ending in .pdf, .png, .svg,",
+          ".eps or .ps (PostScript, also a name without an ending), or Return to cancel."};
+}
+
+void setFigureSizes(PlotDevice& device, const FigurePage& page) {
+  device.plschr(page.charHeight, 1.0);
+  device.plssym(symbolHeightFor(kDefaultSymbolStyle, page.symbolSize), 1.0);
+  device.plsmaj(page.majorTick, 1.0);
+  device.plsmin(page.minorTick, 1.0);
+  device.plwidth(page.frameWidth);
+}
+
+AxisTicks boxTicks(const FigurePage& page, double length, double low, double high, double majorTick, int minorTicks,
+                   bool across) {
+  const AxisTicks drawable = drawableTicks(low, high, majorTick, minorTicks);
+  const double label = across ? acrossLabelLength(page) : xLabelLength(page, low, high, drawable.majorTick);
+  const TickChoice fit = ticksThatFit(page, length, low, high, drawable.majorTick, drawable.minorTicks, label);
+  return {fit.major, fit.minor};
+}
+
+ColourTable::Entry drawnColour(const PlotInProgress& plot, const PageAppearance& page, int index) {
+  if (plot.blackOnWhite) return index == 0 ? ColourTable::Entry{"", 255, 255, 255} : ColourTable::Entry{"", 0, 0, 0};
+  if (index < 0 || index >= ColourTable::kSize) return {"", 0, 0, 0};
+  return colourTable(page.blackBackground, page.backgroundRed, page.backgroundGreen, page.backgroundBlue)
+      .entries[static_cast<std::size_t>(index)];
 }
 
 std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, const ProtectedFiles& protectedFiles,
@@ -204,26 +252,31 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   }
 
   if (writesFile) {
-    console.write(kPlotFilePrompt);
-    plot.fileName = trimmed(console.readLine());
-    if (plot.fileName.empty()) {
-      console.menuLine(kPlotFileCancelled);
-      return std::nullopt;
+    for (;;) {
+      console.write(kPlotFilePrompt);
+      plot.fileName = trimmed(console.readLine());
+      if (plot.fileName.empty()) {
+        console.menuLine(kPlotFileCancelled);
+        return std::nullopt;
+      }
+      // A name cut short, or holding a NUL byte, would name another file.
+      const std::string why = outputNameProblem(plot.fileName, console.lastAnswerCut(), Console::kMaxAnswerColumns);
+      if (!why.empty()) {
+        console.menuLine("The name given " + why + "; " + kPlotNotSaved);
+        return std::nullopt;
+      }
+      if (!toFile) break;
+      // The name's ending chooses the format; an ending of no format of
+      // Tamber's is asked again before anything is written under it.
+      plot.driver = savedPlotDriver(plot.fileName);
+      if (!plot.driver.empty()) break;
+      for (const std::string& line : unknownEndingLines(plot.fileName)) console.menuLine(line);
     }
-    // A name cut short, or holding a NUL byte, would name another file.
-    const std::string why = outputNameProblem(plot.fileName, console.lastAnswerCut(), Console::kMaxAnswerColumns);
-    if (!why.empty()) {
-      console.menuLine("The name given " + why + "; " + kPlotNotSaved);
-      return std::nullopt;
-    }
+    plot.blackOnWhite = destination == PlotDestination::BlackAndWhiteFile;
     // PLplot ends the whole process when it cannot open its file, and does
     // not report a failed write: the file is checked and created here, and
     // PLplot writes into a temporary file through a stream Tamber checks;
     // it replaces the named one only when it is complete (closePlot).
-    if (toFile) {
-      plot.driver = savedPlotDriver(destination, plot.fileName);
-      plot.blackOnWhite = destination == PlotDestination::BlackAndWhiteFile && plot.driver != kMonoPostScriptDriver;
-    }
     OutputTarget target = resolveOutput(protectedFiles, plot.fileName);
     OutputOutcome check = target.check;
     std::FILE* stream = nullptr;
@@ -265,32 +318,53 @@ std::optional<PlotInProgress> openPlot(Console& console, PlotDevice& device, con
   } else {
     device.plsdev(plot.driver.c_str());
   }
+  // A saved figure is laid out on its own page, the screen on its window's.
+  plot.page = figureSizedDevice(plot.driver) ? filePage(frame.figureWidth) : screenPage(frame.figureWidth);
+  const FigurePage& page = plot.page;
+  device.setFigureSize(page.width, page.height);
   setColourMap(device, settings.blackBackground, settings.backgroundRed, settings.backgroundGreen,
                settings.backgroundBlue);
   if (plot.blackOnWhite) setBlackOnWhite(device);
-  setPage(device, plot.driver);
+  setPage(device, plot.driver, page);
   device.plinit();
+  PageArea upperArea;
   if (frame.lowerBand > 0.0) {
-    // PLplot scales text by the size of the subpage: 1/sqrt(2) keeps it as
-    // on the half page of two subpages. The upper panel leaves room below
-    // it for its tick labels and x label.
     device.plssub(1, 1);
     device.pladv(0);
-    device.plschr(0.0, kHalfPageTextScale);
-    device.plvpor(0.1, 0.9, frame.lowerBand + kUpperPanelGap, 0.93);
+    plot.subpage = {0.0, page.width, 0.0, page.height};
+    plot.lower = {0.0, page.width, 0.0, frame.lowerBand};
+    upperArea = {0.0, page.width, frame.lowerBand, page.height};
   } else {
     device.plssub(1, 2);
     device.pladv(0);
-    device.plvpor(0.1, 0.9, 0.2, 0.9);
+    plot.subpage = {0.0, page.width, 0.5 * page.height, page.height};
+    plot.lower = {0.0, page.width, 0.0, 0.5 * page.height};
+    upperArea = plot.subpage;
   }
+  setFigureSizes(device, page);
+  // The box leaves room for the y tick labels (written across the axis),
+  // the y label beside them, the x tick labels and label, and the title.
+  const AxisTicks yDrawable = drawableTicks(settings.yLow, settings.yHigh, settings.yMajorTick, settings.yMinorTicks);
+  const int yCharacters = tickLabelCharacters(settings.yLow, settings.yHigh, yDrawable.majorTick);
+  plot.margins = standardMargins(std::max(yCharacters, frame.yLabelCharacters));
+  plot.upperBox = panelBox(page, upperArea, plot.margins);
+  const Viewport v = viewportOf(plot.subpage, plot.upperBox);
+  device.plvpor(v.xmin, v.xmax, v.ymin, v.ymax);
   device.plwind(settings.xLow, settings.xHigh, settings.yLow, settings.yHigh);
   device.plcol0(settings.frameColour);
-  AxisTicks x = drawableTicks(settings.xLow, settings.xHigh, settings.xMajorTick, settings.xMinorTicks);
-  AxisTicks y = drawableTicks(settings.yLow, settings.yHigh, settings.yMajorTick, settings.yMinorTicks);
+  const AxisTicks x = boxTicks(page, plot.upperBox.width(), settings.xLow, settings.xHigh, settings.xMajorTick,
+                               settings.xMinorTicks, false);
+  const AxisTicks y = boxTicks(page, plot.upperBox.height(), settings.yLow, settings.yHigh, settings.yMajorTick,
+                               settings.yMinorTicks, true);
   device.plbox(frame.xOptions.c_str(), x.majorTick, x.minorTicks, frame.yOptions.c_str(), y.majorTick,
                y.minorTicks);
   device.plcol0(settings.textColour);
-  device.pllab(plotText(frame.xLabel).c_str(), plotText(frame.yLabel).c_str(), plotText(frame.title).c_str());
+  device.pllab("", "", plotText(frame.title).c_str());
+  device.plmtex("b", kXLabelDisplacement, 0.5, 0.5, plotText(frame.xLabel).c_str());
+  if (!plotText(frame.yLabel).empty()) {
+    device.plmtex("l", yLabelDisplacement(std::max(yCharacters, frame.yLabelCharacters)), 0.5, 0.5,
+                  plotText(frame.yLabel).c_str());
+  }
   return plot;
 }
 

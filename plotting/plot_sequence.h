@@ -15,9 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ground/console.h"
 #include "ground/output_files.h"
+#include "plotting/colour_table.h"
+#include "plotting/figure.h"
 #include "plotting/plot_device.h"
 #include "plotting/plotappear.h"
 
@@ -29,30 +32,33 @@ namespace tamber {
 // is given another.
 enum class PlotDestination { Screen, BlackAndWhiteFile, ColourFile };
 
-// The library device of a saved plot, chosen by the file name's extension,
-// letter case aside: ".pdf" pdfcairo, ".png" pngcairo, ".svg" svgcairo, any
-// other name PostScript ("ps" in black and white, "psc" in colour). A black
-// and white plot on one of the colour devices is drawn black on white
+// The library device of a saved plot, chosen by the file name's ending,
+// letter case aside: ".pdf" pdfcairo, ".png" pngcairo, ".svg" svgcairo,
+// ".eps" epscairo, ".ps" and a name without an ending pscairo (PostScript),
+// so that every format is drawn by the same cairo library, in the same font
+// and sizes. Empty for any other ending (".jpg", ".tif"): no format of
+// Tamber's. A black-and-white plot ([77]) is drawn black on white
 // (setBlackOnWhite).
-std::string savedPlotDriver(PlotDestination destination, std::string_view fileName);
+std::string savedPlotDriver(std::string_view fileName);
 
-// The prompt for the file a saved plot goes to, and the notice when the
-// answer is empty.
+// The prompt for the file a saved plot goes to, the notice when the answer
+// is empty, and the lines that refuse a name with an ending of no format
+// (the prompt follows again).
 inline constexpr const char* kPlotFilePrompt = "Enter graphics output file name: ";
 inline constexpr const char* kPlotFileCancelled = "No file name given: the plot is not saved.";
+std::vector<std::string> unknownEndingLines(std::string_view fileName);
 // The end of the notice when a plot file is refused or cannot be written.
 inline constexpr const char* kPlotNotSaved = "the plot is not saved.";
 
 // What the upper panel shows besides the settings: the plbox option strings
-// ("ABCINTSN"/"ABCINTS" in the series plots, "abcintsn"/"abcints" elsewhere)
-// and the three labels.
+// ("ABCINTSN"/"ABCINTSV" in the series plots, "abcintsn"/"abcintsv"
+// elsewhere: y labels written across the axis in every panel) and the three
+// labels; and the figure's width (the run's).
 //
 // lowerBand 0 divides the page into two subpages of equal height, the upper
 // and the lower panel (pladv(0) reaches the lower). A lower band of height
-// h (a fraction of the page) keeps the page whole instead: the upper panel
-// takes what the band leaves, and the owner draws the band in
-// plvpor(0.1, 0.9, kLowerBandBottom, h) without pladv. Text keeps the size
-// it has on a half page.
+// h mm keeps the page whole instead: the upper panel takes what the band
+// leaves, and the owner draws the band (PlotInProgress::band) without pladv.
 struct PlotFrame {
   std::string xOptions;
   std::string yOptions;
@@ -60,10 +66,11 @@ struct PlotFrame {
   std::string yLabel;
   std::string title;
   double lowerBand = 0.0;
+  double figureWidth = kDefaultFigureWidth;
+  // The widest y tick label to leave room for (characters), besides the
+  // upper panel's own: a lower panel's, so that both boxes start alike.
+  int yLabelCharacters = 0;
 };
-
-// The bottom of a lower band, a fraction of the page.
-inline constexpr double kLowerBandBottom = 0.03;
 
 // A plot sequence in progress: the library device it draws on and, for a
 // saved plot, the name typed and the temporary file PLplot writes instead.
@@ -76,19 +83,31 @@ struct PlotInProgress {
   // The stream PLplot writes the file through, which keeps its first failed
   // write (PLplot's drivers do not check theirs).
   std::shared_ptr<CheckedStreamState> stream;
+  // The page the drawing is laid out on, the subpage of the upper panel, its
+  // box, and the band under it (with a lower band) or the lower subpage.
+  FigurePage page;
+  PageArea subpage;
+  PageArea upperBox;
+  PageArea lower;
+  PanelMargins margins;  // of the upper panel, character heights
 };
 
 // Opens a plot sequence on `device` and draws the upper panel's frame:
-// plsdev, the colour map (from settings.blackBackground and the background
-// colour), the page of a saved figure (setPage), plinit, plssub(1, 2),
-// pladv(0), plvpor(0.1, 0.9, 0.2, 0.9) (with a lower band: plssub(1, 1),
-// pladv(0), plschr(0, 0.7071), plvpor(0.1, 0.9, band + 0.1, 0.93)),
-// plwind with the settings' x and y limits, the frame colour, plbox with the
-// settings' x and y ticks, the text colour and pllab.
+// plsdev, the figure's size (frame.figureWidth; a saved figure on a page of
+// filePage, the screen on screenPage), the colour map (from
+// settings.blackBackground and the background colour), the page of a saved
+// figure (setPage), plinit, plssub(1, 2), pladv(0) (with a lower band:
+// plssub(1, 1), pladv(0)), the figure's text, symbol, tick and line sizes
+// (setFigureSizes), the upper panel's box (margins from its text), plwind
+// with the settings' x and y limits, the frame colour, plbox with the
+// settings' x and y ticks (spread out where their labels would touch:
+// ticksThatFit), the text colour, pllab with the x label and the title, and
+// the y label (plmtex, placed beside the widest y tick label).
 //
 // A file destination writes one file whose name is asked at the console
 // first (kPlotFilePrompt; PLplot never reads standard input), in the format
-// the name asks for (savedPlotDriver). The screen is the device
+// the name asks for (savedPlotDriver); a name with another ending is refused
+// (unknownEndingLines) and the name asked again. The screen is the device
 // PlotDevice::screenDevice names; a screen device that writes files asks for
 // its file the same way. The name must not
 // lead to one of `protectedFiles` or to anything but a regular file; on a
@@ -133,6 +152,21 @@ struct AxisTicks {
   int minorTicks = 0;
 };
 AxisTicks drawableTicks(double low, double high, double majorTick, int minorTicks);
+
+// The figure's sizes in force on `device` (after plssub and pladv, which
+// set PLplot's own): character height, symbol height for `page`'s symbol
+// size of the default symbol, tick lengths and the frame's line width.
+void setFigureSizes(PlotDevice& device, const FigurePage& page);
+
+// The ticks of a box from (low, high) on an axis `length` mm long: drawable
+// (drawableTicks) and with labels that keep apart (ticksThatFit), for
+// labels along the axis (x) or across it (y).
+AxisTicks boxTicks(const FigurePage& page, double length, double low, double high, double majorTick, int minorTicks,
+                   bool across);
+
+// The colour entry `index` of the plot's colour map as drawn: black on white
+// in a black-and-white figure, else the table for the page.
+ColourTable::Entry drawnColour(const PlotInProgress& plot, const PageAppearance& page, int index);
 
 
 }  // namespace tamber

@@ -17,6 +17,11 @@ namespace {
 
 constexpr const char* kPauseText = "             Hit RETURN to continue : ";
 
+// The owner's note under the lower panel: its middle line below the x
+// label, and the room it takes there (character heights).
+constexpr double kNoteDisplacement = 5.4;
+constexpr double kNoteRow = 2.0;
+
 // Options other than 2 are taken as 1.
 int seriesOption(int mainMenuOption) {
   return mainMenuOption == kSeriesByYearOption ? kSeriesByYearOption : kSeriesByAgeOption;
@@ -129,6 +134,18 @@ void seriesAxes(SeriesPlotState& state, const RingWidthDataset& dataset, const S
   // y limits: the top is a whole number, at least half a unit above yMax.
   s.yLow = extras.axisBelowSmallest ? dataset.yMin - 0.1f : 0.0f;
   s.yHigh = static_cast<float>(nint(static_cast<double>(dataset.yMax + 0.5f)));
+  // The window holds what is drawn besides the series too: a curve that
+  // dips below 0 or rises above the widest ring, and the reference line at
+  // 1 of an index plot.
+  for (float value : extras.curve) {
+    if (!std::isfinite(value)) continue;
+    s.yLow = std::min(s.yLow, std::floor(value));
+    s.yHigh = std::max(s.yHigh, std::ceil(value));
+  }
+  if (extras.indexValues) {
+    s.yLow = std::min(s.yLow, 0.9f);
+    s.yHigh = std::max(s.yHigh, 2.0f);
+  }
 
   if (s.yHigh <= 1.0f) {
     s.yMajorTick = 0.5f, s.yMinorTicks = 5;
@@ -196,15 +213,22 @@ void drawSeriesLines(const RingWidthDataset& dataset, int i, bool byAge, PlotLin
 }
 
 // A line that stands out from the series it is drawn over: in `colour`,
-// three times as wide, on a band of the background colour twice as wide
-// again, which sets it off also in black and white. Leaves the width at 3.
-void drawStandingOut(PlotDevice& device, const PlotLine& line, int colour) {
+// wide, on a band of the page's colour wider again, which sets it off also
+// in black and white. Leaves the curve's width.
+void drawStandingOut(PlotDevice& device, const FigurePage& page, const PlotLine& line, int colour) {
   device.plcol0(0);
-  device.plwidth(7.0);
+  device.plwidth(page.haloWidth);
   device.plline(line.count(), line.x.data(), line.y.data());
   device.plcol0(colour);
-  device.plwidth(3.0);
+  device.plwidth(page.curveWidth);
   device.plline(line.count(), line.x.data(), line.y.data());
+}
+
+// The opacity of the series lines: opaque for a few series, fainter the
+// more there are, so that where many run together the colour deepens.
+double seriesOpacity(int seriesCount) {
+  if (seriesCount <= 4) return 1.0;
+  return std::clamp(2.5 / std::sqrt(static_cast<double>(seriesCount)), 0.12, 1.0);
 }
 
 // A curve by cambial age, its first value at the dataset's minAge; no more
@@ -240,28 +264,43 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
   const int option = seriesOption(mainMenuOption);
   const bool byAge = option == kSeriesByAgeOption;
   const PlotSettings& s = state.settings;
-  const PlotFrame frame{"ABCINTSN", "ABCINTS", xLabel(option), extras.yLabel, session.inputFileName};
+  PlotFrame frame{"ABCINTSN", "ABCINTSV", xLabel(option), extras.yLabel, session.inputFileName};
+  frame.figureWidth = session.figureWidth;
+  const int depthCharacters = tickLabelCharacters(0.0, state.depthMax, state.depthTick);
+  frame.yLabelCharacters = depthCharacters;
   std::optional<PlotInProgress> plot = openPlot(console, device, session.protectedFiles, destination, s, frame);
   if (!plot) return;
+  const FigurePage& page = plot->page;
 
-  // Upper panel: one line per series, then the owner's curve over them.
-  device.pllsty(s.lineStyle[1]);
-  device.plcol0(s.lineColour[1]);
-  PlotLine line;
+  // Upper panel: one thin line per series in a translucent shade of the
+  // series colour (where many run together the colour deepens), then the
+  // owner's curve over them.
   const int seriesCount = std::min<int>(dataset.seriesCount, static_cast<int>(dataset.series.size()));
+  setTranslucent(device, kTranslucentColour, drawnColour(*plot, s, s.lineColour[1]), seriesOpacity(seriesCount));
+  device.pllsty(s.lineStyle[1]);
+  device.plcol0(kTranslucentColour);
+  device.plwidth(page.dataWidth);
+  PlotLine line;
   for (int i = 0; i < seriesCount; ++i) {
     drawSeriesLines(dataset, i, byAge, line,
                     [&device](const PlotLine& run) { device.plline(run.count(), run.x.data(), run.y.data()); });
   }
+  if (extras.indexValues) {
+    // An index of 1 is a ring as wide as its curve expects.
+    const double x[2] = {s.xLow, s.xHigh};
+    const double y[2] = {1.0, 1.0};
+    device.pllsty(1);
+    device.plcol0(kReferenceColour);
+    device.plwidth(page.frameWidth);
+    device.plline(2, x, y);
+  }
   if (!extras.curve.empty()) {
     // The curve stands out from the series it is drawn over: its own
-    // colour, three times as wide, always a continuous line, on a band of the
-    // background colour twice as wide again, which sets it off also in black
-    // and white.
+    // colour, wide, always a continuous line, on a band of the background
+    // colour.
     line = curveByAge(dataset, extras.curve);
     device.pllsty(1);
-    if (line.count() > 0) drawStandingOut(device, line, s.lineColour[3]);
-    device.plwidth(1.0);
+    if (line.count() > 0) drawStandingOut(device, page, line, s.lineColour[3]);
   }
 
   const bool chronology = !byAge && state.chronology.has_value();
@@ -274,7 +313,7 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
     line.y.clear();
     auto drawRun = [&] {
       if (line.count() == 0) return;
-      drawStandingOut(device, line, s.lineColour[3]);
+      drawStandingOut(device, page, line, s.lineColour[3]);
       line.x.clear();
       line.y.clear();
     };
@@ -287,36 +326,45 @@ void drawSeries(const Session& session, SeriesPlotState& state, const RingWidthD
       line.y.push_back(c.values[j]);
     }
     drawRun();
-    device.plwidth(1.0);
   }
 
-  // Lower panel: sample depth by age or by year.
+  // Lower panel: sample depth by age or by year, its tick labels written
+  // across the axis as in the upper panel, the owner's note under it.
   line = depthLine(dataset, byAge);
   device.pladv(0);
-  device.plvpor(0.1, 0.9, 0.4, 0.9);
+  setFigureSizes(device, page);
+  PanelMargins margins = standardMargins(depthCharacters);
+  margins.left = plot->margins.left;
+  if (!extras.note.empty()) margins.bottom += kNoteRow;
+  const PageArea box = panelBox(page, plot->lower, margins);
+  const Viewport v = viewportOf(plot->lower, box);
+  device.plvpor(v.xmin, v.xmax, v.ymin, v.ymax);
   device.plwind(s.xLow, s.xHigh, 0.0, state.depthMax);
   device.pllsty(s.lineStyle[1]);
   device.plcol0(s.frameColour);
-  AxisTicks xTicks = drawableTicks(s.xLow, s.xHigh, s.xMajorTick, s.xMinorTicks);
-  // The depth labels are written across the axis: along it, two-digit
-  // depths every 2 ("10 12 14") would touch.
-  device.plbox("ABCINTSN", xTicks.majorTick, xTicks.minorTicks, "ABCINTSV", state.depthTick,
-               state.depthMinorTicks);
+  const AxisTicks xTicks = boxTicks(page, box.width(), s.xLow, s.xHigh, s.xMajorTick, s.xMinorTicks, false);
+  const AxisTicks depthTicks =
+      boxTicks(page, box.height(), 0.0, state.depthMax, state.depthTick, state.depthMinorTicks, true);
+  device.plbox("ABCINTSN", xTicks.majorTick, xTicks.minorTicks, "ABCINTSV", depthTicks.majorTick,
+               depthTicks.minorTicks);
   device.plcol0(s.textColour);
-  device.pllab(xLabel(option), "Number of Observations", "Sample Depth");
+  device.pllab("", "", "Sample Depth");
+  device.plmtex("b", kXLabelDisplacement, 0.5, 0.5, xLabel(option));
+  device.plmtex("l", yLabelDisplacement(depthCharacters), 0.5, 0.5, "Number of Observations");
   device.plcol0(s.lineColour[1]);
+  device.plwidth(page.dataWidth);
   if (line.count() > 0) device.plline(line.count(), line.x.data(), line.y.data());
   if (chronology && line.count() > 0) {
     // The chronology's sample depth (the rings that count in each year) in
     // the chronology's colour.
     device.plcol0(s.lineColour[3]);
-    device.plwidth(2.0);
+    device.plwidth(page.curveWidth);
     device.plline(line.count(), line.x.data(), line.y.data());
-    device.plwidth(1.0);
   }
+  device.plwidth(page.frameWidth);
   if (!extras.note.empty()) {
     device.plcol0(s.textColour);
-    device.plmtex("b", 6.5, 0.36, 0.0, plotText(extras.note).c_str());
+    device.plmtex("b", kNoteDisplacement, 0.5, 0.5, plotText(extras.note).c_str());
   }
   closePlot(console, device, *plot);
 }

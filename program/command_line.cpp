@@ -9,8 +9,8 @@ namespace tamber {
 namespace {
 
 constexpr const char* kUsage[] = {
-    "Usage: tamber",
-    "       tamber < answers.txt",
+    "Usage: tamber [--figure-width MM]",
+    "       tamber [--figure-width MM] < answers.txt",
     "       tamber --help | --version",
     "",
     "Tamber reads a decadal (\"Tucson\") ring-width file and, optionally, a file of",
@@ -25,6 +25,12 @@ constexpr const char* kUsage[] = {
     "A run whose answers end while it waits for one ends at once (status 3); an",
     "answer line longer than 64 KiB ends it too (status 2).",
     "",
+    "Options:",
+    "  --figure-width MM     the width of every saved figure in millimetres, 80 to",
+    "                        250 (default 170, a journal's double column; 85 is its",
+    "                        single column). Text, lines and symbols keep their",
+    "                        printed size (text 8 to 10 pt) at every width.",
+    "",
     "Environment:",
     "  TAMBER_SCREEN_DEVICE  PLplot device for plots shown on screen: \"null\" draws",
     "                        nothing; a file device (svg, pngcairo, ps ...) writes",
@@ -32,6 +38,8 @@ constexpr const char* kUsage[] = {
     "                        or xwin when an X display can be opened.",
     "  TAMBER_PLOT_LOG       draw nothing; append a line per plotting call, with its",
     "                        arguments, to the file named.",
+    "  TAMBER_FIGURE_WIDTH   the figure width in millimetres, as --figure-width",
+    "                        (which takes precedence).",
     "  PLPLOT_LIB            set by tamber itself to PLplot's data folder; any value",
     "                        given is replaced.",
     "",
@@ -51,8 +59,9 @@ constexpr const char* kUsage[] = {
     "  Xdate.seg.txt, Xdate.series.txt",
     "                        the crossdating check (main-menu option 6): every",
     "                        series' segments, and every series",
-    "  files you name        plots (PostScript; PDF, PNG or SVG when the name ends",
-    "                        in .pdf, .png or .svg), clouds, splines and statistics",
+    "  files you name        plots (PDF, PNG, SVG, EPS or PostScript by the name's",
+    "                        ending: .pdf, .png, .svg, .eps, .ps or none), clouds,",
+    "                        splines and statistics",
     "",
     "Exit status:",
     "  0  normal termination (and --help, --version)",
@@ -72,20 +81,63 @@ constexpr const char* kVersionOption = "--version";
 
 }  // namespace
 
-CommandLineRequest commandLineRequest(std::span<const std::string> arguments) {
-  if (arguments.empty()) return CommandLineRequest::Dialogue;
-  if (arguments.size() == 1 && arguments[0] == kHelp) return CommandLineRequest::Help;
-  if (arguments.size() == 1 && arguments[0] == kVersionOption) return CommandLineRequest::Version;
-  return CommandLineRequest::Refused;
+CommandLine readCommandLine(std::span<const std::string> arguments, const char* environmentWidth) {
+  CommandLine line;
+  constexpr std::string_view kWidthOption = "--figure-width";
+  std::optional<std::string> widthText;
+  if (arguments.size() == 1 && arguments[0] == kHelp) {
+    line.request = CommandLineRequest::Help;
+    return line;
+  }
+  if (arguments.size() == 1 && arguments[0] == kVersionOption) {
+    line.request = CommandLineRequest::Version;
+    return line;
+  }
+  if (!arguments.empty()) {
+    const std::string& first = arguments[0];
+    const std::string withValue = std::string(kWidthOption) + "=";
+    auto refuse = [&line](std::string why) {
+      line.request = CommandLineRequest::Refused;
+      line.refusal = "tamber: " + std::move(why);
+      return line;
+    };
+    if (first == kWidthOption) {
+      if (arguments.size() == 1) return refuse("--figure-width needs a width in millimetres");
+      if (arguments.size() > 2) return refuse("too many arguments after --figure-width " + arguments[1]);
+      widthText = arguments[1];
+    } else if (first.starts_with(withValue)) {
+      if (arguments.size() > 1) return refuse("too many arguments after " + first);
+      widthText = first.substr(withValue.size());
+    } else if (arguments.size() == 1) {
+      return refuse("unknown argument \"" + first + "\"");
+    } else {
+      return refuse("too many arguments; --help and --version are given alone");
+    }
+  }
+  if (!widthText && environmentWidth != nullptr && *environmentWidth != '\0') widthText = environmentWidth;
+  if (widthText) {
+    const std::optional<double> width = figureWidthFrom(*widthText);
+    if (!width) {
+      line.request = CommandLineRequest::Refused;
+      line.refusal = "tamber: " + figureWidthProblem(*widthText) +
+                     (arguments.empty() ? " (TAMBER_FIGURE_WIDTH)" : "");
+      return line;
+    }
+    line.figureWidth = *width;
+  }
+  return line;
 }
 
 void writeUsage(Console& console) {
   for (const char* line : kUsage) console.line(line);
 }
 
-std::optional<int> answerCommandLine(std::span<const std::string> arguments, Console& out, Console& err) {
-  switch (commandLineRequest(arguments)) {
+std::optional<int> answerCommandLine(std::span<const std::string> arguments, const char* environmentWidth,
+                                     Console& out, Console& err, double& figureWidth) {
+  const CommandLine line = readCommandLine(arguments, environmentWidth);
+  switch (line.request) {
     case CommandLineRequest::Dialogue:
+      figureWidth = line.figureWidth;
       return std::nullopt;
     case CommandLineRequest::Help:
       out.line("Tamber " + std::string(trimRight(kVersion)) + ": age-related trends in tree-ring widths");
@@ -98,11 +150,7 @@ std::optional<int> answerCommandLine(std::span<const std::string> arguments, Con
     case CommandLineRequest::Refused:
       break;
   }
-  if (arguments.size() == 1) {
-    err.line("tamber: unknown argument \"" + arguments[0] + "\"");
-  } else {
-    err.line("tamber: too many arguments; --help and --version are given alone");
-  }
+  err.line(line.refusal);
   err.line();
   writeUsage(err);
   return kExitUsage;

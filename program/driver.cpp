@@ -26,8 +26,8 @@ namespace {
 // trend values, or the (signal-free) RCS index values with their own axis
 // and note, and the unrounded indices of their chronology.
 SeriesPlotExtras seriesPlotOf(AnalysisVariable variable, const RcsState& rcs) {
-  if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot(rcs.indices);
-  if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot(rcs.indices);
+  if (variable == AnalysisVariable::RcsIndex) return rcsIndexPlot(rcs);
+  if (variable == AnalysisVariable::SignalFreeRcsIndex) return signalFreeIndexPlot(rcs);
   SeriesPlotExtras extras;
   if (variable == AnalysisVariable::SplineTrend) extras.yLabel = "Spline Values(mm.)";
   return extras;
@@ -170,41 +170,6 @@ void startReport(ProgramState& s) {
   }
 }
 
-// Line numbers as ranges: "2-3, 5, 9-120".
-std::string lineRanges(const std::vector<long>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size();) {
-    std::size_t j = i;
-    while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += std::to_string(lines[i]);
-    if (j > i) out += "-" + std::to_string(lines[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
-// Notices about ids that come back, and about years without values, one line
-// each up to this many.
-constexpr std::size_t kReturningIdsShown = 10;
-constexpr std::size_t kYearGapsShown = 10;
-
-std::string plural(long count, const std::string& one, const std::string& many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-std::string yearSpan(int first, int years) {
-  return years == 1 ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(first + years - 1);
-}
-
-// One kind of end marker met inside a series: how many, and the first.
-void showInnerMarkers(Console& c, const InnerMarkers& m, const std::string& one, const std::string& many) {
-  if (m.count == 0) return;
-  c.line(" " + plural(m.count, one, many) + (m.count == 1 ? ": series " : ", the first in series ") +
-         visibleBytes(trimRight(m.firstId)) + ", line " + std::to_string(m.firstLine) + " (" +
-         std::to_string(m.firstYear) + ").");
-}
-
 // The plot log (TAMBER_PLOT_LOG) follows the rules of every output: it is
 // never an input, this run's report, or another run's (which holds its lock).
 // It is checked once the inputs are known, before the report is claimed
@@ -221,106 +186,6 @@ void checkPlotLog(const ProgramState& s) {
   const std::string report = reportFileName(s.inputFileName);
   if (fileIdentity(report) == log) throw refuse(describe(ProtectedFile{FileRole::Report, report, *log}));
   if (s.device->logHeldByAnotherRun()) throw refuse("held by another run of tamber in this folder (as its report)");
-}
-
-// What the loader noticed beyond the decadal layout, shown right after the
-// load: lines that are not series (skipped header, comment and blank lines,
-// a file without a title line), lines running past their decade and padding,
-// ids that come back after their series ended, series without their end
-// marker, years without values, end markers inside a series, and missing
-// rings.
-void showReadNotes(Console& c, const RingWidthDataset& d) {
-  const ReadNotes& n = d.notes;
-  if (!n.headerSite.empty()) {
-    c.line(" Lines 2 and 3 are skipped: data-bank header lines of site " + visibleBytes(n.headerSite));
-  }
-  if (n.noTitle) {
-    c.line(" Line 1 is already data (series [" + visibleBytes(trimRight(d.ids.empty() ? SeriesId() : d.ids[0])) +
-           "] goes on in line 2): the file has no title line.");
-  }
-  if (!n.headerLines.empty()) {
-    const std::size_t count = n.headerLines.size();
-    c.line(" Skipped before the first series: " + std::to_string(count) + " header " +
-           (count == 1 ? "line, line " : "lines, lines ") + lineRanges(n.headerLines) + ".");
-  }
-  if (n.commentCount > 0) {
-    c.line(" Skipped: " + std::to_string(n.commentCount) + " comment " + (n.commentCount == 1 ? "line" : "lines") +
-           (n.commentsNotStartingWithHash > 0 ? " holding #" : " starting with #") + ", the first in line " +
-           std::to_string(n.firstCommentLine) + ".");
-  }
-  if (n.blankLines.count > 0) {
-    c.line(" Skipped: " + plural(n.blankLines.count, "blank line", "blank lines") + ", the first in line " +
-           std::to_string(n.blankLines.firstLine) + ".");
-  }
-  for (const LongFirstLine& l : n.longFirstLines) {
-    if (l.values > l.room) {
-      c.line(" Line " + std::to_string(l.line) + " holds " + std::to_string(l.values) +
-             " values where its decade has room for " + std::to_string(l.room) +
-             "; they are read as consecutive years.");
-    } else {
-      c.line(" Line " + std::to_string(l.line) + " holds its end marker past the end of its decade; the series ends there.");
-    }
-  }
-  for (std::size_t i = 0; i < n.returningIds.size() && i < kReturningIdsShown; ++i) {
-    const ReturningId& r = n.returningIds[i];
-    c.line(" The id " + visibleBytes(trimRight(r.id)) + " comes back in line " + std::to_string(r.backLine) +
-           " after its series ended in line " + std::to_string(r.endLine) + "; the two are separate series.");
-  }
-  if (n.returningIds.size() > kReturningIdsShown) {
-    c.line(" ... and " + std::to_string(n.returningIds.size() - kReturningIdsShown) +
-           " more ids come back after their series ended.");
-  }
-  if (n.padding.count > 0) {
-    c.line(" Skipped: " + plural(n.padding.count, "field", "fields") +
-           " of padding (negative fillers past the end of a decade or after an end marker,");
-    c.line(" or end markers repeated), the first in line " + std::to_string(n.padding.firstLine) +
-           "; they are not rings.");
-  }
-  if (n.afterEndMarker.count > 0) {
-    c.line(" Not read: " + plural(n.afterEndMarker.count, "value", "values") +
-           " after the end marker of their series, the first in line " +
-           std::to_string(n.afterEndMarker.firstLine) + ".");
-  }
-  for (const UnfinishedSeries& u : n.unfinished) {
-    const std::string series = visibleBytes(trimRight(u.id)) + " of line " + std::to_string(u.line);
-    if (u.nextLine == 0) {
-      c.line(" The file ends inside the series " + series + ", before its end marker; it is not loaded.");
-    } else {
-      c.line(" The series " + series + " has no end marker before line " + std::to_string(u.nextLine) +
-             ", where the series " + visibleBytes(trimRight(u.nextId)) + " begins; it is not loaded.");
-    }
-  }
-  for (std::size_t i = 0; i < n.yearGaps.size() && i < kYearGapsShown; ++i) {
-    const YearGap& g = n.yearGaps[i];
-    c.line(" The series " + visibleBytes(trimRight(g.id)) + " has no values for " + yearSpan(g.firstYear, g.years) +
-           " between lines " + std::to_string(g.lineBefore) + " and " + std::to_string(g.lineAfter) +
-           ": missing rings.");
-  }
-  if (n.yearGaps.size() > kYearGapsShown) {
-    c.line(" ... and " + std::to_string(n.yearGaps.size() - kYearGapsShown) + " more runs of years without values.");
-  }
-  showInnerMarkers(c, n.ringsOf999, "value of 999 inside a series in 0.001 mm is a ring of 0.999 mm",
-                   "values of 999 inside series in 0.001 mm are rings of 0.999 mm");
-  showInnerMarkers(c, n.gapsOf999, "value of 999 inside a series in 0.01 mm is a gap (a missing ring)",
-                   "values of 999 inside series in 0.01 mm are gaps (missing rings)");
-  showInnerMarkers(c, n.stopsInside, "value of -9999 inside a series is a missing ring",
-                   "values of -9999 inside series are missing rings");
-  if (n.missingCount > 0) {
-    const std::string series = "series " + std::to_string(n.firstMissingSeries) + " [" +
-                               visibleBytes(trimRight(n.firstMissingId)) + "]";
-    const std::string what = n.nanCount == 0                 ? (n.missingCount == 1 ? "a negative value" : "negative values")
-                             : n.nanCount == n.missingCount ? "NaN"
-                                                            : "negative values or NaN";
-    if (n.missingCount == 1) {
-      c.line(" Note: 1 missing ring (" + what + "), in " + series + " in " + std::to_string(n.firstMissingYear) + ".");
-    } else {
-      c.line(" Note: " + std::to_string(n.missingCount) + " missing rings (" + what + "), the first in " + series +
-             " in " + std::to_string(n.firstMissingYear) + ".");
-    }
-  }
-  if (n.missingCount > 0 || !n.yearGaps.empty() || n.gapsOf999.count > 0 || n.stopsInside.count > 0) {
-    c.line(" Missing rings keep their years but count for nothing: no statistic, mean, spline or dot.");
-  }
 }
 
 // Choice of variable, loading and summary: entered at start and from main-menu
@@ -341,11 +206,14 @@ void chooseVariableAndLoad(const Session& session, ProgramState& s) {
   claimReport(s);
   s.rcs.indices = {};  // of the dataset about to be replaced
   SeriesSpliner spliner = seriesSpliner(c, jdt);
+  LoadReport report;
   whileDoing("loading the ring-width file " + s.inputPath(),
-             [&] { loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset); });
+             [&] { report = loadDataset(file, s.pithOffsets, s.variable, &spliner, s.dataset); });
   // The ring-width file is read whole: the report may be written now.
   startReport(s);
-  showReadNotes(c, s.dataset);
+  for (const std::string& line : loadReportLines(report, s.dataset.ids.empty() ? SeriesId() : s.dataset.ids[0])) {
+    c.line(line);
+  }
   // Every write of the report is checked as it is made (ReportFile).
   writeSummary(s.report, s.inputFileName, s.dataset);
   if (s.variable == AnalysisVariable::RcsIndex) {
@@ -420,12 +288,12 @@ void writeSummary(std::ostream& r, const std::string& inputFileName, const RingW
   r << " Ranging from Min. y = " << fmtF(d.yMin, 8, 3) << " to Max. y = " << fmtF(d.yMax, 8, 3) << "\n";
 }
 
-void runProgram(Console& c) {
+void runProgram(Console& c, const RunOptions& options) {
   ProgramState s;
   showBanner(c);
   s.inputFileName = askInputFile(c);
-  const Session session{c, *s.device, s.protectedFiles, s.report, s.inputFileName};
-  PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName);
+  const Session session{c, *s.device, s.protectedFiles, s.report, s.inputFileName, options.figureWidth};
+  PithOffsetFile pith = pithOffsetDialogue(c, s.inputFileName, pithOffsetsInFile(s.inputPath()));
   s.pithOffsets = std::move(pith.offsets);
   if (pith.identity) s.protectedFiles.protect(FileRole::PithOffsets, pith.name, *pith.identity);
   chooseVariableAndLoad(session, s);

@@ -7,15 +7,21 @@
 
 #include "ground/console.h"
 #include "dataset/dataset.h"
+#include "plotting/figure.h"
 
 namespace tamber {
 
 inline constexpr const char* kVersion = "25v3e   ";  // 8 characters, shown in the banner
 
+// What the command line and the environment set for the whole run.
+struct RunOptions {
+  double figureWidth = kDefaultFigureWidth;  // mm, of every saved figure
+};
+
 // Runs one whole session of the program on `console`. Returns normally after
 // "Normal termination of program"; ends early by throwing the types of
 // ground/program_exit.h.
-void runProgram(Console& console);
+void runProgram(Console& console, const RunOptions& options = {});
 
 // The report file name for an input file name: the name up to (not including)
 // its first "." or blank, at most 20 characters, followed by "_Tamber".

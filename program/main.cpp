@@ -69,13 +69,15 @@ tamber::FatalStop outOfMemory(const std::string& activity) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Only --help and --version are taken; anything else is refused before the
-  // dialogue starts.
+  // Only --help, --version and the figure width are taken; anything else is
+  // refused before the dialogue starts.
+  tamber::RunOptions options;
   {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);  // argc may be 0
     tamber::Console out(std::cin, std::cout), err(std::cin, std::cerr);
-    if (std::optional<int> status = tamber::answerCommandLine(arguments, out, err)) {
+    if (std::optional<int> status =
+            tamber::answerCommandLine(arguments, std::getenv("TAMBER_FIGURE_WIDTH"), out, err, options.figureWidth)) {
       std::cout.flush();
       return *status;
     }
@@ -95,7 +97,7 @@ int main(int argc, char* argv[]) {
   console.setOutputTerminal(::isatty(STDOUT_FILENO) == 1);
   int status = tamber::kExitNormal;
   try {
-    tamber::runProgram(console);
+    tamber::runProgram(console, options);
   } catch (const tamber::FatalStop& stop) {
     status = finishFatalStop(console, stop);
   } catch (const tamber::SplineFailure& failure) {

@@ -21,13 +21,11 @@ std::string runSteps(PlotSettings& settings, std::span<const AppearanceChoice> c
   return testing::runAppearanceSteps(settings, choices, resetCloudAppearance, steps);
 }
 
-// The colours a reset gives the cloud classes 1 to 15 (class 16 starts
-// again with class 1's): blue, red, cyan, yellow, magenta, green,
-// blue-violet, brown, grey, salmon, turquoise, pink, aquamarine, wheat,
-// black.
-constexpr int kClassColours[15] = {9, 1, 11, 2, 13, 3, 10, 8, 7, 14, 12, 5, 4, 6, 15};
+// The colours a reset gives the cloud classes 1 to 8 (class 9 starts again
+// with class 1's): blue, red, turquoise, magenta, cyan, brown, grey, black.
+constexpr int kClassColours[8] = {9, 1, 12, 13, 11, 8, 7, 15};
 
-int resetClassColour(int k) { return kClassColours[(k - 1) % 15]; }
+int resetClassColour(int k) { return kClassColours[(k - 1) % 8]; }
 
 AgeClassSet fiveClasses() {
   AgeClassSet set;
@@ -84,7 +82,7 @@ TEST(CloudAppearance, SingleClassDialogues) {
 }
 
 // The cloud plot's reset. Catches the class colours out of their order
-// (kClassColours holds no 0, the background), class 16 not starting the
+// (kClassColours holds no 0, the background), class 9 not starting the
 // order again, and a reset touching ticks or limits.
 TEST(CloudAppearance, Reset) {
   PlotSettings s;
@@ -107,8 +105,8 @@ TEST(CloudAppearance, Reset) {
     EXPECT_EQ(s.symbolStyle[k], kDefaultSymbolStyle) << k;
   }
   EXPECT_EQ(s.lineColour[1], 9);
-  EXPECT_EQ(s.lineColour[15], 15);
-  EXPECT_EQ(s.lineColour[16], 9);
+  EXPECT_EQ(s.lineColour[8], 15);
+  EXPECT_EQ(s.lineColour[9], 9);
 }
 
 TEST(CloudAppearance, AppearanceMenuForms) {

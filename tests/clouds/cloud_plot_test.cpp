@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +93,8 @@ TEST(CloudRanges, LimitsAndTicks) {
 TEST(CloudRanges, LabelsFollowTheVariable) {
   const std::pair<AnalysisVariable, const char*> rows[] = {{AnalysisVariable::Raw, "(RRW mm.)"},
                                                            {AnalysisVariable::SplineTrend, "(Spline mm.)"},
-                                                           {AnalysisVariable::RcsIndex, "(Spline mm.)"}};
+                                                           {AnalysisVariable::RcsIndex, "(RCS index)"},
+                                                           {AnalysisVariable::SignalFreeRcsIndex, "(RCS index)"}};
   for (const auto& [variable, yLabel] : rows) {
     PlotSettings s;
     CloudLabels labels{"old", "(Normalized Values)"};
@@ -121,7 +124,8 @@ struct Picture {
       s.splineYear = {1900, 1901, 1902};
       s.splineValue = {1.0f, 1.5f, static_cast<float>(k)};
       s.splineStdErr = {0, 0, 0};
-      s.label = padRight(fmtI(k, 4) + " fixed years cutoff and some more text to cut", 256);
+      s.bandwidth = 20.0f;
+      s.label = padRight("  20 fixed years cutoff", 256);
       set.splines.push_back(s);
     }
     resetCloudAppearance(settings);
@@ -138,6 +142,7 @@ struct Picture {
   }
 
   std::optional<PixelGrid> pixels;  // the device's, none as in the plot log
+  double width = kDefaultFigureWidth;
 
   Calls draw(const CloudView& view, PlotDestination destination = PlotDestination::Screen,
              const std::string& answers = "") {
@@ -145,7 +150,7 @@ struct Picture {
     dialogue.device().setPixelGrid(pixels);
     std::ostringstream report;
     drawClouds(Session{dialogue.console(), dialogue.device(), ProtectedFiles{}, report,
-                       "gp.rwl                                  "},
+                       "gp.rwl                                  ", width},
                destination, settings, classes, set, labels, view);
     return dialogue.calls();
   }
@@ -160,12 +165,11 @@ Calls lowerPanel(const Calls& calls) {
   return Calls(second + 1, calls.end() - 1);
 }
 
-// Where the legend starts: its viewport, the band at the bottom of the page.
+// Where the legend starts: its viewport, the last of the drawing.
 Calls::const_iterator legendStart(const Calls& calls) {
-  auto at = std::find_if(calls.begin(), calls.end(),
-                         [](const std::string& c) { return c.starts_with("plvpor(0.1, 0.9, 0.03, "); });
-  EXPECT_NE(at, calls.end());
-  return at;
+  auto at = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& c) { return c.starts_with("plvpor("); });
+  EXPECT_NE(at, calls.rend());
+  return at.base() - 1;
 }
 
 // The calls of the legend, from its viewport on, without the final plend.
@@ -177,69 +181,72 @@ Calls legend(const Calls& calls) {
 // The calls before the legend: the opening, the frame and the upper panel.
 Calls upperPanel(const Calls& calls) { return Calls(calls.begin(), legendStart(calls)); }
 
-// One legend entry of a class with the default symbol (18) and line style
-// (1): a line sample from x to x + 8 two units wide, the symbol in its
-// middle, then the text from x + 10, all in the class's colour.
-Calls legendEntry(int colour, int x, const std::string& y, const std::string& text) {
-  const std::string c = "plcol0(" + std::to_string(colour) + ")";
-  auto at = [x](int offset) { return std::to_string(x + offset); };
-  return {c,
-          "pllsty(1)",
-          "plwidth(2)",
-          "plline(2, {" + at(0) + ", " + at(8) + "}, {" + y + ", " + y + "})",
-          "plwidth(1)",
-          "pllsty(1)",
-          c,
-          "plpoin(1, {" + at(4) + "}, {" + y + "}, 18)",
-          c,
-          "plptex(" + at(10) + ", " + y + ", 1, 0, 0, \"" + text + "\")"};
+// The texts of plptex calls, in their order.
+std::vector<std::string> texts(const Calls& calls) {
+  std::vector<std::string> out;
+  for (const std::string& c : matching(calls, "plptex(")) {
+    const std::size_t open = c.find('"');
+    out.push_back(c.substr(open + 1, c.size() - open - 3));
+  }
+  return out;
 }
 
-// The whole sequence for two classes: the page with a two-row legend band,
-// the frame, the dots of both classes (smaller than PLplot's default), then
-// both splines twice as wide over them, and the one-column legend with class
-// 1 (blue after a reset) in the top row and class 2 (red) under it.
+// The symbol height every plot gives a symbol: its drawn size on the page.
+std::string symbolHeight(int code, double width = kDefaultFigureWidth) {
+  return "plssym(" + logNumber(symbolHeightFor(code, filePage(width).symbolSize)) + ", 1)";
+}
+
+// The whole upper panel for two classes: the page with a legend band, the
+// frame with the y labels across their axis, the dots of both classes at
+// the star's drawn size, then both splines over them, each on a band of the
+// page's colour (the halo) first; then the legend: its band in mm, the
+// spline description once, each class a sample of its line with its symbol
+// at the drawn size and its age range, class 1 (blue after a reset) first.
 TEST(DrawClouds, TwoClassesWithLegend) {
   Picture p(2);
-  Calls expected = testing::bandOpeningThen("win3", "0.196", {
+  const FigurePage page = filePage(kDefaultFigureWidth);
+  const std::string curve = "plwidth(" + logNumber(page.curveWidth) + ")";
+  const std::string halo = "plwidth(" + logNumber(page.haloWidth) + ")";
+  const std::string frame = "plwidth(" + logNumber(page.frameWidth) + ")";
+  const Calls all = p.draw(CloudView{});
+  Calls expected = testing::bandOpeningThen("win3", {
                    "plwind(1900, 1990, 0, 3.5)",
                    "plcol0(15)",
-                   "plbox(\"abcintsn\", 10, 10, \"abcints\", 1, 10)",
+                   "plbox(\"abcintsn\", 10, 10, \"abcintsv\", 1, 10)",
                    "plcol0(15)",
-                   "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"gp.rwl\")",
-                   "plssym(0, 0.7)",
+                   "pllab(\"\", \"\", \"gp.rwl\")",
+                   "plmtex(\"b\", 3.5, 0.5, 0.5, \"re-dated cambial growth years\")",
+                   "plmtex(\"l\", 3.024, 0.5, 0.5, \"(RRW mm.)\")",
+                   frame,
                    "plcol0(9)",
+                   symbolHeight(18),
                    "plpoin(2, {1901, 1902}, {0.5, 0.25}, 18)",
                    "plcol0(1)",
+                   symbolHeight(18),
                    "plpoin(2, {1902, 1903}, {1, 0.25}, 18)",
-                   "plwidth(2)",
-                   "pllsty(1)",
-                   "plcol0(9)",
-                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})",
-                   "pllsty(1)",
-                   "plcol0(1)",
-                   "plline(3, {1900, 1901, 1902}, {1, 1.5, 2})",
-                   "plwidth(1)",
-                   "pllsty(1)",
-                   "plvpor(0.1, 0.9, 0.03, 0.096)",
-                   "plwind(0, 100, 0, 2)",
-                   "plfont(1)",
-                   "plssym(0, 0.7)"});
-  for (const Calls& entry :
-       {legendEntry(9, 1, "1.5", "age class:   1-  10   Spline>    1 fixed years cutoff and so"),
-        legendEntry(1, 1, "0.5", "age class:  11-  20   Spline>    2 fixed years cutoff and so")}) {
-    expected.insert(expected.end(), entry.begin(), entry.end());
-  }
-  expected.push_back("plend()");
-  EXPECT_EQ(p.draw(CloudView{}), expected);
+                   "pllsty(1)", "plcol0(0)", halo, "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})",
+                   "pllsty(1)", "plcol0(9)", curve, "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})", "pllsty(1)",
+                   "pllsty(1)", "plcol0(0)", halo, "plline(3, {1900, 1901, 1902}, {1, 1.5, 2})",
+                   "pllsty(1)", "plcol0(1)", curve, "plline(3, {1900, 1901, 1902}, {1, 1.5, 2})", "pllsty(1)",
+                   frame});
+  EXPECT_EQ(testing::maskViewports(upperPanel(all)), expected);
+  const Calls key = legend(all);
+  EXPECT_EQ(texts(key), (std::vector<std::string>{"Cambial age classes; splines: 20 fixed years cutoff", "1-10",
+                                                  "11-20"}));
+  EXPECT_EQ(matching(key, "plssym("), (Calls{symbolHeight(18), symbolHeight(18)}));
+  EXPECT_EQ(matching(key, "plpoin(").size(), 2u);
+  EXPECT_EQ(matching(key, "plcol0("),
+            (Calls{"plcol0(15)", "plcol0(9)", "plcol0(9)", "plcol0(15)", "plcol0(1)", "plcol0(1)", "plcol0(15)"}));
 }
 
-// The dots of the upper panel: from the dot size to the splines' width.
+// The dots of the upper panel: from the first dot's colour (after the y
+// label) to the first spline's halo.
 Calls dotCalls(const Calls& calls) {
-  auto start = std::find(calls.begin(), calls.end(), "plssym(0, 0.7)");
-  auto end = std::find(start, calls.end(), "plwidth(2)");
+  auto label = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.starts_with("plmtex(\"l\""); });
+  auto start = std::find_if(label, calls.end(), [](const std::string& c) { return c.starts_with("plssym("); });
+  auto end = std::find(start, calls.end(), "plcol0(0)");
   EXPECT_NE(end, calls.end());
-  return Calls(start + 1, end);
+  return Calls(start - 1, end - 1);
 }
 
 // Catches a cloud drawn more than once per pixel, classes merged into one
@@ -247,8 +254,8 @@ Calls dotCalls(const Calls& calls) {
 // 0.1 mm): each class draws the last of its dots on a pixel, in order; a dot
 // of class 1 that class 2 draws over exactly, with the same symbol, gives
 // way to class 1's other dot on that pixel. In black and white the classes
-// have symbols of their own and hide nothing of each other. A cloud left out
-// by the normalisation draws nothing.
+// have symbols of their own, in light grey, and hide nothing of each other.
+// A cloud left out by the normalisation draws nothing.
 TEST(DrawClouds, DotsOncePerPixel) {
   Picture p(3);
   p.set.clouds[0].dotYear = {1901.0f, 1901.3f, 1905.0f};
@@ -264,114 +271,121 @@ TEST(DrawClouds, DotsOncePerPixel) {
   p.pixels = grid;
   const std::vector<NormStatus> marks = {NormStatus::Normalised, NormStatus::Normalised, NormStatus::CloudLeftOut};
   const CloudView normalised{0, 80.0f, 125.0f, true, marks};
-  EXPECT_EQ(dotCalls(p.draw(normalised)), (Calls{"plcol0(9)", "plpoin(2, {1901, 1905}, {0.5, 0.5}, 18)",
-                                                 "plcol0(1)", "plpoin(2, {1901.3, 1930}, {0.52, 1}, 18)"}));
+  EXPECT_EQ(dotCalls(p.draw(normalised)),
+            (Calls{"plcol0(9)", symbolHeight(18), "plpoin(2, {1901, 1905}, {0.5, 0.5}, 18)", "plcol0(1)",
+                   symbolHeight(18), "plpoin(2, {1901.3, 1930}, {0.52, 1}, 18)"}));
   EXPECT_EQ(dotCalls(p.draw(normalised, PlotDestination::BlackAndWhiteFile, "clouds.ps\n")),
-            (Calls{"plcol0(9)", "plpoin(2, {1901.3, 1905}, {0.52, 0.5}, 17)", "plcol0(1)",
-                   "plpoin(2, {1901.3, 1930}, {0.52, 1}, 4)"}));
+            (Calls{"plcol0(17)", symbolHeight(17), "plpoin(2, {1901.3, 1905}, {0.52, 0.5}, 17)", "plcol0(17)",
+                   symbolHeight(4), "plpoin(2, {1901.3, 1930}, {0.52, 1}, 4)"}));
 }
 
-// The legend forms, class 1 in the top row and the band as high as its rows:
-// 15 classes one column with labels; 16 four columns of "age:" entries in four
-// rows; 17 a fifth row with class 17 alone; 18 one with 17 and 18. Catches
-// rows or columns out of order, a band that does not grow with the rows, and
-// an entry without its line sample or symbol.
-TEST(DrawClouds, LegendForms) {
-  const Calls fifteenAll = Picture(15).draw(CloudView{});
-  const Calls fifteen = legend(fifteenAll);
-  ASSERT_EQ(fifteen.size(), 4u + 10u * 15u);
-  EXPECT_EQ(Calls(fifteen.begin(), fifteen.begin() + 4),
-            (Calls{"plvpor(0.1, 0.9, 0.03, 0.525)", "plwind(0, 100, 0, 15)", "plfont(1)", "plssym(0, 0.7)"}));
-  EXPECT_EQ(countCalls(fifteenAll, "plvpor(0.1, 0.9, 0.625, 0.93)"), 1);  // the upper panel above the band
-  EXPECT_EQ(Calls(fifteen.begin() + 4, fifteen.begin() + 14),
-            legendEntry(9, 1, "14.5",
-                        "age class:   1-  10   Spline>    1 fixed years cutoff and so"));
-  EXPECT_EQ(Calls(fifteen.end() - 10, fifteen.end()),
-            legendEntry(15, 1, "0.5",
-                        "age class: 141- 150   Spline>   15 fixed years cutoff and so"));
-
-  const Calls sixteenAll = Picture(16).draw(CloudView{});
-  const Calls sixteen = legend(sixteenAll);
-  EXPECT_EQ(sixteen[0], "plvpor(0.1, 0.9, 0.03, 0.162)");
-  EXPECT_EQ(sixteen[1], "plwind(0, 100, 0, 4)");
-  EXPECT_EQ(countCalls(sixteenAll, "plvpor(0.1, 0.9, 0.262, 0.93)"), 1);
-  const Calls texts = matching(sixteen, "plptex(");
-  ASSERT_EQ(texts.size(), 16u);
-  EXPECT_EQ(texts[0], "plptex(11, 3.5, 1, 0, 0, \"age:   1-  10\")");
-  EXPECT_EQ(texts[1], "plptex(36, 3.5, 1, 0, 0, \"age:  11-  20\")");
-  EXPECT_EQ(texts[2], "plptex(61, 3.5, 1, 0, 0, \"age:  21-  30\")");
-  EXPECT_EQ(texts[3], "plptex(86, 3.5, 1, 0, 0, \"age:  31-  40\")");
-  EXPECT_EQ(texts[4], "plptex(11, 2.5, 1, 0, 0, \"age:  41-  50\")");
-  EXPECT_EQ(texts[15], "plptex(86, 0.5, 1, 0, 0, \"age: 151- 160\")");
-  EXPECT_EQ(matching(sixteen, "plline(").size(), 16u);
-  EXPECT_EQ(matching(sixteen, "plpoin(").size(), 16u);
-
-  const Calls seventeen = legend(Picture(17).draw(CloudView{}));
-  EXPECT_EQ(seventeen[1], "plwind(0, 100, 0, 5)");
-  const Calls seventeenTexts = matching(seventeen, "plptex(");
-  ASSERT_EQ(seventeenTexts.size(), 17u);
-  EXPECT_EQ(seventeenTexts[16], "plptex(11, 0.5, 1, 0, 0, \"age: 161- 170\")");
-
-  // Classes 17 and 18 take the colours of classes 2 and 3 (red, cyan): the
-  // fifteen colours start again.
-  const Calls eighteen = legend(Picture(18).draw(CloudView{}));
-  Calls lastRow = legendEntry(1, 1, "0.5", "age: 161- 170");
-  const Calls second = legendEntry(11, 26, "0.5", "age: 171- 180");
-  lastRow.insert(lastRow.end(), second.begin(), second.end());
-  EXPECT_EQ(Calls(eighteen.end() - 20, eighteen.end()), lastRow);
+// The legend's layout: the classes down each column, then the next, as many
+// columns as the page's width holds; the band as high as its rows. Catches
+// rows or columns out of order, a band that does not grow with the rows,
+// and an entry without its line sample or symbol.
+TEST(DrawClouds, LegendColumns) {
+  for (int n : {9, 15, 16, 50}) {
+    for (double width : {85.0, 170.0}) {
+      Picture p(n);
+      p.width = width;
+      const Calls key = legend(p.draw(CloudView{}));
+      const std::vector<std::string> entries = texts(key);
+      ASSERT_EQ(entries.size(), static_cast<std::size_t>(n) + 1);
+      EXPECT_EQ(matching(key, "plline(").size(), static_cast<std::size_t>(n));
+      EXPECT_EQ(matching(key, "plpoin(").size(), static_cast<std::size_t>(n));
+      // Down the columns: each next class lower in its column, or at the
+      // top of the next column further right.
+      std::vector<std::pair<double, double>> at;  // x, y of each class's text
+      for (const std::string& c : matching(key, "plptex(")) {
+        const std::size_t comma = c.find(", ");
+        at.emplace_back(std::stod(c.substr(7, comma - 7)), std::stod(c.substr(comma + 2)));
+      }
+      at.erase(at.begin());  // the description
+      for (std::size_t k = 1; k < at.size(); ++k) {
+        const bool down = at[k].first == at[k - 1].first && at[k].second < at[k - 1].second;
+        const bool next = at[k].first > at[k - 1].first && at[k].second >= at[k - 1].second;
+        EXPECT_TRUE(down || next) << n << " classes, class " << k + 1 << " at " << width << " mm";
+      }
+      // As few rows as the columns allow.
+      std::set<double> columns;
+      for (const auto& [x, y] : at) columns.insert(x);
+      const std::size_t rows = (at.size() + columns.size() - 1) / columns.size();
+      EXPECT_EQ(static_cast<std::size_t>(std::count_if(at.begin(), at.end(), [&](const auto& a) {
+                  return a.first == *columns.begin();
+                })),
+                rows)
+          << n << " classes at " << width << " mm";
+    }
+  }
 }
 
-// The 3-D view: the age-class axis from 0 to classCount + 2 (room at the
-// front corner for the labels there), the box raised in its window, the
-// angles, and class k's spline in the plane y = k, twice as wide; no dots.
-// PLplot-safe z ticks.
+// At most a fifth of the saved figure's page at 15 classes, at every width
+// journals print: the legend's band, as the plot log of a saved figure
+// records it (its viewport on the page of setFigureSize).
+TEST(DrawClouds, LegendHeightAtFifteenClasses) {
+  for (double width : {80.0, 85.0, 120.0, 170.0, 250.0}) {
+    testing::ScratchDir dir;
+    Picture p(15);
+    p.width = width;
+    const Calls calls = p.draw(CloudView{}, PlotDestination::ColourFile, (dir.path() / "legend.pdf").string() + "\n");
+    const std::string size = matching(calls, "setFigureSize(").front();
+    const double height = std::stod(size.substr(size.find(", ") + 2));
+    const std::string band = *legendStart(calls);
+    // plvpor(xmin, xmax, ymin, ymax): the band's top is ymax of the page.
+    const double top = std::stod(band.substr(band.rfind(", ") + 2));
+    EXPECT_LE(top * height, height / 5.0) << width << " mm";
+    EXPECT_NEAR(top * height, legendHeight(width, p.classes, p.set), 1e-4) << width << " mm";
+  }
+}
+
+// Classes whose splines differ (minimum GCV finds each its bandwidth) name
+// their bandwidth after their age range; the description says so.
+TEST(DrawClouds, LegendWithBandwidthsPerClass) {
+  Picture p(3);
+  p.set.splines[1].label = padRight("  12 minimum-gcv years cutoff", 256);
+  p.set.splines[1].bandwidth = 12.4f;
+  EXPECT_EQ(texts(legend(p.draw(CloudView{}))),
+            (std::vector<std::string>{"Cambial age classes (spline bandwidth in years)", "1-10 (20)", "11-20 (12)",
+                                      "21-30 (20)"}));
+}
+
+// The 3-D view: the splines in the planes y = k of an age-class axis that
+// runs on past the last class, the angles, no dots; PLplot-safe z ticks, the
+// user's kept; and a key naming every class's number and age range in its
+// line's colour and style.
 TEST(DrawClouds, ThreeDimensionalView) {
   Picture p(3);
   p.settings.zMajorTick = 0.5f;
   p.settings.zMinorTicks = 2;
   const Calls all = p.draw(CloudView{1, 30.0f, 45.5f});
   // The page keeps its two subpages.
-  EXPECT_EQ(Calls(all.begin(), all.begin() + 18), testing::plotOpening("win3"));
-  Calls lower = lowerPanel(all);
-  EXPECT_EQ(lower, (Calls{"plvpor(0.1, 0.9, 0.1, 1)",
-                          "plwind(-0.9, 0.9, -0.85, 1.05)",
-                          "plw3d(0.8, 0.9, 1.9, 1900, 1990, 0, 5, 0.25, 3.25, 30, 45.5)",
-                          "plcol0(15)",
-                          "plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, \"bcdmnstuv\", \"MM(z)\", "
-                          "0.5, 2)",
-                          "plcol0(15)",
-                          "plwidth(2)",
-                          "pllsty(1)",
-                          "plcol0(9)",
-                          "plline3(3, {1900, 1901, 1902}, {1, 1, 1}, {1, 1.5, 1})",
-                          "pllsty(1)",
-                          "plcol0(1)",
-                          "plline3(3, {1900, 1901, 1902}, {2, 2, 2}, {1, 1.5, 2})",
-                          "pllsty(1)",
-                          "plcol0(11)",
-                          "plline3(3, {1900, 1901, 1902}, {3, 3, 3}, {1, 1.5, 3})",
-                          "plwidth(1)",
-                          "pllsty(1)"}));
+  const Calls opening = testing::plotOpening("win3");
+  EXPECT_EQ(testing::maskViewports(Calls(all.begin(), all.begin() + static_cast<long>(opening.size()))), opening);
+  const Calls lower = lowerPanel(all);
+  const Calls w3d = matching(lower, "plw3d(");
+  ASSERT_EQ(w3d.size(), 1u);
+  // Years from a tenth of their span before the first (the corner's labels
+  // apart), classes 0 to 3 + 1 + 1.
+  EXPECT_TRUE(w3d[0].ends_with(", 1891, 1990, 0, 5, 0.25, 3.25, 30, 45.5)")) << w3d[0];
+  const Calls box = matching(lower, "plbox3(");
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_TRUE(box[0].ends_with("\"bcdmstv\", \"MM(z)\", 0.5, 2)")) << box[0];
+  EXPECT_EQ(matching(lower, "plline3("),
+            (Calls{"plline3(3, {1900, 1901, 1902}, {1, 1, 1}, {1, 1.5, 1})",
+                   "plline3(3, {1900, 1901, 1902}, {2, 2, 2}, {1, 1.5, 2})",
+                   "plline3(3, {1900, 1901, 1902}, {3, 3, 3}, {1, 1.5, 3})"}));
+  EXPECT_TRUE(matching(lower, "plpoin(").empty());
+  EXPECT_EQ(texts(lower), (std::vector<std::string>{"1: 1-10", "2: 11-20", "3: 21-30"}));
+  // Each key line in its class's colour.
+  const Calls keyColours = matching(Calls(std::find(lower.begin(), lower.end(), matching(lower, "plline(").front()) - 3,
+                                          lower.end()),
+                                    "plcol0(");
+  EXPECT_EQ(keyColours.front(), "plcol0(9)");
 
   // A z interval that would give PLplot millions of ticks is left to PLplot.
   p.settings.zMajorTick = 1e-7f;
-  Calls tiny = lowerPanel(p.draw(CloudView{1, 80.0f, 125.0f}));
-  EXPECT_EQ(tiny[4], "plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, \"bcdmnstuv\", \"MM(z)\", 0, 2)");
-
-  // No z interval set: one of 1, 2, 2.5 and 5 times a power of ten that
-  // keeps the labels of the z range (3) apart on an axis shortened by the
-  // altitude, without minor ticks; nearly overhead, one interval for all.
-  struct AutoCase {
-    float altitude;
-    const char* tick;
-  };
-  p.settings.zMajorTick = 0.0f;
-  for (const AutoCase& c : {AutoCase{10.0f, "0.25"}, AutoCase{80.0f, "2"}, AutoCase{89.0f, "3"}}) {
-    Calls automatic = lowerPanel(p.draw(CloudView{1, c.altitude, 125.0f}));
-    EXPECT_EQ(automatic[4], std::string("plbox3(\"bnstu\", \"YEAR\", 0, 0, \"bntu\", \"AGE CLASS\", 0, 0, "
-                                        "\"bcdmnstuv\", \"MM(z)\", ") + c.tick + ", 0)")
-        << c.altitude;
-  }
+  EXPECT_TRUE(matching(lowerPanel(p.draw(CloudView{1, 80.0f, 125.0f})), "plbox3(").front().ends_with(
+      "\"MM(z)\", 0, 2)"));
 }
 
 // The 3-D view asked for with one class: the lower subpage stays empty.
@@ -393,9 +407,9 @@ TEST(DrawClouds, NormalisedThinning) {
   Calls thinnedUpper = upperPanel(thinned);
   EXPECT_EQ(count(thinnedUpper, "plpoin("), 1);
   EXPECT_EQ(count(thinnedUpper, "plpoin(2, {1903, 1904}"), 1);
-  EXPECT_EQ(count(thinnedUpper, "plline("), 2);
+  EXPECT_EQ(count(thinnedUpper, "plline("), 4);  // two splines, each on its halo
   EXPECT_EQ(count(thinnedUpper, "plline(3, {1900, 1901, 1902}, {1, 1.5, 1})"), 0);
-  EXPECT_EQ(count(legend(thinned), "plptex("), 3);
+  EXPECT_EQ(texts(legend(thinned)).size(), 4u);
 
   Calls thinned3d = p.draw(CloudView{1, 80.0f, 125.0f, true, marks});
   EXPECT_EQ(count(thinned3d, "plline3("), 2);
@@ -403,70 +417,89 @@ TEST(DrawClouds, NormalisedThinning) {
 
   Calls all = upperPanel(p.draw(CloudView{0, 80.0f, 125.0f, false, marks}));
   EXPECT_EQ(count(all, "plpoin("), 3);
-  EXPECT_EQ(count(all, "plline("), 3);
+  EXPECT_EQ(count(all, "plline("), 6);
 }
 
-// The black-and-white PostScript device ([77]) tells the classes apart by
-// symbol and line style alone: classes with the default styles take a cycle
-// of ten pairs (class 11 starts it again), in the clouds and the legend
-// alike; a class given its own symbol keeps its styles. Colour PostScript
-// keeps the styles as set. Catches the cycle on a colour device, a class's
-// own style overridden, and a legend that differs from the drawing.
-TEST(DrawClouds, BlackAndWhiteClassStyles) {
+// How each class is told apart. In black and white ([77]) every class with
+// the default symbol and line style has a symbol and dash pattern of its
+// own from a cycle of ten (class 11 starts it again), its dots light grey
+// and its symbol repeated along its black spline; in colour the first eight
+// classes have eight colours, and from class 9 on (the colours again) the
+// symbol and pattern change too. A class given its own symbol keeps it. The
+// legend shows each class as it is drawn.
+TEST(DrawClouds, ClassStyles) {
   testing::ScratchDir dir;
   Picture p(11);
   p.settings.symbolStyle[2] = 5;
-  // The last number of a call: a plpoin's symbol, a pllsty's style.
-  auto lastNumbers = [](const Calls& calls) {
-    std::vector<int> out;
-    for (const std::string& c : calls) {
-      const std::size_t open = c.find_last_of("(, ");
-      out.push_back(std::stoi(c.substr(open + 1)));
+  for (int k = 1; k <= 11; ++k) p.set.splines[static_cast<std::size_t>(k - 1)].splineValue = {1.0f, 1.5f, 2.0f};
+  // Per spline, the pattern (plstyl or pllsty) set before its line in the
+  // line's colour; per plpoin, its symbol.
+  auto patterns = [](const Calls& calls) {
+    std::vector<std::string> out;
+    for (std::size_t i = 2; i < calls.size(); ++i) {
+      if (calls[i].starts_with("plline(") && !calls[i - 1].starts_with("plwidth(4")) {
+        const auto style = std::find_if(calls.rend() - static_cast<long>(i), calls.rend(), [](const std::string& c) {
+          return c.starts_with("plstyl(") || c.starts_with("pllsty(");
+        });
+        out.push_back(*style);
+      }
     }
     return out;
   };
-  struct Case {
-    PlotDestination destination;
-    const char* deviceName;  // the library device
-    std::vector<int> symbols, lines;
+  auto symbols = [](const Calls& calls) {
+    std::vector<int> out;
+    for (const std::string& c : matching(calls, "plpoin(")) out.push_back(std::stoi(c.substr(c.rfind(", ") + 2)));
+    return out;
   };
-  const Case cases[] = {
-      {PlotDestination::BlackAndWhiteFile, "ps", {17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}, {1, 1, 3, 4, 5, 6, 7, 8, 2, 3, 1}},
-      {PlotDestination::ColourFile, "psc", {18, 5, 18, 18, 18, 18, 18, 18, 18, 18, 18}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-  };
-  for (const Case& c : cases) {
-    const Calls calls = p.draw(CloudView{}, c.destination, (dir.path() / "classes.ps").string() + "\n");
-    const Calls upper = upperPanel(calls);
-    EXPECT_EQ(lastNumbers(matching(upper, "plpoin(")), c.symbols) << c.deviceName;
-    std::vector<int> lines = lastNumbers(matching(upper, "pllsty("));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), 1) << c.deviceName;  // back to continuous after the splines
-    lines.pop_back();
-    EXPECT_EQ(lines, c.lines) << c.deviceName;
-    // Each legend entry sets its line style, then continuous again.
-    const Calls key = legend(calls);
-    std::vector<int> keyLines;
-    for (auto at = key.begin(); at != key.end(); ++at) {
-      if (at->starts_with("plline(")) keyLines.push_back(lastNumbers({*(at - 2)}).front());
+  const Calls mono = p.draw(CloudView{}, PlotDestination::BlackAndWhiteFile, (dir.path() / "bw.ps").string() + "\n");
+  const Calls monoUpper = upperPanel(mono);
+  const std::vector<std::string> monoPatterns = patterns(monoUpper);
+  ASSERT_EQ(monoPatterns.size(), 11u);
+  // Class 2 keeps its cross (5) and its continuous line; the others are ten
+  // different patterns, the eleventh as the first.
+  EXPECT_EQ(monoPatterns[1], "pllsty(1)");
+  EXPECT_EQ(monoPatterns[10], monoPatterns[0]);
+  for (std::size_t a = 0; a < 10; ++a) {
+    for (std::size_t b = a + 1; b < 10; ++b) {
+      if (a != 1 && b != 1) {
+        EXPECT_NE(monoPatterns[a], monoPatterns[b]) << a + 1 << " " << b + 1;
+      }
     }
-    EXPECT_EQ(lastNumbers(matching(key, "plpoin(")), c.symbols) << c.deviceName;
-    EXPECT_EQ(keyLines, c.lines) << c.deviceName;
   }
+  // The dots: every class in light grey, each in its symbol, then each
+  // spline's symbol along it in black.
+  EXPECT_EQ(std::count(monoUpper.begin(), monoUpper.end(), "plcol0(17)"), 11);
+  const std::vector<int> monoSymbols = symbols(monoUpper);
+  EXPECT_EQ(std::vector<int>(monoSymbols.begin(), monoSymbols.begin() + 11),
+            (std::vector<int>{17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}));
+  EXPECT_GT(monoSymbols.size(), 11u);  // the markers along the splines
+  EXPECT_EQ(symbols(legend(mono)), (std::vector<int>{17, 5, 7, 6, 5, 2, 3, 9, 8, 12, 17}));
+  EXPECT_EQ(patterns(legend(mono)), monoPatterns);
+
+  const Calls colour = p.draw(CloudView{}, PlotDestination::ColourFile, (dir.path() / "c.ps").string() + "\n");
+  const Calls colourUpper = upperPanel(colour);
+  EXPECT_EQ(symbols(colourUpper), (std::vector<int>{18, 5, 18, 18, 18, 18, 18, 18, 4, 4, 4}));
+  const std::vector<std::string> colourPatterns = patterns(colourUpper);
+  EXPECT_EQ(std::vector<std::string>(colourPatterns.begin(), colourPatterns.begin() + 8),
+            std::vector<std::string>(8, "pllsty(1)"));
+  EXPECT_NE(colourPatterns[8], "pllsty(1)");
+  EXPECT_EQ(colourPatterns[8], colourPatterns[9]);
+  EXPECT_EQ(colourPatterns[8], colourPatterns[10]);
+  EXPECT_EQ(matching(colourUpper, "plcol0(17)").size(), 0u);
 }
 
-// A PostScript device draws once to the file named at the prompt and gives the
-// device name back to the screen; no classes and empty clouds draw nothing
-// of their own but keep the frame.
+// A saved plot draws once to the file named at the prompt; no classes and
+// empty clouds draw nothing of their own but keep the frame.
 TEST(DrawClouds, PostScriptAndEmptyPictures) {
   Picture p(2);
   Calls ps = p.draw(CloudView{}, PlotDestination::BlackAndWhiteFile, "out.ps\n");
-  EXPECT_EQ(ps[0], "plsdev(\"ps\")");
+  EXPECT_EQ(ps[0], "plsdev(\"pscairo\")");
   EXPECT_EQ(ps[1], "plsfnam(\"out.ps\")");
   std::filesystem::remove("out.ps");
 
   Picture none(0);
   Calls empty = none.draw(CloudView{});
-  EXPECT_EQ(countCalls(empty, "plbox(\"abcintsn\", 10, 10, \"abcints\", 1, 10)"), 1);
+  EXPECT_EQ(countCalls(empty, "plbox(\"abcintsn\", 10, 10, \"abcintsv\", 1, 10)"), 1);
   for (const char* drawing : {"plpoin(", "plline(", "plptex("}) EXPECT_EQ(matching(empty, drawing).size(), 0u);
 
   Picture hollow(2);
@@ -477,7 +510,7 @@ TEST(DrawClouds, PostScriptAndEmptyPictures) {
   for (const std::string& c : calls) {
     EXPECT_FALSE(c.starts_with("plpoin(0") || c.starts_with("plline(0") || c.starts_with("plline3(0")) << c;
   }
-  EXPECT_EQ(matching(calls, "plline").size(), 2u);
+  EXPECT_EQ(matching(calls, "plline3").size(), 1u);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ std::string fromPlottingControl(const std::string& screen) {
 // and the menu line into "turn 3D OFF"; altitude 30 is 0.30 degrees and 30.0
 // is 30; azimuth 45. is 45; an appearance choice (5) changes the next drawing
 // only after 0; 77 and 88 draw once to PostScript, the next drawing goes to
-// the screen; a negative answer returns.
+// the screen (black and white and colour PostScript alike through cairo); a
+// negative answer returns.
 TEST(Dotcloud, OptionsMenuAnswers) {
   DotCloudSession session;
   std::filesystem::remove("session_b.ps");
@@ -97,19 +98,21 @@ TEST(Dotcloud, OptionsMenuAnswers) {
   EXPECT_MATCHES_FIXTURE(fromPlottingControl(run.screen), fixturePath("clouds/session/options_menu.txt"));
   EXPECT_EQ(matching(run.calls, "plsdev("),
             (Calls{"plsdev(\"win3\")", "plsdev(\"win3\")", "plsdev(\"win3\")", "plsdev(\"win3\")", "plsdev(\"win3\")",
-                   "plsdev(\"win3\")", "plsdev(\"ps\")", "plsdev(\"win3\")", "plsdev(\"psc\")"}));
+                   "plsdev(\"win3\")", "plsdev(\"pscairo\")", "plsdev(\"win3\")", "plsdev(\"pscairo\")"}));
   Calls angles = matching(run.calls, "plw3d(");
   ASSERT_EQ(angles.size(), 8u);
   EXPECT_TRUE(angles[0].ends_with(", 80, 125)")) << angles[0];
   EXPECT_TRUE(angles[1].ends_with(", 0.3, 125)")) << angles[1];
   EXPECT_TRUE(angles[2].ends_with(", 30, 125)")) << angles[2];
   EXPECT_TRUE(angles[3].ends_with(", 30, 45)")) << angles[3];
-  // Both clouds in each of the nine drawings, and the symbols of the first
-  // drawing's legend (the others are in 3-D).
-  EXPECT_EQ(matching(run.calls, "plpoin(").size(), 9u * 2u + 2u);
-  // The symbol colour reaches the drawings after the change, not before.
+  // Both clouds in each of the nine drawings, the symbols of the first
+  // drawing's legend (the others are in 3-D), and in the black-and-white
+  // file each class's symbol along its spline.
+  EXPECT_EQ(matching(run.calls, "plpoin(").size(), 9u * 2u + 2u + 2u);
+  // The symbol colour reaches the drawings after the change, not before
+  // (the black-and-white file draws its dots light grey).
   const Calls dots = matching(run.calls, "plcol0(4)");
-  EXPECT_EQ(dots.size(), 4u * 2u);  // REPLOT, ps, screen, psc
+  EXPECT_EQ(dots.size(), 3u * 2u);  // REPLOT, screen, colour PostScript
   EXPECT_FLOAT_EQ(session.altitude, 30.0f);
   EXPECT_FLOAT_EQ(session.azimuth, 45.0f);
   EXPECT_EQ(session.view3d, 1);
@@ -119,8 +122,8 @@ TEST(Dotcloud, OptionsMenuAnswers) {
 
 // NORMALIZE then VIEW: refused; RESET, then VIEW: shown; then NORMALIZE:
 // refused, also after leaving the session and coming back; RESET, then
-// NORMALIZE: normalised, the y label "(Normalized Values)" and the symmetric
-// ranges. The report keeps the records of every step.
+// NORMALIZE: normalised, the y label "(Normalized Values)" and ranges that
+// hold the normalised values. The report keeps the records of every step.
 TEST(Dotcloud, NormalizeViewAndReset) {
   DotCloudSession session;
   RingWidthDataset d = woods();
@@ -135,10 +138,10 @@ TEST(Dotcloud, NormalizeViewAndReset) {
   EXPECT_MATCHES_FIXTURE(fromPlottingControl(first.screen), fixturePath("clouds/session/normalize_view_reset.txt"));
   EXPECT_EQ(session.fitViewedFlag, 1);
   EXPECT_EQ(session.normalisedFlag, 0);
-  Calls labels = matching(first.calls, "pllab(");
+  Calls labels = matching(first.calls, "plmtex(\"l\"");
   ASSERT_EQ(labels.size(), 4u);  // three cloud plots and the single age-class view
-  EXPECT_EQ(labels[1], "pllab(\"re-dated cambial growth years\", \"(Normalized Values)\", \"woods.rwl\")");
-  EXPECT_EQ(labels[2], "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"woods.rwl\")");
+  EXPECT_TRUE(labels[1].ends_with(", 0.5, 0.5, \"(Normalized Values)\")")) << labels[1];
+  EXPECT_TRUE(labels[2].ends_with(", 0.5, 0.5, \"(RRW mm.)\")")) << labels[2];
   Calls windows = matching(first.calls, "plwind(1900");
   ASSERT_EQ(windows.size(), 4u);
   EXPECT_EQ(windows[0], windows[2]);  // RESET rebuilds the same picture
@@ -152,9 +155,19 @@ TEST(Dotcloud, NormalizeViewAndReset) {
   EXPECT_EQ(session.normalisedFlag, 1);
   EXPECT_EQ(session.fitViewedFlag, 0);
   EXPECT_EQ(session.labels.y, "(Normalized Values)");
-  EXPECT_EQ(session.settings.yLow, -session.settings.yHigh);
-  EXPECT_EQ(session.settings.zLow, -session.settings.yHigh);
-  EXPECT_EQ(session.settings.zHigh, session.settings.yHigh);
+  // The window holds every normalised dot and spline value; z the splines'.
+  float low = 1e9f, high = -1e9f, zLow = 1e9f, zHigh = -1e9f;
+  for (std::size_t k = 0; k < session.clouds.splines.size(); ++k) {
+    for (float v : session.clouds.clouds[k].dotValue) low = std::min(low, v), high = std::max(high, v);
+    for (float v : session.clouds.splines[k].splineValue) {
+      low = std::min(low, v), high = std::max(high, v);
+      zLow = std::min(zLow, v), zHigh = std::max(zHigh, v);
+    }
+  }
+  EXPECT_EQ(session.settings.yLow, std::floor(low));
+  EXPECT_EQ(session.settings.yHigh, std::round(high) + 0.5f);
+  EXPECT_EQ(session.settings.zLow, zLow);
+  EXPECT_EQ(session.settings.zHigh, zHigh);
   EXPECT_NE(again.report.find("Normalization by MEAN removal AND scaled STD"), std::string::npos);
   EXPECT_MATCHES_FIXTURE(first.report + again.report, fixturePath("clouds/session/normalize_view_reset.report"));
 }
@@ -176,8 +189,8 @@ TEST(Dotcloud, OneClass) {
 }
 
 // Splines over 1900-1919 and 1950-1969 have no common period: answering n
-// gives the notice, no drawing, nothing normalised, but the ranges are
-// already symmetric.
+// gives the notice, no drawing, nothing normalised, and the window of the
+// values as they are.
 TEST(Dotcloud, NoCommonPeriod) {
   RingWidthDataset d = buildDataset({{"A", 1900, 0, 100, std::vector<int>{100, 120, 90, 130, 80, 110, 105, 95, 115, 100,
                                                                            100, 120, 90, 130, 80, 110, 105, 95, 115, 100}},
@@ -192,7 +205,8 @@ TEST(Dotcloud, NoCommonPeriod) {
                                    "             ********** PLOT APPEARANCE MENU ***********"})),
             std::string::npos);
   EXPECT_EQ(session.normalisedFlag, 0);
-  EXPECT_EQ(session.settings.yLow, -session.settings.yHigh);
+  EXPECT_EQ(session.settings.yLow, 0.0f);
+  EXPECT_EQ(session.settings.yHigh, 2.5f);
   EXPECT_EQ(matching(run.calls, "plsdev(").size(), 1u);
   EXPECT_EQ(session.clouds.clouds[0].dotValue[0], 1.0f);
 }
@@ -248,7 +262,8 @@ TEST(Dotcloud, StartingAgain) {
   }
   EXPECT_EQ(headers, 3u);
   EXPECT_EQ(session.view3d, 0);
-  EXPECT_EQ(session.altitude, 80.0f);
+  EXPECT_EQ(session.altitude, kDefaultAltitude);
+  EXPECT_EQ(kDefaultAltitude, 80.0f);
   EXPECT_TRUE(matching(run.calls, "plw3d(").empty());
 }
 

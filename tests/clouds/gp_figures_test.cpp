@@ -35,10 +35,13 @@ std::string numberAfter(const std::string& call, std::size_t commasBefore) {
   return call.substr(at, call.find_first_of(",)", at) - at);
 }
 
-// [77] in the plot log: the dots of each class (plpoin with more than one
-// point, its symbol the last argument) and the splines (plline after the
-// dots, under the latest pllsty) pair up class by class.
-TEST(GpFigures, BlackAndWhiteClassesHaveTheirOwnSymbolAndLine) {
+// [77] in the plot log, ten classes: every class's spline can be told from
+// the others in black and white. The dots of all classes are drawn first, in
+// light grey (colour 17), each class in its own symbol; then each spline
+// (black: the black-and-white colour map) over a band of the page's colour
+// (the same line in colour 0 just before it), with a dash pattern of its
+// own, and its class's symbol repeated along it.
+TEST(GpFigures, BlackAndWhiteSplinesDistinguishable) {
   ScratchDir dir;
   if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
   const std::string answers = std::string(kCloudSession) + "77\n\nclouds.ps\n-1\n5\n";
@@ -46,27 +49,48 @@ TEST(GpFigures, BlackAndWhiteClassesHaveTheirOwnSymbolAndLine) {
   ASSERT_EQ(run.status, 0) << run.err;
 
   const std::vector<std::string> calls = testing::textLines(dir.read("plots.log"));
-  // The [77] drawing: from its plsdev("ps") to its plend.
-  auto start = std::find(calls.begin(), calls.end(), "plsdev(\"ps\")");
+  // The [77] drawing's upper panel: from its plsdev to the legend's band.
+  auto start = std::find(calls.begin(), calls.end(), "plsdev(\"pscairo\")");
   ASSERT_NE(start, calls.end());
   auto end = std::find(start, calls.end(), "plend()");
-  std::vector<int> symbols, lines;
-  int style = 1;
-  for (auto it = start; it != end; ++it) {
+  auto legend = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(start),
+                             [](const std::string& c) { return c.starts_with("plvpor("); }).base() - 1;
+  std::vector<int> dotSymbols, markerSymbols;
+  std::vector<std::string> patterns;
+  std::string colour, pattern = "pllsty(1)", previousLine;
+  bool splinesStarted = false;
+  for (auto it = start; it != legend; ++it) {
     const std::string& call = *it;
-    if (call.starts_with("pllsty(")) style = std::stoi(numberAfter(call, 0));
-    if (call.starts_with("plpoin(") && std::stoi(numberAfter(call, 0)) > 1) {
-      symbols.push_back(std::stoi(call.substr(call.rfind(", ") + 2)));
+    if (call.starts_with("plcol0(")) colour = call;
+    if (call.starts_with("pllsty(") || call.starts_with("plstyl(")) pattern = call;
+    if (call.starts_with("plpoin(") && colour == "plcol0(17)") {
+      EXPECT_FALSE(splinesStarted) << "dots after a spline";
+      dotSymbols.push_back(std::stoi(call.substr(call.rfind(", ") + 2)));
     }
-    // Splines: more than two points (the legend's samples have two).
-    if (call.starts_with("plline(") && std::stoi(numberAfter(call, 0)) > 2) lines.push_back(style);
+    if (call.starts_with("plline(") && std::stoi(numberAfter(call, 0)) > 2) {
+      splinesStarted = true;
+      if (colour == "plcol0(0)") {
+        previousLine = call.substr(call.find(','));
+      } else {
+        EXPECT_EQ(call.substr(call.find(',')), previousLine) << "a spline without its band";
+        EXPECT_NE(colour, "plcol0(17)");  // the class's colour, black in a black-and-white map
+        patterns.push_back(pattern);
+      }
+    }
+    if (call.starts_with("plpoin(") && colour != "plcol0(17)") {
+      markerSymbols.push_back(std::stoi(call.substr(call.rfind(", ") + 2)));
+    }
   }
-  ASSERT_EQ(symbols.size(), 10u);
-  ASSERT_EQ(lines.size(), 10u);
-  std::set<std::pair<int, int>> pairs;
-  for (std::size_t k = 0; k < 10; ++k) pairs.insert({symbols[k], lines[k]});
-  EXPECT_GE(pairs.size(), 8u);
-  EXPECT_GE(std::set<int>(symbols.begin(), symbols.end()).size(), 8u);
+  ASSERT_EQ(dotSymbols.size(), 10u);
+  ASSERT_EQ(patterns.size(), 10u);
+  EXPECT_EQ(std::set<int>(dotSymbols.begin(), dotSymbols.end()).size(), 10u);
+  EXPECT_EQ(std::set<std::string>(patterns.begin(), patterns.end()).size(), 10u);
+  // Each spline carries its class's symbol (a spline too short for one has
+  // none).
+  EXPECT_GE(markerSymbols.size(), 8u);
+  for (int symbol : markerSymbols) {
+    EXPECT_NE(std::find(dotSymbols.begin(), dotSymbols.end(), symbol), dotSymbols.end()) << symbol;
+  }
 }
 
 std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
@@ -86,7 +110,8 @@ double luminance(const std::string& hex) {
 // PLplot itself, each format once: the colour SVG draws every colour at 3:1
 // against its white page and its dots as shapes, the PNG is a print-size
 // picture with its resolution recorded, the PostScript page lies in
-// landscape, and the console names every file.
+// landscape (the figure's page, 170 by 136.5 mm), and the console names
+// every file.
 TEST(GpFigures, SavedFormatsReadyForPrint) {
   ScratchDir dir;
   if (!testing::copyGp(dir)) GTEST_SKIP() << "gp.rwl and gp.pith not present";
@@ -101,7 +126,7 @@ TEST(GpFigures, SavedFormatsReadyForPrint) {
   const std::string svg = dir.read("clouds.svg");
   const std::set<std::string> colours = testing::svgColours(svg);
   ASSERT_TRUE(colours.contains("FFFFFF"));
-  EXPECT_GE(colours.size(), 11u);  // ten classes, black and the page
+  EXPECT_GE(colours.size(), 9u);  // the eight class colours (black among them) and the page
   for (const std::string& colour : colours) {
     if (colour == "FFFFFF") continue;
     const double ratio = (luminance("FFFFFF") + 0.05) / (luminance(colour) + 0.05);
@@ -121,7 +146,8 @@ TEST(GpFigures, SavedFormatsReadyForPrint) {
   const std::string ps = dir.read("clouds.ps");
   std::smatch box;
   ASSERT_TRUE(std::regex_search(ps, box, std::regex("%%BoundingBox: (\\d+) (\\d+) (\\d+) (\\d+)")));
-  EXPECT_GT(std::stoi(box[3]) - std::stoi(box[1]), std::stoi(box[4]) - std::stoi(box[2]));
+  EXPECT_EQ(std::stoi(box[3]) - std::stoi(box[1]), 482);
+  EXPECT_EQ(std::stoi(box[4]) - std::stoi(box[2]), 387);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
   s.settings.symbolStyle[1] = 5;
   ScratchDir dir;
   const std::string ps = (dir.path() / "view.ps").string();
-  const std::string psc = (dir.path() / "view.psc").string();
+  const std::string psc = (dir.path() / "view.eps").string();
   ViewRun run = runView(s, "2\n8\n50\n0\n77\n" + ps + "\n88\n" + psc + "\n99\n-1\n", AnalysisVariable::SplineTrend);
 
   const std::vector<Calls> d = drawings(run.calls);
@@ -218,51 +218,58 @@ TEST(Tamberplt4, DrawingSequenceAndDevices) {
     dots.push_back(1.0f + 0.4f * (y % 5));
   }
   const std::string yearsLog = logArray(192, years.data());
-  EXPECT_EQ(d[0], testing::bandOpeningThen("win3", "0.229", {
-                      "plwind(1800, 2000, 0, 3.5)",
-                      "plcol0(15)",
-                      "plbox(\"abcintsn\", 20, 10, \"abcints\", 1, 10)",
-                      "plcol0(15)",
-                      "pllab(\"re-dated cambial growth years\", \"(Spline mm.)\", \" " + heading + "\")",
-                      "plcol0(3)",
-                      "plpoin(192, " + yearsLog + ", " + logArray(192, dots.data()) + ", 5)",
-                      "pllsty(2)",
-                      "plcol0(9)",
-                      "plline(192, " + yearsLog + ", " + logArray(192, upper.data()) + ")",
-                      "plcol0(9)",
-                      "plline(192, " + yearsLog + ", " + logArray(192, lower.data()) + ")",
-                      "pllsty(1)",
-                      "plcol0(1)",
-                      "plline(192, " + yearsLog + ", " + logArray(192, spline.data()) + ")",
-                      "plvpor(0.1, 0.9, 0.03, 0.129)",
-                      "plwind(0, 100, 0, 3)",
-                      "plcol0(15)",
-                      "plptex(1, 1.5, 1, 0, 0, \"       bw      df      gcv     msr     mse     EV      msw     nps\")",
-                      "plptex(1, 0.5, 1, 0, 0, \"       32       7   0.123   0.456    0.789   1.234   2.345      12\")",
-                      "plcol0(3)",
-                      "plpoin(1, {2}, {2.5}, 5)",
-                      "plcol0(15)",
-                      "plptex(4, 2.5, 1, 0, 0, \"dots\")",
-                      "pllsty(1)",
-                      "plcol0(1)",
-                      "plline(2, {14, 22}, {2.5, 2.5})",
-                      "plcol0(15)",
-                      "plptex(24, 2.5, 1, 0, 0, \"spline\")",
-                      "pllsty(2)",
-                      "plcol0(9)",
-                      "plline(2, {34, 42}, {2.5, 2.5})",
-                      "plcol0(15)",
-                      "plptex(44, 2.5, 1, 0, 0, \"spline +/- one standard error\")",
-                      "pllsty(1)",
-                      "plend()",
-                  }));
-  EXPECT_EQ(testing::matching(d[1], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
-  EXPECT_EQ(d[2][0], "plsdev(\"ps\")");
+  const FigurePage page = filePage(kDefaultFigureWidth);
+  // The drawing up to the band's viewport.
+  Calls panel = testing::maskViewports(d[0]);
+  panel.erase(std::find(std::find(panel.begin(), panel.end(), "plvpor(*)") + 1, panel.end(), "plvpor(*)"),
+              panel.end());
+  EXPECT_EQ(panel, testing::bandOpeningThen("win3", {
+                       "plwind(1800, 2000, 0, 3.5)",
+                       "plcol0(15)",
+                       "plbox(\"abcintsn\", 20, 10, \"abcintsv\", 1, 10)",
+                       "plcol0(15)",
+                       "pllab(\"\", \"\", \" " + heading + "\")",
+                       "plmtex(\"b\", 3.5, 0.5, 0.5, \"re-dated cambial growth years\")",
+                       "plmtex(\"l\", 3.024, 0.5, 0.5, \"(Spline mm.)\")",
+                       "plcol0(3)",
+                       "plssym(" + logNumber(symbolHeightFor(5, page.symbolSize)) + ", 1)",
+                       "plpoin(192, " + yearsLog + ", " + logArray(192, dots.data()) + ", 5)",
+                       "pllsty(2)",
+                       "plwidth(0.6)",
+                       "plcol0(9)",
+                       "plline(192, " + yearsLog + ", " + logArray(192, upper.data()) + ")",
+                       "plcol0(9)",
+                       "plline(192, " + yearsLog + ", " + logArray(192, lower.data()) + ")",
+                       "pllsty(1)",
+                       "plcol0(0)",
+                       "plwidth(4)",
+                       "plline(192, " + yearsLog + ", " + logArray(192, spline.data()) + ")",
+                       "pllsty(1)",
+                       "plcol0(1)",
+                       "plwidth(1.6)",
+                       "plline(192, " + yearsLog + ", " + logArray(192, spline.data()) + ")",
+                       "plwidth(0.7)",
+                   }));
+  // Under the panel: the key, then each statistic's name over its value.
+  std::vector<std::string> texts;
+  for (const std::string& c : testing::matching(d[0], "plptex(")) {
+    const std::size_t open = c.find('"');
+    texts.push_back(c.substr(open + 1, c.size() - open - 3));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"dots", "spline", "\u00B1 one standard error", "bw", "32", "df", "7",
+                                             "gcv", "0.123", "msr", "0.456", "mse", "0.789", "EV", "1.234", "msw",
+                                             "2.345", "nps", "12"}));
+  EXPECT_EQ(d[0].back(), "plend()");
+  EXPECT_EQ(testing::matching(d[1], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcintsv\", 1, 10)");
+  EXPECT_EQ(d[2][0], "plsdev(\"pscairo\")");
   EXPECT_EQ(d[2][1], "plsfnam(\"" + ps + "\")");
-  EXPECT_EQ(d[3][0], "plsdev(\"psc\")");
+  // In black and white the dots are light grey under the black lines.
+  EXPECT_EQ(testing::matching(d[2], "plcol0(17)").size(), 2u);
+  EXPECT_EQ(d[3][0], "plsdev(\"epscairo\")");
   EXPECT_EQ(d[3][1], "plsfnam(\"" + psc + "\")");
+  EXPECT_EQ(testing::matching(d[3], "plcol0(17)").size(), 0u);
   EXPECT_EQ(d[4][0], "plsdev(\"win3\")");
-  EXPECT_EQ(testing::matching(d[4], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcints\", 1, 10)");
+  EXPECT_EQ(testing::matching(d[4], "plbox(").front(), "plbox(\"abcintsn\", 50, 10, \"abcintsv\", 1, 10)");
   // The class's window was drawn from the session's settings and is gone.
   const auto window = [](const PlotSettings& p) {
     return std::make_tuple(p.xLow, p.xHigh, p.yLow, p.yHigh, p.zLow, p.zHigh, p.xMajorTick, p.yMajorTick,
@@ -282,18 +289,21 @@ TEST(Tamberplt4, SplineColourIsTheSessionsClassOneColour) {
   EXPECT_EQ(s.settings.lineColour[2], 2);
   const std::vector<Calls> d = drawings(run.calls);
   ASSERT_EQ(d.size(), 2u);
-  // The colour set for each line drawn: the two bounds and the spline (192
-  // years), then the key's spline and bounds samples.
+  // The colour in force for each line drawn: the two bounds, the spline on
+  // its halo (192 years), then the key's spline and bounds samples.
   auto lineColours = [](const Calls& calls) {
     Calls out;
-    for (auto at = calls.begin() + 1; at != calls.end(); ++at) {
-      if (at->starts_with("plline(")) out.push_back(*(at - 1));
+    std::string colour;
+    for (const std::string& call : calls) {
+      if (call.starts_with("plcol0(")) colour = call;
+      if (call.starts_with("plline(")) out.push_back(colour);
     }
     return out;
   };
-  EXPECT_EQ(lineColours(d[0]), (Calls{"plcol0(2)", "plcol0(2)", "plcol0(15)", "plcol0(15)", "plcol0(2)"}));
-  EXPECT_EQ(lineColours(d[1]), (Calls{"plcol0(2)", "plcol0(2)", "plcol0(4)", "plcol0(4)", "plcol0(2)"}));
-  EXPECT_EQ(testing::matching(d[1], "plline(192, ").size(), 3u);
+  EXPECT_EQ(lineColours(d[0]),
+            (Calls{"plcol0(2)", "plcol0(2)", "plcol0(0)", "plcol0(15)", "plcol0(15)", "plcol0(2)"}));
+  EXPECT_EQ(lineColours(d[1]), (Calls{"plcol0(2)", "plcol0(2)", "plcol0(0)", "plcol0(4)", "plcol0(4)", "plcol0(2)"}));
+  EXPECT_EQ(testing::matching(d[1], "plline(192, ").size(), 4u);
 }
 
 // The error bounds keep a line style of their own, or, when it is the
@@ -309,8 +319,8 @@ TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
     s.settings.lineStyle[1] = c.splineStyle;
     s.settings.lineStyle[2] = c.boundsStyle;
     ViewRun run = runView(s, "2\n-1\n");
-    // The style in force for each line drawn: the two bounds, the spline,
-    // then the key's spline and bounds samples.
+    // The style in force for each line drawn: the two bounds, the spline's
+    // halo and the spline, then the key's spline and bounds samples.
     std::vector<std::string> styles;
     std::string style;
     for (const std::string& call : run.calls) {
@@ -319,7 +329,7 @@ TEST(Tamberplt4, BoundsStyleDiffersFromTheSpline) {
     }
     const std::string bounds = "pllsty(" + std::to_string(c.drawn) + ")";
     const std::string spline = "pllsty(" + std::to_string(c.splineStyle) + ")";
-    EXPECT_EQ(styles, (std::vector<std::string>{bounds, bounds, spline, spline, bounds})) << c.boundsStyle;
+    EXPECT_EQ(styles, (std::vector<std::string>{bounds, bounds, "pllsty(1)", spline, spline, bounds})) << c.boundsStyle;
   }
 }
 
@@ -347,7 +357,7 @@ TEST(Tamberplt4, BackgroundOfTheSession) {
   ViewRun run = runView(s, "1\n1\n0\n0\n-1\n");
   const std::vector<Calls> d = drawings(run.calls);
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[1][1], "plscol0(15, 255, 255, 255)");
+  EXPECT_EQ(d[1][3], "plscol0(15, 255, 255, 255)");
   EXPECT_EQ(testing::matching(d[1], "plscolbg("), Calls{"plscolbg(0, 0, 0)"});
   EXPECT_EQ(s.state.blackBackground, 1);
   EXPECT_EQ(s.settings.blackBackground, 1);

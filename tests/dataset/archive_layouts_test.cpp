@@ -20,7 +20,7 @@ namespace tamber {
 namespace {
 
 
-RingWidthDataset load(const std::string& contents) { return testing::loadText(contents); }
+testing::LoadedText load(const std::string& contents) { return testing::loadWithReport(contents); }
 
 constexpr int M = kMissingRing;
 
@@ -32,7 +32,7 @@ std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::stor
 // series then dated AD) and a decade of a year BC counted the wrong way
 // (-138 lies in the decade -140..-131: 8 values on its first line).
 TEST(ArchiveLayouts, YearsBeforeChrist) {
-  RingWidthDataset d = load(testing::lines({"THORNE MOORS",
+  testing::LoadedText d = load(testing::lines({"THORNE MOORS",
                                             "C3N2_02-3694    95    78    79    80",
                                             "C3N2_02-3690   115   131   999",
                                             "NWH011  -138    48    93    77    66   113   101   100   256",
@@ -69,7 +69,7 @@ TEST(ArchiveLayouts, YearsBeforeChrist) {
 // or a 7-column id and the year -1850: the next line's year tells (1860 or
 // -1840); a series without a next line follows the data bank's rule (BC).
 TEST(ArchiveLayouts, MinusSignInColumnEight) {
-  RingWidthDataset d = load(testing::lines({"t",
+  testing::LoadedText d = load(testing::lines({"t",
                                             "ABCDEFG-1850     1     2     3     4     5     6     7     8     9    10",
                                             "ABCDEFG-1860    11   999",
                                             "ABCDEFG-1850     1     2     3     4     5     6     7     8     9    10",
@@ -120,7 +120,7 @@ TEST(ArchiveLayouts, FileWithoutTitleLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    RingWidthDataset d = load(row.contents);
+    testing::LoadedText d = load(row.contents);
     EXPECT_EQ(d.notes.noTitle, row.noTitle);
     ASSERT_GE(d.seriesCount, 1);
     std::vector<int> first = stored(d, 0);
@@ -138,7 +138,7 @@ TEST(ArchiveLayouts, FileWithoutTitleLine) {
 // (BONall) and an older data-bank form (brit4) are skipped by number; the
 // data bank's own three lines keep their notice by site.
 TEST(ArchiveLayouts, HeaderAndCommentLines) {
-  RingWidthDataset d = load(testing::lines({"# BLACKFORK MOUNTAIN, ARKANSAS  WHITE OAK RING WIDTHS (.01MM)",
+  testing::LoadedText d = load(testing::lines({"# BLACKFORK MOUNTAIN, ARKANSAS  WHITE OAK RING WIDTHS (.01MM)",
                                             "# U OF ARKANSAS",
                                             "BFM04A  1775    90   168",
                                             "# a note inside a series",
@@ -185,12 +185,14 @@ TEST(ArchiveLayouts, BrokenFirstLineIsNoHeader) {
     EXPECT_EQ(stop.lines[0], "  error reading data");
     EXPECT_NE(stop.diagnostic.find("line 2"), std::string::npos) << stop.diagnostic;
   }
-  // A table's heading line (a NOAA template) is no series: the file is refused.
-  const FatalStop stop = testing::stopOf(
-      [] { load("# Schweingruber - Plockton\nage_CE\t390011_raw\t390012_raw\n1879 \tNaN\t-999\n1880\tNaN\t-999\n"); });
-  ASSERT_GE(stop.lines.size(), 3u);
-  EXPECT_NE(stop.lines[1].find(" holds no series in the decadal layout:"), std::string::npos);
-  EXPECT_EQ(stop.lines[2], " none of its 3 lines after the title starts one (an id in columns 1-8, a year in 9-12,");
+  // A table's heading line (a NOAA template) is no decadal series: the file
+  // is read as the template it is, its -999 as missing rings.
+  const testing::LoadedText d =
+      load("# Schweingruber - Plockton\nage_CE\t390011_raw\t390012_raw\n1879 \tNaN\t-999\n1880\tNaN\t-999\n");
+  EXPECT_EQ(d.format, RingFormat::NoaaTemplate);
+  ASSERT_EQ(d.seriesCount, 2);
+  EXPECT_EQ(d.series[0].length, 0);
+  EXPECT_EQ(stored(d, 1), (std::vector<int>{M, M}));
 }
 
 // A first line holding more values than its decade has room for is read as
@@ -198,7 +200,7 @@ TEST(ArchiveLayouts, BrokenFirstLineIsNoHeader) {
 // at a marker past the decade, and is refused when the next line's year does
 // not follow (which value belongs to which year cannot be told).
 TEST(ArchiveLayouts, FirstLineRunningPastItsDecade) {
-  RingWidthDataset d = load(testing::lines({"t", "LONG    1205     1     2     3     4     5     6",
+  testing::LoadedText d = load(testing::lines({"t", "LONG    1205     1     2     3     4     5     6",
                                             "LONG    1211     7   999"}));
   ASSERT_EQ(d.seriesCount, 1);
   EXPECT_EQ(stored(d, 0), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
@@ -232,7 +234,7 @@ TEST(ArchiveLayouts, FirstLineRunningPastItsDecade) {
 // A letter in UTF-8 is one column of the id, so the year and the values stay
 // in their columns; the id keeps its bytes.
 TEST(ArchiveLayouts, Utf8Ids) {
-  RingWidthDataset d = load(testing::lines({"t", "Kø1a    1900    12    13", "Kø1a    1910    14   999",
+  testing::LoadedText d = load(testing::lines({"t", "Kø1a    1900    12    13", "Kø1a    1910    14   999",
                                             "Müllerß 1900    15   999"}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.ids[0], "Kø1a    ");
@@ -245,7 +247,7 @@ TEST(ArchiveLayouts, Utf8Ids) {
 // kyrg014's kok2b, or the same id twice) is noted with both lines; the pieces
 // stay separate series, with no ring invented between them.
 TEST(ArchiveLayouts, IdsThatComeBack) {
-  RingWidthDataset d = load(testing::lines({"t", "kok2b   1698     1     2", "kok2b   1700 -9999",
+  testing::LoadedText d = load(testing::lines({"t", "kok2b   1698     1     2", "kok2b   1700 -9999",
                                             "kok2b   1706   100    60    70   120", "kok2b   1710   999",
                                             "other   1700     5   999"}));
   ASSERT_EQ(d.seriesCount, 3);
@@ -260,7 +262,7 @@ TEST(ArchiveLayouts, IdsThatComeBack) {
 // they keep their place (the later rings keep their years and ages) and count
 // for nothing: no sample depth, no measurement, no value in the range.
 TEST(ArchiveLayouts, MissingRingsCountForNothing) {
-  RingWidthDataset d = load(testing::lines({"t", "GAP     1900    50  -999    30    -1    20   999",
+  testing::LoadedText d = load(testing::lines({"t", "GAP     1900    50  -999    30    -1    20   999",
                                             "FULL    1900    40    40    40    40    40   999"}));
   EXPECT_EQ(d.series[0].length, 5);
   EXPECT_EQ(d.series[0].lastYear, 1904);

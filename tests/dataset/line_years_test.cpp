@@ -18,7 +18,7 @@ namespace {
 
 constexpr int M = kMissingRing;
 
-RingWidthDataset load(const std::string& contents) { return testing::loadText(contents); }
+testing::LoadedText load(const std::string& contents) { return testing::loadWithReport(contents); }
 
 std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
 
@@ -80,7 +80,7 @@ TEST(LineYears, PlaceTheValues) {
     SCOPED_TRACE(row.what);
     std::vector<std::string> all = {"t"};
     all.insert(all.end(), row.lines.begin(), row.lines.end());
-    RingWidthDataset d = load(file(all));
+    testing::LoadedText d = load(file(all));
     ASSERT_EQ(d.seriesCount, 1);
     EXPECT_EQ(stored(d, 0), row.values);
     EXPECT_EQ(d.series[0].lastYear, row.lastYear);
@@ -88,13 +88,13 @@ TEST(LineYears, PlaceTheValues) {
     for (const YearGap& g : d.notes.yearGaps) gaps.insert(gaps.end(), {g.firstYear, g.years});
     EXPECT_EQ(gaps, row.gapYears);
   }
-  const RingWidthDataset d = load(testing::lines({"t", line("A", 1800, tenFrom(10)), line("A", 1820, {"30", "999"})}));
+  const testing::LoadedText d = load(testing::lines({"t", line("A", 1800, tenFrom(10)), line("A", 1820, {"30", "999"})}));
   ASSERT_EQ(d.notes.yearGaps.size(), 1u);
   EXPECT_EQ(d.notes.yearGaps[0].id, "A       ");
   EXPECT_EQ(d.notes.yearGaps[0].lineBefore, 2);
   EXPECT_EQ(d.notes.yearGaps[0].lineAfter, 3);
   EXPECT_EQ(d.measurementCount, 11);  // the gap counts for nothing
-  const RingWidthDataset nan = load(testing::lines({"t", line("A", 1800, {"1", "NaN", "-999", "999"})}));
+  const testing::LoadedText nan = load(testing::lines({"t", line("A", 1800, {"1", "NaN", "-999", "999"})}));
   EXPECT_EQ(nan.notes.missingCount, 2);
   EXPECT_EQ(nan.notes.nanCount, 1);
   EXPECT_EQ(nan.notes.firstMissingYear, 1801);
@@ -176,13 +176,13 @@ TEST(EndMarkers, OnlyTheLastValueEndsASeries) {
     SCOPED_TRACE(row.what);
     std::vector<std::string> all = {"t"};
     all.insert(all.end(), row.lines.begin(), row.lines.end());
-    RingWidthDataset d = load(file(all));
+    testing::LoadedText d = load(file(all));
     ASSERT_EQ(d.seriesCount, row.seriesCount);
     EXPECT_EQ(stored(d, 0), row.values);
     EXPECT_EQ(d.series[0].scale, row.scale);
   }
 
-  const RingWidthDataset d = load(testing::lines(
+  const testing::LoadedText d = load(testing::lines(
       {"t", line("T1", 1920, {"491", "999", "867"}), line("T1", 1923, {"999", "-9999"}), line("H1", 1810, {"1", "999", "2", "999"}),
        line("H2", 1810, {"999", "3", "999", "-8", "999", "-999"})}));
   EXPECT_EQ(d.notes.ringsOf999.count, 2);
@@ -202,7 +202,7 @@ TEST(EndMarkers, OnlyTheLastValueEndsASeries) {
 // the next decade. A field past the decade that is no number (a tab, a
 // note) ends the line, as it always did.
 TEST(EndMarkers, NegativeFillersPastTheDecadeArePadding) {
-  RingWidthDataset d = load(testing::lines({"t", line("134203", 1693, {"117", "145", "149", "80", "141", "152", "183", "-8", "-8", "-8"}),
+  testing::LoadedText d = load(testing::lines({"t", line("134203", 1693, {"117", "145", "149", "80", "141", "152", "183", "-8", "-8", "-8"}),
                                             line("134203", 1700, {"46", "999"})}));
   ASSERT_EQ(d.seriesCount, 1);
   EXPECT_EQ(stored(d, 0), (std::vector<int>{117, 145, 149, 80, 141, 152, 183, 46}));
@@ -217,7 +217,7 @@ TEST(EndMarkers, NegativeFillersPastTheDecadeArePadding) {
 // series is a comment, between series and inside one. Another unreadable
 // line still ends the run.
 TEST(Comments, LinesHoldingHash) {
-  RingWidthDataset d = load(testing::lines({"t", line("A05LD718", 1900, {"10", "999"}),
+  testing::LoadedText d = load(testing::lines({"t", line("A05LD718", 1900, {"10", "999"}),
                                             "A05LD718#### deTrend=none  ",
                                             line("B", 1900, tenFrom(20)), "  # measured again", line("B", 1910, {"30", "999"})}));
   ASSERT_EQ(d.seriesCount, 2);
@@ -233,7 +233,7 @@ TEST(Comments, LinesHoldingHash) {
 // its own: a line with another id starts the next series, and the series
 // before it, which has no end marker, is named and not loaded.
 TEST(EndMarkers, ASeriesWithoutItsMarkerIsNotLoaded) {
-  RingWidthDataset d = load(testing::lines({"t", line("A", 1900, tenFrom(1)), line("B", 1910, {"7", "999"}),
+  testing::LoadedText d = load(testing::lines({"t", line("A", 1900, tenFrom(1)), line("B", 1910, {"7", "999"}),
                                             line("C", 1900, {"8", "999"})}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.ids[0], "B       ");
@@ -248,7 +248,7 @@ TEST(EndMarkers, ASeriesWithoutItsMarkerIsNotLoaded) {
 // An 8-column id is cut to 7 columns on the lines with a year from -1000
 // down (the data bank's form): the lines are still one series.
 TEST(LineYears, SevenColumnIdsOfYearsBeforeMinusNineHundredNinetyNine) {
-  RingWidthDataset d = load(testing::lines({"t", "ABCDEFG-1002     1     2",
+  testing::LoadedText d = load(testing::lines({"t", "ABCDEFG-1002     1     2",
                                             "ABCDEFG-1000     3     4     5     6     7     8     9    10    11    12",
                                             "ABCDEFGH-990    13   999"}));
   ASSERT_EQ(d.seriesCount, 1);
@@ -259,7 +259,7 @@ TEST(LineYears, SevenColumnIdsOfYearsBeforeMinusNineHundredNinetyNine) {
 // A DOS end-of-file mark after the last line (wa048) ends the file.
 TEST(LineYears, EndOfFileMark) {
   for (const std::string& tail : {std::string("\x1A\n"), std::string("\n\x1A"), std::string("\x1A")}) {
-    RingWidthDataset d = load("t\n" + line("002232", 1980, {"999"}) + "\n" + tail);
+    testing::LoadedText d = load("t\n" + line("002232", 1980, {"999"}) + "\n" + tail);
     EXPECT_EQ(d.seriesCount, 1);
   }
 }

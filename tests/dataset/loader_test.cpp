@@ -32,9 +32,9 @@ std::string decLine(const std::string& id, int year, std::initializer_list<int> 
   return line + "\n";
 }
 
-RingWidthDataset load(const std::string& contents, const std::vector<int>& offsets = {},
-                      AnalysisVariable variable = AnalysisVariable::Raw) {
-  return testing::loadText(contents, offsets, variable);
+testing::LoadedText load(const std::string& contents, const std::vector<int>& offsets = {},
+                         AnalysisVariable variable = AnalysisVariable::Raw) {
+  return testing::loadWithReport(contents, offsets, variable);
 }
 
 std::vector<int> stored(const RingWidthDataset& d, int i) { return testing::storedValues(d, i); }
@@ -48,7 +48,7 @@ TEST(Loader, FirstLineHoldsTheRestOfTheDecade) {
                      decLine("A1923", 1930, {8, 9, 10, 11, 12, 13, 14, 15, 16, 17}) + decLine("A1923", 1940, {999}) +
                      decLine("B1920", 1920, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + decLine("B1920", 1930, {999}) +
                      decLine("C1929", 1929, {42}) + decLine("C1929", 1930, {43, 999});
-  RingWidthDataset d = load(file);
+  testing::LoadedText d = load(file);
   ASSERT_EQ(d.seriesCount, 3);
   EXPECT_EQ(d.title, std::string("title") + std::string(75, ' '));
   EXPECT_EQ(d.ids[0], "A1923   ");
@@ -69,7 +69,7 @@ TEST(Loader, MarkersScalesAndShortLines) {
                      decLine("THOU", 1901, {1500, 250, -9999, 7, 7}) +  // the last line: values after the marker not read
                      "SHORT   1905   100\n" +                            // 1906-1909 missing
                      decLine("SHORT", 1910, {999}) + decLine("LAST", 1950, {1, 2, 3});  // no marker: dropped
-  RingWidthDataset d = load(file);
+  testing::LoadedText d = load(file);
   ASSERT_EQ(d.seriesCount, 3);
   EXPECT_EQ(d.series[0].length, 0);
   EXPECT_EQ(d.series[0].scale, 100);
@@ -96,7 +96,7 @@ TEST(Loader, DepthsAgesAndStatistics) {
   std::string file = "t\n" + decLine("S1", 1900, {10, 20, 30, 999}) + decLine("S2", 1898, {1, 1}) +
                      decLine("S2", 1900, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) + decLine("S2", 1910, {999}) +
                      decLine("S3", 1901, {5, 5, 5, 5, 5, 5, 5, 5, 5}) + decLine("S3", 1910, {999});
-  RingWidthDataset d = load(file, {5, 0});
+  testing::LoadedText d = load(file, {5, 0});
   ASSERT_EQ(d.seriesCount, 3);
   EXPECT_EQ(d.series[0].firstAge, 6);
   EXPECT_EQ(d.series[0].lastAge, 8);
@@ -119,7 +119,7 @@ TEST(Loader, DepthsAgesAndStatistics) {
 
 // Offsets belong to series positions: extra offsets are not used.
 TEST(Loader, MoreOffsetsThanSeries) {
-  RingWidthDataset d = load("t\n" + decLine("ONLY", 1900, {5, 6, 999}), {3, 7, 9});
+  testing::LoadedText d = load("t\n" + decLine("ONLY", 1900, {5, 6, 999}), {3, 7, 9});
   ASSERT_EQ(d.seriesCount, 1);
   EXPECT_EQ(d.series[0].firstAge, 4);
   EXPECT_EQ(d.maxAge, 5);
@@ -178,7 +178,7 @@ TEST(Loader, FilesFromWhichNoSeriesLoadsAreRefused) {
 
 // Lines may end with CR LF; values identical to LF files.
 TEST(Loader, CarriageReturnLineFeed) {
-  RingWidthDataset d = load("t\r\nX       1900    12    13   999\r\n");
+  testing::LoadedText d = load("t\r\nX       1900    12    13   999\r\n");
   ASSERT_EQ(d.seriesCount, 1);
   EXPECT_EQ(stored(d, 0), (std::vector<int>{12, 13}));
 }
@@ -192,7 +192,7 @@ TEST(Loader, BlankLinesAreSkippedWhereverTheyStand) {
   const std::string b = decLine("B", 1900, {7, 8, 999});
   for (const std::string gap : {"\n", "      \n", "\t \r\n"}) {
     SCOPED_TRACE(visibleBytes(gap));
-    RingWidthDataset d = load("t\n" + gap + a + gap + gap + b + gap);
+    testing::LoadedText d = load("t\n" + gap + a + gap + gap + b + gap);
     ASSERT_EQ(d.seriesCount, 2);
     EXPECT_EQ(d.title, "t" + std::string(79, ' '));
     EXPECT_EQ(stored(d, 0), (std::vector<int>{100, 101, 102, 103, 104, 110}));
@@ -255,7 +255,7 @@ TEST(Loader, DataBankHeaderLinesAreSkipped) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line2);
-    RingWidthDataset d =
+    testing::LoadedText d =
         load(row.line1 + "\n" + row.line2 + "\n" + row.line3 + "\n" + decLine("S1", 1900, {10, 20, 999}));
     ASSERT_EQ(d.seriesCount, 1);
     EXPECT_EQ(stored(d, 0), (std::vector<int>{10, 20}));
@@ -272,7 +272,7 @@ TEST(Loader, DataBankHeaderLinesAreSkipped) {
 // skipped as plain header lines, by their numbers; a file with nothing but
 // such lines after its title holds no series and is refused.
 TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
-  RingWidthDataset d = load("t\n" + decLine("HDR 2", 1900, {5, 999}) + decLine("HDR 3", 1900, {6, 999}));
+  testing::LoadedText d = load("t\n" + decLine("HDR 2", 1900, {5, 999}) + decLine("HDR 3", 1900, {6, 999}));
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.ids[0], "HDR 2   ");
   EXPECT_EQ(d.notes.headerSite, "");
@@ -288,11 +288,14 @@ TEST(Loader, OnlyTrueHeaderLinesAreSkipped) {
     EXPECT_EQ(d.notes.headerSite, "");
     EXPECT_EQ(d.notes.headerLines, (std::vector<long>{2, 3}));
   }
+  // Nor is it in one of the other formats: the message says so.
   const FatalStop stop = testing::stopOf([] { load("CAM    1 Campito\nCAM    2 California\n"); });
-  ASSERT_EQ(stop.lines.size(), 4u);
+  ASSERT_EQ(stop.lines.size(), 5u);
   EXPECT_TRUE(stop.lines[1].starts_with(" The ring-width file ")) << stop.lines[1];
   EXPECT_TRUE(stop.lines[1].ends_with("data.rwl holds no series in the decadal layout:")) << stop.lines[1];
   EXPECT_EQ(stop.lines[2], " none of its 1 line after the title starts one (an id in columns 1-8, a year in 9-12,");
+  EXPECT_EQ(stop.lines[3], " values of 6 columns from column 13), and it is no Heidelberg, compact, CSV");
+  EXPECT_EQ(stop.lines[4], " or NOAA template file either. Program Terminating...");
 }
 
 // The oldest trees: a series may hold kMaxYears rings (here from the year
@@ -317,7 +320,7 @@ TEST(Loader, SeriesLengthLimit) {
     }
     return out;
   };
-  RingWidthDataset d = load(series(kMaxYears));
+  testing::LoadedText d = load(series(kMaxYears));
   EXPECT_EQ(d.series[0].length, kMaxYears);
   EXPECT_EQ(d.maxYear, kMaxYears - 1000);
   EXPECT_EQ(d.maxAge, kMaxYears);
@@ -352,22 +355,22 @@ TEST(HugeFile, BlankLinesInsideASeries) {
     return true;
   });
   RingWidthDataset d;
-  loadDataset(file, {}, AnalysisVariable::Raw, nullptr, d);
+  const ReadNotes notes = loadDataset(file, {}, AnalysisVariable::Raw, nullptr, d).notes;
   ASSERT_EQ(d.seriesCount, 2);
   EXPECT_EQ(d.series[0].length, 101);
   EXPECT_EQ(d.value(0, 101), 12);
   EXPECT_EQ(d.measurementCount, 2);
-  EXPECT_EQ(d.notes.blankLines.count, kBlankLines);
-  EXPECT_EQ(d.notes.blankLines.firstLine, 3);
-  ASSERT_EQ(d.notes.yearGaps.size(), 1u);
-  EXPECT_EQ(d.notes.yearGaps[0].lineAfter, 3 + kBlankLines);
-  EXPECT_EQ(d.notes.yearGaps[0].years, 100);
+  EXPECT_EQ(notes.blankLines.count, kBlankLines);
+  EXPECT_EQ(notes.blankLines.firstLine, 3);
+  ASSERT_EQ(notes.yearGaps.size(), 1u);
+  EXPECT_EQ(notes.yearGaps[0].lineAfter, 3 + kBlankLines);
+  EXPECT_EQ(notes.yearGaps[0].years, 100);
 }
 
 TEST(Loader, SeriesCountLimit) {
   std::string many = "t\n";
   for (int i = 0; i < kMaxSeries; ++i) many += "S       1990     1   999\n";
-  RingWidthDataset d = load(many);
+  testing::LoadedText d = load(many);
   EXPECT_EQ(d.seriesCount, kMaxSeries);
   // Blank lines after the last series are no 22001st series.
   EXPECT_EQ(load(many + "\n   \n").seriesCount, kMaxSeries);
@@ -395,7 +398,7 @@ TEST(Loader, TotalValueLimit) {
   std::string file = "t\n";
   file.reserve(block.size() * 2201);
   for (int i = 0; i < 2200; ++i) file += block;
-  RingWidthDataset d = load(file);
+  testing::LoadedText d = load(file);
   EXPECT_EQ(d.measurementCount, kMaxValues);
   EXPECT_EQ(stopLines(file + "X       2000     1   999\n"),
             (std::vector<std::string>{kIndent + "The total number of measurements    4620001 exceeds",
@@ -407,7 +410,7 @@ TEST(Loader, TotalValueLimit) {
 // 1..kMaxYears are refused by number and id instead of being written outside
 // the array. Calendar years have no such bound: the year depth covers the span.
 TEST(Loader, SeriesOutsideTheAgeRangeAreRefused) {
-  RingWidthDataset d = load("t\nLATE    2099     1\nLATE    2100     2     3   999\nZERO       0     4   999\n");
+  testing::LoadedText d = load("t\nLATE    2099     1\nLATE    2100     2     3   999\nZERO       0     4   999\n");
   EXPECT_EQ(d.minYear, 0);
   EXPECT_EQ(d.maxYear, 2101);
   EXPECT_EQ(d.yearDepth[2101], 1);

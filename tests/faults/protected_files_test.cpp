@@ -69,13 +69,18 @@ TEST(ProtectedFiles, CloudExportsNeverReplaceAnInputOrTheReport) {
 }
 
 // Catches a saved plot written over the ring-width file: [88] of a series
-// plot named oak.rwl turned it into PostScript. PLplot itself draws here.
+// plot named oak.rwl turned it into PostScript. Now that name's ending is no
+// format and is asked again; a name with a plot's ending that leads to the
+// data (a symbolic link fig.ps) is refused as any other. PLplot itself
+// draws here.
 TEST(ProtectedFiles, SavedPlotNeverReplacesAnInput) {
   ScratchDir dir;
   copyExampleData(dir);
-  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "88", "oak.rwl", "-1", "5"}));
+  std::filesystem::create_symlink("oak.rwl", dir.path() / "fig.ps");
+  auto run = runDialogue(dir.path(), answers({"oak.rwl", "f", "1", "1", "88", "oak.rwl", "fig.ps", "-1", "5"}));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find(refusal("oak.rwl", "the ring-width file oak.rwl", "the plot is not saved.")),
+  EXPECT_NE(run.out.find("Tamber writes no .rwl file."), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(refusal("fig.ps", "the ring-width file oak.rwl", "the plot is not saved.")),
             std::string::npos)
       << run.out;
   EXPECT_EQ(dir.read("oak.rwl"), testing::readFile(examplePath("oak.rwl")));

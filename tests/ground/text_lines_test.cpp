@@ -95,6 +95,71 @@ TEST(TextLines, LineEndsAcrossReadBlocks) {
   }
 }
 
+// Reading ahead to tell a file's format, then reading it from the start:
+// the lines come again with their numbers, cut to the characters kept at the
+// time they are read again, and the file goes on after them; a step back
+// over the last line read again delivers it once more. Catches a line lost
+// or delivered twice at the seam, from a file and from a line source alike.
+TEST(TextLines, ReadAheadThenFromTheStart) {
+  const std::string longLine(3000, 'x');
+  testing::ScratchDir dir;
+  const std::string path = dir.write("f.txt", "\xEF\xBB\xBFone\n" + longLine + "\nthree\nfour\n").string();
+  std::vector<std::string> source = {"one", longLine, "three", "four"};
+  std::size_t given = 0;
+  TextLines fromFile(path);
+  TextLines fromSource("s", [&](std::string& line) {
+    if (given == source.size()) return false;
+    line = source[given++];
+    return true;
+  });
+  for (TextLines* file : {&fromFile, &fromSource}) {
+    std::string line;
+    file->setKeptColumns(5000);
+    file->record();
+    ASSERT_TRUE(file->next(line));
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, longLine);
+    EXPECT_FALSE(file->lastLineCut());
+    file->rewind();
+    file->setKeptColumns(TextLines::kMaxKeptColumns);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "one");  // the byte-order mark dropped once
+    EXPECT_EQ(file->lineNumber(), 1);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, longLine.substr(0, TextLines::kMaxKeptColumns));
+    EXPECT_TRUE(file->lastLineCut());
+    file->stepBack();
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(file->lineNumber(), 2);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "three");
+    EXPECT_FALSE(file->lastLineCut());
+    EXPECT_EQ(file->lineNumber(), 3);
+    ASSERT_TRUE(file->next(line));
+    EXPECT_EQ(line, "four");
+    EXPECT_FALSE(file->next(line));
+  }
+}
+
+// Ids shown on the console: letters of any language stay as they are, while
+// control characters (C1 ones in UTF-8 too, which some terminals obey) and
+// bytes that are no well-formed character are written out.
+TEST(TextColumns, VisibleTextKeepsLettersOfAnyLanguage) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"K\xC3\x98R02a", "K\xC3\x98R02a"},                 // KØR02a
+      {"\xE6\x9D\xBE\xF0\x9F\x8C\xB2", "\xE6\x9D\xBE\xF0\x9F\x8C\xB2"},  // a CJK letter, U+1F332
+      {"\xC2\xA0x", "\xC2\xA0x"},                          // U+00A0, the first kept
+      {"a\x1B[2J", "a\\x1B[2J"},
+      {"\xC2\x9B" "1m", "\\xC2\\x9B1m"},                    // C1 control sequence introducer
+      {"\xC3", "\\xC3"},                                   // cut short
+      {"\xC0\xAF", "\\xC0\\xAF"},                           // overlong /
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                  // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},         // beyond U+10FFFF
+      {"\x7F", "\\x7F"},
+  };
+  for (const auto& [text, shown] : rows) EXPECT_EQ(visibleText(text), shown) << visibleBytes(text);
+}
+
 TEST(TextColumns, Utf8LettersTakeOneColumn) {
   // "Kø" is 3 bytes in 2 columns; "é" 2 bytes; a lone Latin-1 byte one column.
   EXPECT_EQ(byteOfColumn("Kø12", 3), 3u);

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "plotting/plot_sequence.h"
@@ -73,7 +77,8 @@ TEST(RecordingDevice, LineFormats) {
                            "plmtex(\"lv\", -3, 0.21, 0, \"age class:   1-  20\")",
                            "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 0.5, 5)",
                            "plline(3, {1923, 1924, 1925}, {0.29, 0.31, 1.5})",
-                           "plline(6, {1923, 1924 .. 1928; sum 11553}, {0.29, 0.31 .. 3; sum 7.17})",
+                           "plline(6, {1923, 1924 .. 1928; sum 11553; min 1923; max 1928}, "
+                           "{0.29, 0.31 .. 3; sum 7.17; min 0.07; max 3})",
                            "plpoin(0, {}, {}, 18)",
                            "plline3(2, {1923, 1924}, {0.29, 0.31}, {0.29, 0.31})",
                            "plw3d(0.8, 0.9, 1.9, 1900, 2000, 0, 4, -1.5, 2.5, 80, 125)",
@@ -185,10 +190,24 @@ std::string plotWithPlplot(const std::string& answers, AnalysisVariable code, in
   return out.str();
 }
 
+// The colours a cairo PostScript file fills and strokes with ("r g b rg",
+// "r g b RG"), as integers 0 to 255.
+std::set<std::array<int, 3>> postScriptColours(const std::string& ps) {
+  std::set<std::array<int, 3>> colours;
+  static const std::regex kColour(R"re(([0-9.]+) ([0-9.]+) ([0-9.]+) (rg|RG)\b)re");
+  for (auto it = std::sregex_iterator(ps.begin(), ps.end(), kColour); it != std::sregex_iterator(); ++it) {
+    colours.insert({static_cast<int>(std::lround(std::stod((*it)[1]) * 255)),
+                    static_cast<int>(std::lround(std::stod((*it)[2]) * 255)),
+                    static_cast<int>(std::lround(std::stod((*it)[3]) * 255))});
+  }
+  return colours;
+}
+
 // A real PLplot run without a display: the plot at entry goes to the screen
 // and is skipped with a notice (PLplot would end the process trying to open
-// the display); [77] and [88] write monochrome and colour PostScript of the
-// series plot.
+// the display); [77] and [88] write black-and-white and colour PostScript of
+// the series plot, through cairo: the figure's page as bounding box, the
+// font embedded, the colours of the page (only greys in black and white).
 TEST(PlplotRun, PostScriptWithoutDisplay) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv screen("TAMBER_SCREEN_DEVICE", nullptr);
@@ -203,24 +222,20 @@ TEST(PlplotRun, PostScriptWithoutDisplay) {
   ASSERT_NE(first, std::string::npos) << transcript;
   EXPECT_NE(transcript.find(notice, first + 1), std::string::npos) << "the REPLOT after [88] goes to the screen";
 
+  // 170 mm by 136.5 mm in points.
   for (const std::string& name : {std::string("mono.ps"), std::string("colour.ps")}) {
     std::string ps = dir.read(name);
     ASSERT_GT(ps.size(), 2000u) << name;
     EXPECT_EQ(ps.substr(0, 4), "%!PS") << name;
-    EXPECT_NE(ps.find("%%Page: 1 1"), std::string::npos) << name;
-    // The title, the labels and the three series' strokes are in the file.
-    EXPECT_NE(ps.find("oak.rwl"), std::string::npos) << name;
-    EXPECT_NE(ps.find("Sample Depth"), std::string::npos) << name;
-    EXPECT_NE(ps.find("%%Trailer"), std::string::npos) << name;
+    EXPECT_NE(ps.find("%%BoundingBox: 0 0 482 387\n"), std::string::npos) << name;
+    EXPECT_NE(ps.find("/FontName /DejaVuSans def"), std::string::npos) << name;
+    EXPECT_TRUE(ps.ends_with("%%EOF\n")) << name;
   }
-  // Colour PostScript strokes in RGB colours ("r g b C"), the monochrome file
-  // in grey levels ("g G").
-  auto strokesInRgb = [](const std::string& ps) {
-    return ps.find(" C S\n") != std::string::npos || ps.find(" C Z\n") != std::string::npos;
-  };
-  EXPECT_TRUE(strokesInRgb(dir.read("colour.ps")));
-  EXPECT_FALSE(strokesInRgb(dir.read("mono.ps")));
-  EXPECT_NE(dir.read("mono.ps").find(" G S\n"), std::string::npos);
+  // The sample depth in the series' blue; the black-and-white file in greys.
+  EXPECT_TRUE(postScriptColours(dir.read("colour.ps")).contains({0, 60, 255}));
+  for (const std::array<int, 3>& c : postScriptColours(dir.read("mono.ps"))) {
+    EXPECT_TRUE(c[0] == c[1] && c[1] == c[2]) << c[0] << " " << c[1] << " " << c[2];
+  }
 }
 
 // The same when DISPLAY names a display that cannot be opened: PLplot would
@@ -451,18 +466,23 @@ struct CloudWindowPlot {
   PlotSettings settings;
   std::optional<PlotInProgress> plot;
 
-  CloudWindowPlot(PlotDevice& device, PlotDestination destination, const std::string& path) : in(path + "\n") {
+  CloudWindowPlot(PlotDevice& device, PlotDestination destination, const std::string& path,
+                  double width = kDefaultFigureWidth)
+      : in(path + "\n") {
     settings.xLow = 1900;
     settings.xHigh = 1990;
     settings.yHigh = 3.5f;
-    plot = openPlot(console, device, ProtectedFiles{}, destination, settings, PlotFrame{"bc", "bc", "", "", ""});
+    PlotFrame frame{"bc", "bc", "", "", ""};
+    frame.figureWidth = width;
+    plot = openPlot(console, device, ProtectedFiles{}, destination, settings, frame);
   }
 };
 
 // Catches pixels taken from a constant instead of the page the device
-// draws: the viewport's pixels on every device, from PLplot's own page (the
-// PNG's 3000 pixels, a PDF's and SVG's 720 points, PostScript's fifths of a
-// point, the null screen's window of 720).
+// draws: the viewport's pixels on every device, from PLplot's own page at
+// the figure's width (a PNG's pixels at 300 dots per inch, points of PDF,
+// SVG, PostScript and EPS, the null screen's window of 720 pixels showing
+// the figure's layout), at two widths.
 TEST(PlplotRun, PixelsOfEveryDevice) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv screen("TAMBER_SCREEN_DEVICE", "null");
@@ -470,22 +490,26 @@ TEST(PlplotRun, PixelsOfEveryDevice) {
   struct Case {
     PlotDestination destination;
     const char* file;
-    long columns, rows;  // the viewport: 0.8 of the page's width, 0.35 of its height
+    double pixelsPerMillimetre;  // 0: the screen, 720 pixels across the figure
   };
-  const Case cases[] = {{PlotDestination::ColourFile, "c.png", 2400, 788},
-                        {PlotDestination::ColourFile, "c.pdf", 576, 189},
-                        {PlotDestination::ColourFile, "c.svg", 576, 189},
-                        {PlotDestination::ColourFile, "c.ps", 2880, 945},
-                        {PlotDestination::Screen, "", 576, 189}};
-  for (const Case& c : cases) {
-    PlplotDevice device;
-    CloudWindowPlot plot(device, c.destination, c.file[0] != '\0' ? (dir.path() / c.file).string() : "");
-    ASSERT_TRUE(plot.plot) << c.file << plot.out.str();
-    const std::optional<PixelGrid> grid = device.pixelGrid();
-    closePlot(plot.console, device, *plot.plot);
-    ASSERT_TRUE(grid) << c.file;
-    EXPECT_NEAR(grid->columns, c.columns, 1) << c.file;
-    EXPECT_NEAR(grid->rows, c.rows, 1) << c.file;
+  const Case cases[] = {{PlotDestination::ColourFile, "c.png", 300 / 25.4},
+                        {PlotDestination::ColourFile, "c.pdf", 72 / 25.4},
+                        {PlotDestination::ColourFile, "c.svg", 72 / 25.4},
+                        {PlotDestination::ColourFile, "c.ps", 72 / 25.4},
+                        {PlotDestination::ColourFile, "c.eps", 72 / 25.4},
+                        {PlotDestination::Screen, "", 0.0}};
+  for (double width : {85.0, 170.0}) {
+    for (const Case& c : cases) {
+      PlplotDevice device;
+      CloudWindowPlot plot(device, c.destination, c.file[0] != '\0' ? (dir.path() / c.file).string() : "", width);
+      ASSERT_TRUE(plot.plot) << c.file << plot.out.str();
+      const std::optional<PixelGrid> grid = device.pixelGrid();
+      closePlot(plot.console, device, *plot.plot);
+      ASSERT_TRUE(grid) << c.file;
+      const double perMillimetre = c.pixelsPerMillimetre > 0.0 ? c.pixelsPerMillimetre : 720.0 / width;
+      EXPECT_NEAR(grid->columns, plot.plot->upperBox.width() * perMillimetre, 2) << c.file << " " << width;
+      EXPECT_NEAR(grid->rows, plot.plot->upperBox.height() * perMillimetre, 2) << c.file << " " << width;
+    }
   }
 }
 
@@ -547,11 +571,12 @@ TEST(PlplotRun, MergedDotsLookLikeAllDots) {
 
   const testing::PngPixels all = testing::decodePng(dir.read("all.png"));
   const testing::PngPixels merged = testing::decodePng(dir.read("merged.png"));
-  ASSERT_EQ(all.width, 3000);
+  ASSERT_EQ(all.width, std::lround(kDefaultFigureWidth / 25.4 * 300));
   ASSERT_EQ(merged.width, all.width);
   ASSERT_EQ(merged.height, all.height);
   using Rgb = std::array<std::uint8_t, 3>;
-  const Rgb page{255, 255, 255}, blue{0, 0, 255}, red{255, 0, 0};
+  // Colours 9 and 1 in their shades on a white page.
+  const Rgb page{255, 255, 255}, blue{0, 60, 255}, red{225, 90, 45};
   auto full = [&](const Rgb& c) { return c == blue || c == red; };
   long differing = 0, flipped = 0;
   for (std::size_t i = 0; i < all.rgb.size(); ++i) {

@@ -34,11 +34,20 @@ PlotSettings frameSettings() {
 
 const PlotFrame kFrame{"abcintsn", "abcints", "re-dated cambial growth years", "(RRW mm.)", "oak.rwl   "};
 
-Calls frameCalls(const std::string& device) {
-  return testing::openingThen(device, {"plwind(1792, 2000, 0, 6)", "plcol0(3)",
-                                       "plbox(\"abcintsn\", 50, 5, \"abcints\", 1, 5)", "plcol0(4)",
-                                       "pllab(\"re-dated cambial growth years\", \"(RRW mm.)\", \"oak.rwl\")"});
+// The frame of the upper panel: the y label beside the one-digit y tick
+// labels, 1.05 + 0.848 (a digit) + 0.35 + 0.776 (half a text) character
+// heights left of the box.
+Calls frameCalls(const std::string& device, const Calls& page = {}) {
+  Calls out = testing::plotOpening(device, page);
+  out.insert(out.end(), {"plwind(1792, 2000, 0, 6)", "plcol0(3)", "plbox(\"abcintsn\", 50, 5, \"abcints\", 1, 5)",
+                         "plcol0(4)", "pllab(\"\", \"\", \"oak.rwl\")", "plmtex(\"b\", 3.5, 0.5, 0.5, \"re-dated cambial growth years\")",
+                         "plmtex(\"l\", 3.024, 0.5, 0.5, \"(RRW mm.)\")"});
+  return out;
 }
+
+// The page of a saved figure of the default width, 170 x 136.5 mm: in
+// points, turned upright for the cairo PostScript devices.
+const Calls kPostScriptPage = {"plsetopt(\"freeaspect\", \"1\")", "plsori(1)", "plspage(72, 72, 387, 482, 0, 0)"};
 
 // Catches the colours 0 and 15 set in the wrong order or not by the
 // background choice (plscolbg must come last: it owns entry 0), and the
@@ -60,10 +69,12 @@ TEST(ColourMap, BackgroundRule) {
   for (const Case& c : cases) {
     RecordingDevice device;
     setColourMap(device, c.black, c.red, c.green, c.blue);
-    Calls expected = c.contrast;
+    Calls expected = {"plscmap0n(19)"};
+    expected.insert(expected.end(), c.contrast.begin(), c.contrast.end());
     expected.insert(expected.end(), c.shades.begin(), c.shades.end());
     expected.push_back("plscolbg(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
                        std::to_string(c.blue) + ")");
+    expected.insert(expected.end(), {"plscol0(17, 170, 170, 170)", "plscol0(18, 120, 120, 120)"});
     EXPECT_EQ(device.calls(), expected) << c.black << " " << c.red;
     ColourTable table = colourTable(c.black, c.red, c.green, c.blue);
     EXPECT_EQ(table.entries[0].red, c.red);
@@ -75,7 +86,7 @@ TEST(ColourMap, BackgroundRule) {
   EXPECT_EQ(table.entries[8].name, "Browm");
   EXPECT_EQ(table.entries[10].red, 138);
   EXPECT_EQ(table.entries[11].name, "Cyan");
-  EXPECT_EQ(table.entries[11].green, 120);
+  EXPECT_EQ(table.entries[11].green, 145);
   EXPECT_EQ(colourTable(1, 0, 0, 0).entries[9].red, 90);
 }
 
@@ -90,75 +101,82 @@ TEST(OpenPlot, ScreenFrameThenEnd) {
   closePlot(console, device, *plot);
   Calls expected = frameCalls("win3");
   expected.push_back("plend()");
-  EXPECT_EQ(device.calls(), expected);
+  EXPECT_EQ(testing::maskViewports(device.calls()), expected);
   EXPECT_EQ(out.str(), "");
 }
 
 // A saved plot: the program asks for the file (PLplot must never read
-// standard input) and hands it to plsfnam.
+// standard input) and hands it to plsfnam; black and white and colour
+// PostScript alike through cairo, the black-and-white one with its colours
+// black on white.
 TEST(OpenPlot, PostScriptAsksForFileThenReturnsToScreen) {
   testing::ScratchDir dir;
   const std::string file = (dir.path() / "plot 1.ps").string();
-  struct Case {
-    PlotDestination destination;
-    const char* driver;
-  };
-  for (const Case& c : {Case{PlotDestination::BlackAndWhiteFile, "ps"}, Case{PlotDestination::ColourFile, "psc"}}) {
+  for (PlotDestination destination : {PlotDestination::BlackAndWhiteFile, PlotDestination::ColourFile}) {
     RecordingDevice device;
     std::istringstream in("  " + file + "  \n");
     std::ostringstream out;
     Console console(in, out);
-    std::optional<PlotInProgress> plot =
-        openPlot(console, device, ProtectedFiles{}, c.destination, frameSettings(), kFrame);
+    std::optional<PlotInProgress> plot = openPlot(console, device, ProtectedFiles{}, destination, frameSettings(), kFrame);
     ASSERT_TRUE(plot);
     closePlot(console, device, *plot);
-    Calls expected = frameCalls(c.driver);
+    Calls expected = frameCalls("pscairo", kPostScriptPage);
     expected.insert(expected.begin() + 1, "plsfnam(\"" + file + "\")");
-    // The PostScript page turned upright before plinit.
-    expected.insert(std::find(expected.begin(), expected.end(), "plinit()"), "plsori(1)");
+    if (destination == PlotDestination::BlackAndWhiteFile) {
+      RecordingDevice blackOnWhite;
+      setBlackOnWhite(blackOnWhite);
+      const auto at = std::find(expected.begin(), expected.end(), kPostScriptPage.front());
+      expected.insert(at, blackOnWhite.calls().begin(), blackOnWhite.calls().end());
+    }
     expected.push_back("plend()");
-    EXPECT_EQ(device.calls(), expected);
+    EXPECT_EQ(testing::maskViewports(device.calls()), expected);
     EXPECT_EQ(out.str(), kPlotFilePrompt);
     EXPECT_FALSE(dir.exists("plot 1.ps"));  // the check for the file leaves nothing behind
   }
 }
 
-// The page of a saved figure, set between the colour map and plinit.
-// Catches a PostScript plot left sideways on its portrait page, a PNG at
-// screen resolution, and a page call reaching a device it is not meant for.
+// The page of a saved figure, set between the colour map and plinit: the
+// figure's size at every width. Catches a PostScript page left sideways (or
+// portrait), a PNG at screen resolution, a page of a constant size, and a
+// page call reaching a device it is not meant for.
 TEST(OpenPlot, PageOfSavedFigures) {
   testing::ScratchDir dir;
   struct Case {
-    PlotDestination destination;
+    double width;
     const char* file;
     const char* driver;
     Calls page;
   };
   const Case cases[] = {
-      {PlotDestination::BlackAndWhiteFile, "f.ps", "ps", {"plsori(1)"}},
-      {PlotDestination::ColourFile, "f.ps", "psc", {"plsori(1)"}},
-      {PlotDestination::ColourFile, "f.png", "pngcairo", {"plspage(300, 300, 3000, 2250, 0, 0)"}},
-      {PlotDestination::BlackAndWhiteFile, "f.pdf", "pdfcairo", {}},
-      {PlotDestination::ColourFile, "f.svg", "svgcairo", {}},
+      {170, "f.ps", "pscairo", kPostScriptPage},
+      {170, "f.eps", "epscairo", kPostScriptPage},
+      {85, "f.eps", "epscairo", {"plsetopt(\"freeaspect\", \"1\")", "plsori(1)", "plspage(72, 72, 279, 241, 0, 0)"}},
+      {170, "f.png", "pngcairo", {"plspage(300, 300, 2008, 1612, 0, 0)"}},
+      {250, "f.png", "pngcairo", {"plspage(300, 300, 2953, 2037, 0, 0)"}},
+      {85, "f.pdf", "pdfcairo", {"plspage(72, 72, 241, 279, 0, 0)"}},
+      {170, "f.svg", "svgcairo", {"plspage(72, 72, 482, 387, 0, 0)"}},
   };
   for (const Case& c : cases) {
-    RecordingDevice device;
-    std::istringstream in((dir.path() / c.file).string() + "\n");
-    std::ostringstream out;
-    Console console(in, out);
-    std::optional<PlotInProgress> plot =
-        openPlot(console, device, ProtectedFiles{}, c.destination, frameSettings(), kFrame);
-    ASSERT_TRUE(plot) << c.file;
-    closePlot(console, device, *plot);
-    const Calls& calls = device.calls();
-    EXPECT_EQ(calls.front(), std::string("plsdev(\"") + c.driver + "\")") << c.file;
-    // From the last background (a black-and-white map sets its own) to plinit.
-    auto init = std::find(calls.begin(), calls.end(), "plinit()");
-    auto background = std::find_if(std::make_reverse_iterator(init), calls.rend(), [](const std::string& call) {
-                        return call.starts_with("plscolbg(");
-                      }).base();
-    ASSERT_TRUE(background != calls.begin() && init != calls.end()) << c.file;
-    EXPECT_EQ(Calls(background, init), c.page) << c.file;
+    for (PlotDestination destination : {PlotDestination::BlackAndWhiteFile, PlotDestination::ColourFile}) {
+      RecordingDevice device;
+      std::istringstream in((dir.path() / c.file).string() + "\n");
+      std::ostringstream out;
+      Console console(in, out);
+      PlotFrame frame = kFrame;
+      frame.figureWidth = c.width;
+      std::optional<PlotInProgress> plot = openPlot(console, device, ProtectedFiles{}, destination, frameSettings(), frame);
+      ASSERT_TRUE(plot) << c.file;
+      closePlot(console, device, *plot);
+      const Calls& calls = device.calls();
+      EXPECT_EQ(calls.front(), std::string("plsdev(\"") + c.driver + "\")") << c.file;
+      // From the last colour to plinit.
+      auto init = std::find(calls.begin(), calls.end(), "plinit()");
+      auto colours = std::find_if(std::make_reverse_iterator(init), calls.rend(), [](const std::string& call) {
+                       return call.starts_with("plscolbg(") || call.starts_with("plscol0(");
+                     }).base();
+      ASSERT_TRUE(colours != calls.begin() && init != calls.end()) << c.file;
+      EXPECT_EQ(Calls(colours, init), c.page) << c.file << " " << c.width;
+    }
   }
 }
 

@@ -30,6 +30,8 @@ RingWidthDataset twoSeries() {
 }
 
 const std::vector<float> kCurve = {1.0f, 1.25f, 1.0f, 0.75f};
+// A regional curve of bandwidth 3 chosen by minimum GCV.
+const RcsState kRcs{.jdt = 0, .bandwidth = 3};
 
 struct PlotRun {
   std::string transcript;
@@ -50,9 +52,9 @@ SeriesPlotExtras extrasOf(PlotOf code, std::span<const float> curve = {}) {
       return extras;
     }
     case PlotOf::RcsIndex:
-      return rcsIndexPlot();
+      return rcsIndexPlot(kRcs);
     case PlotOf::RcsCurve:
-      return regionalCurvePlot(curve);
+      return regionalCurvePlot(curve, kRcs);
     default:
       return {};
   }
@@ -69,44 +71,52 @@ PlotRun runPlot(const RingWidthDataset& d, PlotOf code, int option, const std::s
   return {dialogue.screen(), dialogue.calls()};
 }
 
-// The whole sequence of the regional-curve plot: device, colour map, two
-// panels, the series in blue, the curve over them in lineColour[3] (red),
-// continuous and three times as wide, the sample depth with its labels
-// across the axis, the RCS note in the text colour, plend.
+// The whole sequence of the regional-curve plot: device, the figure's size,
+// colour map, two panels, the series thin in a translucent shade of blue
+// (two series: opaque), the curve over them in lineColour[3] (red), wide
+// and continuous on a band of the page's colour, the sample depth with its
+// labels across the axis as in the upper panel, the RCS note with the
+// curve's bandwidth in the text colour, plend.
 TEST(SeriesPlot, RegionalCurveSequence) {
   PlotRun run = runPlot(twoSeries(), PlotOf::RcsCurve, kSeriesByAgeOption, "-1\n", kCurve);
-  EXPECT_EQ(run.calls, testing::openingThen("win3", {
-                           "plwind(0, 10, 0, 3)",
-                           "plcol0(15)",
-                           "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 1, 10)",
-                           "plcol0(15)",
-                           "pllab(\"Cambial Growth Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
-                           "pllsty(1)",
-                           "plcol0(9)",
-                           "plline(3, {1, 2, 3}, {1, 1.5, 2})",
-                           "plline(2, {3, 4}, {0.5, 1.5})",
-                           "pllsty(1)",
-                           "plcol0(0)",
-                           "plwidth(7)",
-                           "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
-                           "plcol0(1)",
-                           "plwidth(3)",
-                           "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
-                           "plwidth(1)",
-                           "pladv(0)",
-                           "plvpor(0.1, 0.9, 0.4, 0.9)",
+  Calls rest = {"plwind(0, 10, 0, 3)",
+                "plcol0(15)",
+                "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 1, 10)",
+                "plcol0(15)",
+                "pllab(\"\", \"\", \"oak.rwl\")", "plmtex(\"b\", 3.5, 0.5, 0.5, \"Cambial Growth Years\")",
+                "plmtex(\"l\", 3.024, 0.5, 0.5, \"Ring Widths(mm.)\")",
+                "plscol0a(16, 0, 60, 255, 1)",
+                "pllsty(1)",
+                "plcol0(16)",
+                "plwidth(0.6)",
+                "plline(3, {1, 2, 3}, {1, 1.5, 2})",
+                "plline(2, {3, 4}, {0.5, 1.5})",
+                "pllsty(1)",
+                "plcol0(0)",
+                "plwidth(4)",
+                "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
+                "plcol0(1)",
+                "plwidth(1.6)",
+                "plline(4, {1, 2, 3, 4}, {1, 1.25, 1, 0.75})",
+                "pladv(0)"};
+  const Calls sizes = testing::figureSizes();
+  rest.insert(rest.end(), sizes.begin(), sizes.end());
+  rest.insert(rest.end(), {"plvpor(*)",
                            "plwind(0, 10, 0, 3)",
                            "pllsty(1)",
                            "plcol0(15)",
                            "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)",
                            "plcol0(15)",
-                           "pllab(\"Cambial Growth Years\", \"Number of Observations\", \"Sample Depth\")",
+                           "pllab(\"\", \"\", \"Sample Depth\")", "plmtex(\"b\", 3.5, 0.5, 0.5, \"Cambial Growth Years\")",
+                           "plmtex(\"l\", 3.024, 0.5, 0.5, \"Number of Observations\")",
                            "plcol0(9)",
+                           "plwidth(0.6)",
                            "plline(4, {1, 2, 3, 4}, {1, 1, 2, 1})",
+                           "plwidth(0.7)",
                            "plcol0(15)",
-                           "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")",
-                           "plend()",
-                       }));
+                           "plmtex(\"b\", 5.4, 0.5, 0.5, \"RCS Standardization, bandwidth 3 yr (min. GCV)\")",
+                           "plend()"});
+  EXPECT_EQ(testing::maskViewports(run.calls), testing::openingThen("win3", rest));
 }
 
 // By calendar year, with changed colours (the line magenta, not its default
@@ -116,39 +126,72 @@ TEST(SeriesPlot, RegionalCurveSequence) {
 TEST(SeriesPlot, ByYearWithChangedAppearance) {
   PlotRun run = runPlot(twoSeries(), PlotOf::Raw, kSeriesByYearOption,
                     "1\n0\n2\n4\n3\n13\n4\n11\n6\n3\n0\n-1\n");
-  std::vector<Calls> draws = drawings(run.calls);
+  std::vector<Calls> draws = drawings(testing::maskViewports(run.calls));
   ASSERT_EQ(draws.size(), 2u);
-  Calls expected = {"plsdev(\"win3\")", "plscol0(15, 255, 255, 255)", "plscol0(0, 0, 0, 0)"};
+  Calls expected = {"plsdev(\"win3\")", "setFigureSize(170, 127.5)", "plscmap0n(19)", "plscol0(15, 255, 255, 255)",
+                    "plscol0(0, 0, 0, 0)"};
   const Calls shades = testing::darkPageShades();
   expected.insert(expected.end(), shades.begin(), shades.end());
+  expected.insert(expected.end(), {"plscolbg(0, 0, 0)", "plscol0(17, 170, 170, 170)", "plscol0(18, 120, 120, 120)",
+                                   "plinit()", "plssub(1, 2)", "pladv(0)"});
+  const Calls sizes = testing::figureSizes();
+  expected.insert(expected.end(), sizes.begin(), sizes.end());
   expected.insert(expected.end(), {
-                          "plscolbg(0, 0, 0)",
-                          "plinit()",
-                          "plssub(1, 2)",
-                          "pladv(0)",
-                          "plvpor(0.1, 0.9, 0.2, 0.9)",
-                          "plwind(1892, 1910, 0, 3)",
-                          "plcol0(4)",
-                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTS\", 1, 10)",
-                          "plcol0(11)",
-                          "pllab(\"X-Dated Calendar Years\", \"Ring Widths(mm.)\", \"oak.rwl\")",
-                          "pllsty(3)",
-                          "plcol0(13)",
-                          "plline(3, {1901, 1902, 1903}, {1, 1.5, 2})",
-                          "plline(2, {1903, 1904}, {0.5, 1.5})",
-                          "pladv(0)",
-                          "plvpor(0.1, 0.9, 0.4, 0.9)",
-                          "plwind(1892, 1910, 0, 3)",
-                          "pllsty(3)",
-                          "plcol0(4)",
-                          "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)",
-                          "plcol0(11)",
-                          "pllab(\"X-Dated Calendar Years\", \"Number of Observations\", \"Sample Depth\")",
-                          "plcol0(13)",
-                          "plline(4, {1901, 1902, 1903, 1904}, {1, 1, 2, 1})",
-                          "plend()",
-                      });
+                                      "plvpor(*)",
+                                      "plwind(1892, 1910, 0, 3)",
+                                      "plcol0(4)",
+                                      "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 1, 10)",
+                                      "plcol0(11)",
+                                      "pllab(\"\", \"\", \"oak.rwl\")", "plmtex(\"b\", 3.5, 0.5, 0.5, \"X-Dated Calendar Years\")",
+                                      "plmtex(\"l\", 3.024, 0.5, 0.5, \"Ring Widths(mm.)\")",
+                                      // Magenta as it is drawn on a dark page.
+                                      "plscol0a(16, 255, 0, 255, 1)",
+                                      "pllsty(3)",
+                                      "plcol0(16)",
+                                      "plwidth(0.6)",
+                                      "plline(3, {1901, 1902, 1903}, {1, 1.5, 2})",
+                                      "plline(2, {1903, 1904}, {0.5, 1.5})",
+                                      "pladv(0)",
+                                  });
+  expected.insert(expected.end(), sizes.begin(), sizes.end());
+  expected.insert(expected.end(), {
+                                      "plvpor(*)",
+                                      "plwind(1892, 1910, 0, 3)",
+                                      "pllsty(3)",
+                                      "plcol0(4)",
+                                      "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)",
+                                      "plcol0(11)",
+                                      "pllab(\"\", \"\", \"Sample Depth\")", "plmtex(\"b\", 3.5, 0.5, 0.5, \"X-Dated Calendar Years\")",
+                                      "plmtex(\"l\", 3.024, 0.5, 0.5, \"Number of Observations\")",
+                                      "plcol0(13)",
+                                      "plwidth(0.6)",
+                                      "plline(4, {1901, 1902, 1903, 1904}, {1, 1, 2, 1})",
+                                      "plwidth(0.7)",
+                                      "plend()",
+                                  });
   EXPECT_EQ(draws[1], expected);
+}
+
+// The two panels' boxes start alike on the page, whatever their tick
+// labels: their viewports have the same left edge (the y label of the
+// depth panel, with its deeper labels, sets it for both).
+TEST(SeriesPlot, PanelsAligned) {
+  std::vector<testing::SeriesInput> many;
+  for (int i = 0; i < 120; ++i) many.push_back({"S" + std::to_string(i), 1901, 0, 100, {100, 150, 200}});
+  PlotRun run = runPlot(buildDataset(many), PlotOf::Raw, kSeriesByYearOption, "-1\n");
+  const Calls viewports = testing::matching(run.calls, "plvpor(");
+  ASSERT_EQ(viewports.size(), 2u);
+  auto left = [](const std::string& call) { return call.substr(0, call.find(',')); };
+  EXPECT_EQ(left(viewports[0]), left(viewports[1]));
+  // Three-digit depth labels: both y labels stand further out than for one
+  // digit, one above the other.
+  EXPECT_EQ(testing::matching(run.calls, "plmtex(\"l\"").front(),
+            "plmtex(\"l\", " + logNumber(yLabelDisplacement(3)) + ", 0.5, 0.5, \"Ring Widths(mm.)\")");
+  EXPECT_EQ(testing::matching(run.calls, "plmtex(\"l\"").back(),
+            "plmtex(\"l\", " + logNumber(yLabelDisplacement(3)) + ", 0.5, 0.5, \"Number of Observations\")");
+  // 120 series, thin and faint: where they overlap the colour deepens.
+  EXPECT_EQ(testing::matching(run.calls, "plscol0a(").front(),
+            "plscol0a(16, 0, 60, 255, " + logNumber(2.5 / std::sqrt(120.0)) + ")");
 }
 
 // The automatic set-up. Catches the x limits not reaching the next multiple
@@ -266,7 +309,7 @@ TEST(SeriesMenu, ReplotKeepsUserLimitsResetRestores) {
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 3u);
   EXPECT_EQ(countCalls(draws[1], "plwind(0, 400, 0, 3)"), 2);  // upper (y 0-3) and lower (depth 0-3)
-  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTS\", 1, 10)"), 1);
+  EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTSV\", 1, 10)"), 1);
   EXPECT_EQ(countCalls(draws[1], "plbox(\"ABCINTSN\", 100, 10, \"ABCINTSV\", 2, 2)"), 1);
   EXPECT_EQ(countCalls(draws[2], "plwind(0, 10, 0, 3)"), 2);
   EXPECT_EQ(countCalls(draws[2], "plbox(\"ABCINTSN\", 20, 10, \"ABCINTSV\", 2, 2)"), 1);
@@ -281,11 +324,11 @@ TEST(SeriesMenu, SavePlotThenScreen) {
                     "14\n400\n77\n" + file + "\n0\n88\n\n-1\n");
   std::vector<Calls> draws = drawings(run.calls);
   ASSERT_EQ(draws.size(), 3u);  // entry, [77], [0]; the [88] was cancelled
-  EXPECT_EQ(draws[1][0], "plsdev(\"ps\")");
+  EXPECT_EQ(draws[1][0], "plsdev(\"pscairo\")");
   EXPECT_EQ(draws[1][1], "plsfnam(\"" + file + "\")");
   EXPECT_EQ(testing::matching(draws[1], "plwind(").front(), "plwind(0, 10, 0, 3)");
-  EXPECT_EQ(testing::matching(draws[1], "pllab(").front(),
-            "pllab(\"Cambial Growth Years\", \"Spline Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(testing::matching(draws[1], "plmtex(\"l\"").front(),
+            "plmtex(\"l\", 3.024, 0.5, 0.5, \"Spline Values(mm.)\")");
   EXPECT_EQ(draws[1].back(), "plend()");
   EXPECT_EQ(draws[2][0], "plsdev(\"win3\")");
   EXPECT_NE(run.transcript.find(" Enter option number > Enter graphics output file name: "), std::string::npos);
@@ -293,20 +336,28 @@ TEST(SeriesMenu, SavePlotThenScreen) {
             std::string::npos);
 }
 
-// RCS index values: the y axis starts at yMin - 0.1 and the note is written
-// under the lower panel in the text colour (not the depth line's blue); raw
-// values have neither.
+// RCS index values: the y axis starts at yMin - 0.1, the label has no unit,
+// a grey line at 1 runs across the window over the series, and the note
+// with the curve's bandwidth is written under the lower panel in the text
+// colour (not the depth line's blue); raw values have none of these.
 TEST(SeriesPlot, RcsIndexAxisAndNote) {
   RingWidthDataset d = twoSeries();
   PlotRun index = runPlot(d, PlotOf::RcsIndex, kSeriesByAgeOption, "-1\n");
   EXPECT_EQ(testing::matching(index.calls, "plwind(").front(), "plwind(0, 10, " + logNumber(0.5f - 0.1f) + ", 3)");
-  EXPECT_EQ(testing::matching(index.calls, "pllab(").front(),
-            "pllab(\"Cambial Growth Years\", \"RCS Index Values(mm.)\", \"oak.rwl\")");
+  EXPECT_EQ(testing::matching(index.calls, "plmtex(\"l\"").front(),
+            "plmtex(\"l\", 3.024, 0.5, 0.5, \"RCS Index Values\")");  // labels 1 to 3
+  const auto reference = std::find(index.calls.begin(), index.calls.end(), "plline(2, {0, 10}, {1, 1})");
+  ASSERT_NE(reference, index.calls.end());
+  EXPECT_EQ(*(reference - 1), "plwidth(0.7)");
+  EXPECT_EQ(*(reference - 2), "plcol0(18)");
+  EXPECT_LT(std::find(index.calls.begin(), index.calls.end(), "plline(2, {3, 4}, {0.5, 1.5})"), reference);
   ASSERT_GE(index.calls.size(), 3u);
   EXPECT_EQ(index.calls[index.calls.size() - 3], "plcol0(15)");
-  EXPECT_EQ(index.calls[index.calls.size() - 2], "plmtex(\"b\", 6.5, 0.36, 0, \"RCS Standardization\")");
+  EXPECT_EQ(index.calls[index.calls.size() - 2],
+            "plmtex(\"b\", 5.4, 0.5, 0.5, \"RCS Standardization, bandwidth 3 yr (min. GCV)\")");
   PlotRun raw = runPlot(d, PlotOf::Raw, kSeriesByAgeOption, "-1\n");
-  EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex("), 0);
+  EXPECT_EQ(countCallsStartingWith(raw.calls, "plmtex(\"b\", 5.4"), 0);
+  EXPECT_EQ(countCalls(raw.calls, "plcol0(18)"), 0);
 }
 
 // Missing rings break a series' line: each run of measured rings is a line
@@ -324,7 +375,8 @@ TEST(SeriesPlot, LineBreaksAtMissingRings) {
   }
   EXPECT_EQ(lines, (Calls{"plline(1, {1901}, {1})", "plline(2, {1903, 1904}, {1.5, 2})", "plline(1, {1906}, {2.5})",
                           "plline(2, {1901, 1902}, {0.5, 0.5})",
-                          "plline(8, {1901, 1902 .. 1908; sum 15236}, {2, 1 .. 0; sum 6})"}));
+                          "plline(8, {1901, 1902 .. 1908; sum 15236; min 1901; max 1908}, "
+                          "{2, 1 .. 0; sum 6; min 0; max 2})"}));
 }
 
 // A series without rings draws nothing, and an empty dataset still gives a

@@ -20,27 +20,26 @@
 namespace tamber {
 namespace {
 
-// Catches a name's extension ignored (PostScript written under fig.pdf) or
-// read too eagerly (a ".pdf" inside the name, a dot file).
-TEST(SavedPlotDriver, ExtensionChoosesTheDevice) {
-  constexpr PlotDestination bw = PlotDestination::BlackAndWhiteFile, colour = PlotDestination::ColourFile;
+// Catches a name's ending ignored (PostScript written under fig.pdf), read
+// too eagerly (a ".pdf" inside the name, a dot file), or an unknown ending
+// taken for PostScript (a .jpg file that is not a JPEG picture).
+TEST(SavedPlotDriver, EndingChoosesTheDevice) {
   struct Case {
-    PlotDestination destination;
     const char* fileName;
     const char* driver;
   };
-  for (const Case& c : {Case{bw, "fig.pdf", "pdfcairo"}, Case{colour, "fig.PDF", "pdfcairo"},
-                        Case{bw, "out/fig.png", "pngcairo"}, Case{colour, "Fig.Png", "pngcairo"},
-                        Case{bw, "fig.svg", "svgcairo"}, Case{colour, "fig.SVG", "svgcairo"}, Case{bw, "fig.ps", "ps"},
-                        Case{colour, "fig.ps", "psc"}, Case{colour, "fig", "psc"}, Case{bw, "fig.pdf.bak", "ps"},
-                        Case{colour, ".pdf", "psc"}, Case{bw, "fig.eps", "ps"}}) {
-    EXPECT_EQ(savedPlotDriver(c.destination, c.fileName), c.driver) << c.driver << " " << c.fileName;
+  for (const Case& c : {Case{"fig.pdf", "pdfcairo"}, Case{"fig.PDF", "pdfcairo"}, Case{"out/fig.png", "pngcairo"},
+                        Case{"Fig.Png", "pngcairo"}, Case{"fig.svg", "svgcairo"}, Case{"fig.eps", "epscairo"},
+                        Case{"fig.EPS", "epscairo"}, Case{"fig.ps", "pscairo"}, Case{"fig", "pscairo"},
+                        Case{".pdf", "pscairo"}, Case{"fig.", "pscairo"}, Case{"fig.pdf.bak", ""},
+                        Case{"fig.jpg", ""}, Case{"fig.tif", ""}, Case{"fig.jpeg", ""}}) {
+    EXPECT_EQ(savedPlotDriver(c.fileName), c.driver) << c.fileName;
   }
 }
 
-// Catches [77] drawn in colour on a colour device: after the ordinary colour
-// map every drawing colour becomes black and the background white. [88] and
-// PostScript keep the ordinary map.
+// Catches [77] drawn in colour: after the ordinary colour map every drawing
+// colour becomes black and the background white, in every format (all are
+// cairo's, which draws in colour); [88] keeps the ordinary map.
 TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
   testing::ScratchDir dir;
   PlotSettings settings;
@@ -62,22 +61,24 @@ TEST(SavedPlotDriver, BlackAndWhiteOnColourDevices) {
   RecordingDevice blackOnWhite;
   setBlackOnWhite(blackOnWhite);
   ASSERT_EQ(blackOnWhite.calls().size(), 16u);
+  EXPECT_EQ(colourMap.calls().front(), "plscmap0n(19)");
   EXPECT_EQ(blackOnWhite.calls().back(), "plscolbg(255, 255, 255)");
 
-  // plsdev, plsfnam, the colour map, then the page (plsori, plspage) or plinit.
+  // plsdev, plsfnam, the figure's size, the colour map, then the page
+  // (plsetopt, plsori, plspage) or plinit.
   auto mapOf = [](const std::vector<std::string>& all) {
-    auto end = std::find_if(all.begin() + 2, all.end(), [](const std::string& call) {
-      return call == "plinit()" || call.starts_with("plsori(") || call.starts_with("plspage(");
+    auto begin = std::find(all.begin(), all.end(), "plscmap0n(19)");
+    auto end = std::find_if(begin, all.end(), [](const std::string& call) {
+      return call == "plinit()" || call.starts_with("plsetopt(") || call.starts_with("plspage(");
     });
-    return std::vector<std::string>(all.begin() + 2, end);
+    return std::vector<std::string>(begin, end);
   };
-  for (const char* file : {"bw.png", "bw.pdf", "bw.svg"}) {
+  for (const char* file : {"bw.png", "bw.pdf", "bw.svg", "bw.ps", "bw.eps"}) {
     std::vector<std::string> all = calls(PlotDestination::BlackAndWhiteFile, file);
     std::vector<std::string> expected = colourMap.calls();
     expected.insert(expected.end(), blackOnWhite.calls().begin(), blackOnWhite.calls().end());
     EXPECT_EQ(mapOf(all), expected) << file;
   }
-  EXPECT_EQ(mapOf(calls(PlotDestination::BlackAndWhiteFile, "bw.ps")), colourMap.calls());
   EXPECT_EQ(mapOf(calls(PlotDestination::ColourFile, "colour.png")), colourMap.calls());
   EXPECT_EQ(calls(PlotDestination::ColourFile, "colour.png").front(), "plsdev(\"pngcairo\")");
 }
@@ -118,7 +119,8 @@ TEST(PlplotRun, SavedPlotsInEveryFormat) {
       EXPECT_TRUE(file.ends_with(f.end)) << name;
     }
   }
-  EXPECT_EQ(testing::svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "FFFFFF"}));
+  // Black lines and text on white, the dots light grey under them.
+  EXPECT_EQ(testing::svgColours(dir.read("bw.svg")), (std::set<std::string>{"000000", "AAAAAA", "FFFFFF"}));
   EXPECT_GT(testing::svgColours(dir.read("c.svg")).size(), 5u);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/command_line.h"
 #include "program/driver.h"
 #include "ground/fortran_format.h"
 #include "ground/program_exit.h"
@@ -46,7 +47,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(help.status, kExitNormal);
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.out.starts_with("Tamber " + version + ": ")) << help.out;
-  for (const char* part : {"tamber < answers.txt", "TAMBER_SCREEN_DEVICE", "TAMBER_PLOT_LOG", "PLPLOT_LIB",
+  for (const char* part : {"tamber < answers.txt", "--figure-width MM", "TAMBER_FIGURE_WIDTH", "TAMBER_SCREEN_DEVICE",
+                           "TAMBER_PLOT_LOG", "PLPLOT_LIB",
                            "NAME_Tamber", "TamberRCS_out", "Xdated.raw.INC", "Exit status:",
                            "  3  the answers ended"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -116,6 +118,63 @@ TEST(CommandLine, OtherArgumentsRefused) {
     EXPECT_EQ(run.err, c.notice + "\n\n" + usage);
   }
   EXPECT_TRUE(writtenFiles(dir).empty());
+}
+
+// The figure width: from the command line (either form), else from
+// TAMBER_FIGURE_WIDTH, else 170 mm; a width that is not a number of
+// millimetres from 80 to 250, a missing one, or more arguments are refused
+// (status 2, nothing run). Catches a width read from the front of a text,
+// the environment overriding the command line, and a refusal that still
+// starts the dialogue.
+TEST(CommandLine, FigureWidth) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* environment;
+    double width;         // the run's width when accepted
+    std::string refusal;  // else the notice
+  };
+  const Case cases[] = {
+      {{}, nullptr, 170, ""},
+      {{"--figure-width", "85"}, nullptr, 85, ""},
+      {{"--figure-width=85.5"}, nullptr, 85.5, ""},
+      {{}, "120", 120, ""},
+      {{"--figure-width", "85"}, "250", 85, ""},
+      {{"--figure-width", "79"}, nullptr, 0,
+       "tamber: the figure width must be a number of millimetres from 80 to 250, not \"79\""},
+      {{"--figure-width=85mm"}, nullptr, 0,
+       "tamber: the figure width must be a number of millimetres from 80 to 250, not \"85mm\""},
+      {{}, "wide", 0,
+       "tamber: the figure width must be a number of millimetres from 80 to 250, not \"wide\" (TAMBER_FIGURE_WIDTH)"},
+      {{"--figure-width"}, nullptr, 0, "tamber: --figure-width needs a width in millimetres"},
+      {{"--figure-width", "85", "oak.rwl"}, nullptr, 0, "tamber: too many arguments after --figure-width 85"},
+      {{"--figure-width=85", "--help"}, nullptr, 0, "tamber: too many arguments after --figure-width=85"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = readCommandLine(c.arguments, c.environment);
+    if (c.refusal.empty()) {
+      EXPECT_EQ(line.request, CommandLineRequest::Dialogue) << line.refusal;
+      EXPECT_EQ(line.figureWidth, c.width);
+    } else {
+      EXPECT_EQ(line.request, CommandLineRequest::Refused) << c.refusal;
+      EXPECT_EQ(line.refusal, c.refusal);
+    }
+  }
+
+  // Through the binary: a refusal before the dialogue, and the width given
+  // reaching the figures (the plot log's page).
+  ScratchDir dir;
+  copyExampleData(dir);
+  auto refused = runTamberWithArguments(dir.path(), {"--figure-width", "300"}, kSessionAnswers);
+  EXPECT_EQ(refused.status, kExitUsage);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("tamber: the figure width must be")) << refused.err;
+  EXPECT_TRUE(writtenFiles(dir).empty());
+  testing::ProcessSetup setup;
+  setup.env = {{"TAMBER_PLOT_LOG", "plots.log"}};
+  const testing::TamberProcess child = testing::startTamber(dir.path(), setup, {"--figure-width=85"});
+  const testing::RunResult run = testing::exchangeWithTamber(child, "oak.rwl\nf\n1\n1\n-1\n5\n", {}, 60);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(dir.read("plots.log").find("setFigureSize(85, 63.75)"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,27 @@ inline RingWidthDataset loadText(const std::string& contents, const std::vector<
   return d;
 }
 
+// A dataset loaded from text with what the load reported: the reader's
+// notes, the other formats' notes and the format read.
+struct LoadedText : RingWidthDataset {
+  ReadNotes notes;
+  FormatNotes formats;
+  RingFormat format = RingFormat::Decadal;
+  int pithOffsetsInFile = 0;
+};
+
+inline LoadedText loadWithReport(const std::string& contents, const std::vector<int>& offsets = {},
+                                 AnalysisVariable variable = AnalysisVariable::Raw) {
+  ScratchDir dir;
+  LoadedText d;
+  LoadReport report = loadDataset(dir.write("data.rwl", contents).string(), offsets, variable, nullptr, d);
+  d.notes = std::move(report.notes);
+  d.formats = std::move(report.formats);
+  d.format = report.format;
+  d.pithOffsetsInFile = report.pithOffsetsInFile;
+  return d;
+}
+
 // The stored integers of series i (0-based), in order.
 inline std::vector<int> storedValues(const RingWidthDataset& d, int i) {
   std::vector<int> out;

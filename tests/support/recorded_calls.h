@@ -7,17 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "plotting/figure.h"
+#include "plotting/plot_device.h"
+#include "plotting/plot_sequence.h"
+
 namespace tamber::testing {
 
 using Calls = std::vector<std::string>;
 
 // The shades of colour map 0 set on a light page: the colours whose own are
-// too pale to read on white (colour_table.cpp).
+// too pale to read on white, and the eight class colours in their shades
+// (colour_table.cpp).
 inline Calls lightPageShades() {
-  return {"plscol0(2, 150, 110, 0)",  "plscol0(3, 0, 128, 0)",   "plscol0(4, 0, 130, 100)",
-          "plscol0(5, 200, 40, 110)", "plscol0(6, 140, 100, 40)", "plscol0(7, 105, 105, 105)",
-          "plscol0(11, 0, 120, 160)", "plscol0(12, 0, 135, 110)", "plscol0(13, 190, 0, 190)",
-          "plscol0(14, 200, 70, 50)"};
+  return {"plscol0(1, 225, 90, 45)",   "plscol0(2, 150, 110, 0)",  "plscol0(3, 0, 128, 0)",
+          "plscol0(4, 0, 130, 100)",   "plscol0(5, 200, 40, 110)", "plscol0(6, 140, 100, 40)",
+          "plscol0(7, 90, 90, 90)",    "plscol0(8, 135, 60, 5)",   "plscol0(9, 0, 60, 255)",
+          "plscol0(11, 20, 145, 235)", "plscol0(12, 40, 155, 130)", "plscol0(13, 175, 0, 140)",
+          "plscol0(14, 205, 95, 90)"};
 }
 
 // The shades of colour map 0 set on a dark page: the colours whose own are
@@ -26,17 +32,51 @@ inline Calls darkPageShades() {
   return {"plscol0(8, 215, 110, 90)", "plscol0(9, 90, 130, 255)", "plscol0(10, 170, 110, 255)"};
 }
 
-// The calls that open every plot sequence on a white background (as after
-// an appearance reset): the device, colour map 0's entries 0 and 15, the
-// shades of the light page and the background, plinit, two subpages one
-// above the other, and the upper one advanced to with its viewport. A saved
-// plot has its plsfnam after plsdev.
-inline Calls plotOpening(const std::string& device) {
-  Calls out = {"plsdev(\"" + device + "\")", "plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)"};
+// The colour map of a plot on a white background, from its size to the
+// program's own entries (light dots, the reference line).
+inline Calls whitePageColourMap() {
+  Calls out = {"plscmap0n(19)", "plscol0(0, 255, 255, 255)", "plscol0(15, 0, 0, 0)"};
   const Calls shades = lightPageShades();
   out.insert(out.end(), shades.begin(), shades.end());
-  out.insert(out.end(), {"plscolbg(255, 255, 255)", "plinit()", "plssub(1, 2)", "pladv(0)",
-                         "plvpor(0.1, 0.9, 0.2, 0.9)"});
+  out.insert(out.end(), {"plscolbg(255, 255, 255)", "plscol0(17, 170, 170, 170)", "plscol0(18, 120, 120, 120)"});
+  return out;
+}
+
+// The figure's sizes as every plot sets them after its subpages (text,
+// symbol, ticks, frame width), for a figure `width` mm wide.
+inline Calls figureSizes(double width = kDefaultFigureWidth) {
+  RecordingDevice device;
+  setFigureSizes(device, filePage(width));
+  return device.calls();
+}
+
+// The devices whose page is the figure (saved figures), the others showing
+// it on a page of the screen's shape.
+inline bool figureSized(const std::string& device) {
+  return device == "pdfcairo" || device == "svgcairo" || device == "pngcairo" || device == "pscairo" ||
+         device == "epscairo";
+}
+
+// The calls that open every plot sequence on a white background (as after
+// an appearance reset), a figure of the default width: the device, the
+// figure's size, colour map 0, the device's `page` (saved figures), plinit,
+// two subpages one above the other (or, with `band`, one page whose lower
+// part holds a band), the upper one advanced to, the figure's sizes and the
+// upper panel's viewport, whose place depends on the text around it and is
+// checked on its own (every plvpor is logged here as "plvpor(*)", see
+// maskViewports). A saved plot has its plsfnam after plsdev.
+inline Calls plotOpening(const std::string& device, const Calls& page = {}, bool band = false) {
+  const FigurePage figure = figureSized(device) ? filePage(kDefaultFigureWidth) : screenPage(kDefaultFigureWidth);
+  RecordingDevice size;
+  size.setFigureSize(figure.width, figure.height);
+  Calls out = {"plsdev(\"" + device + "\")", size.calls().front()};
+  const Calls colours = whitePageColourMap();
+  out.insert(out.end(), colours.begin(), colours.end());
+  out.insert(out.end(), page.begin(), page.end());
+  out.insert(out.end(), {"plinit()", band ? "plssub(1, 1)" : "plssub(1, 2)", "pladv(0)"});
+  const Calls sizes = figureSizes();
+  out.insert(out.end(), sizes.begin(), sizes.end());
+  out.push_back("plvpor(*)");
   return out;
 }
 
@@ -49,16 +89,20 @@ inline Calls openingThen(const std::string& device, const Calls& rest) {
 
 // The opening of a plot with a band under its upper panel (the cloud plot's
 // legend, the single-class view's statistics): as plotOpening, but the page
-// stays one subpage, text keeps its half-page size, and the upper panel's
-// viewport runs from `panelBottom` (the band's top plus 0.1, as logged) to
-// 0.93; followed by `rest`.
-inline Calls bandOpeningThen(const std::string& device, const std::string& panelBottom, const Calls& rest) {
-  Calls out = plotOpening(device);
-  out.resize(out.size() - 3);  // plssub, pladv, plvpor of the two subpages
-  out.insert(out.end(), {"plssub(1, 1)", "pladv(0)", "plschr(0, 0.7071)",
-                         "plvpor(0.1, 0.9, " + panelBottom + ", 0.93)"});
+// stays one subpage; followed by `rest`.
+inline Calls bandOpeningThen(const std::string& device, const Calls& rest) {
+  Calls out = plotOpening(device, {}, true);
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
+}
+
+// `calls` with every plvpor written "plvpor(*)": sequences compared without
+// the places of their viewports.
+inline Calls maskViewports(Calls calls) {
+  for (std::string& call : calls) {
+    if (call.starts_with("plvpor(")) call = "plvpor(*)";
+  }
+  return calls;
 }
 
 // The plot sequences of a log, each from its plsdev up to (not including) the

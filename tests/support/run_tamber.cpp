@@ -118,7 +118,7 @@ TamberProcess startTamber(const fs::path& workDir, const ProcessSetup& setup, co
     std::string entry(*e);
     std::string key = entry.substr(0, entry.find('='));
     if (key == "DISPLAY" || key == "WAYLAND_DISPLAY" || key == "TAMBER_SCREEN_DEVICE" || key == "TAMBER_PLOT_LOG" ||
-        env.count(key) != 0) {
+        key == "TAMBER_FIGURE_WIDTH" || env.count(key) != 0) {
       continue;
     }
     envStrings.push_back(entry);

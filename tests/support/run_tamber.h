@@ -67,8 +67,8 @@ TamberProcess startTamber(const std::filesystem::path& workDir, const ProcessSet
                           const std::vector<std::string>& arguments = {});
 
 // Starts tamber in `workDir`, with `arguments` after the program's name. The
-// inherited environment loses DISPLAY, WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE
-// and TAMBER_PLOT_LOG, so that runs do not depend on the developer's
+// inherited environment loses DISPLAY, WAYLAND_DISPLAY, TAMBER_SCREEN_DEVICE,
+// TAMBER_PLOT_LOG and TAMBER_FIGURE_WIDTH, so that runs do not depend on the developer's
 // settings; `env` adds or replaces variables. With `asOrdinaryUser` a test
 // running as root (as in CI) starts it as the unprivileged user "nobody", for
 // whom file permissions count: `workDir` must then let that user in.
