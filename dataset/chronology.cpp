@@ -972,6 +972,7 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
     std::vector<double> sum(n, 0.0);
     for (int i = 0; i < dataset.seriesCount; ++i) {
       const Span span = spans[static_cast<std::size_t>(i)];
+      if (span.stored == 0) continue;
       double* sumAt = sum.data() + span.first;
       int* depthAt = chron.depth.data() + span.first;
       values.forEachMeasured(i, 0, span.stored, [&](int j, double value) {
@@ -990,9 +991,8 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
   // other, in blocks of consecutive years small enough to stay in the cache
   // (one year at least), rather than all at once: a block is written and
   // then read three times (the two selections and the weighted sums) while
-  // it is there.
-  // A year's row has room for every series whose values span it; missing
-  // rings leave some unused.
+  // it is there. A year's row has room for every series whose values span
+  // it; missing rings leave some unused.
   constexpr std::size_t kBlockRings = std::size_t{1} << 18;
   std::vector<std::size_t> room(n + 1, 0);  // by differences, then the series spanning each year
   for (const Span& span : spans) {
