@@ -45,6 +45,34 @@ class RingValues {
     const double v = unrounded_[static_cast<std::size_t>(dataset_.series[static_cast<std::size_t>(i)].firstValue - 1 + k - 1)];
     return std::isnan(v) ? 0.0 : v;  // as the store holds it
   }
+  // Calls put(j, value) for every measured ring among values from + 1 ..
+  // from + count of series i (all inside the store), j counted from 0 at
+  // value from + 1, with its value as `at` gives it. The stored integers are
+  // converted a run at a time, in a loop of their own that the compiler
+  // vectorises (a division in the loop that hands the values on costs far
+  // more).
+  template <class Put>
+  void forEachMeasured(int i, int from, int count, Put&& put) const {
+    const std::size_t p = static_cast<std::size_t>(dataset_.series[static_cast<std::size_t>(i)].firstValue - 1 + from);
+    const std::int32_t* stored = dataset_.values.data() + p;
+    if (unrounded_.empty()) {
+      const float scale = static_cast<float>(dataset_.series[static_cast<std::size_t>(i)].scale);
+      constexpr int kRun = 256;
+      double converted[kRun];
+      for (int j0 = 0; j0 < count; j0 += kRun) {
+        const int run = std::min(kRun, count - j0);
+        for (int j = 0; j < run; ++j) converted[j] = static_cast<double>(static_cast<float>(stored[j0 + j]) / scale);
+        for (int j = 0; j < run; ++j) {
+          if (!isMissingRing(stored[j0 + j])) put(j0 + j, converted[j]);
+        }
+      }
+    } else {
+      const double* v = unrounded_.data() + p;
+      for (int j = 0; j < count; ++j) {
+        if (!isMissingRing(stored[j])) put(j, std::isnan(v[j]) ? 0.0 : v[j]);
+      }
+    }
+  }
   // Whether value k of series i counts in a correlation: measured, not 0.
   bool usable(int i, int k) const { return dataset_.measured(i, k) && at(i, k) != 0.0; }
 
@@ -53,38 +81,149 @@ class RingValues {
   std::span<const double> unrounded_;
 };
 
-// The median of x, reordering x: the middle value, or the mean of the two
-// middle values for an even count. x is not empty.
-double medianOf(std::span<double> x) {
-  const std::size_t half = x.size() / 2;
-  std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(half), x.end());
-  const double upper = x[half];
-  if (x.size() % 2 == 1) return upper;
-  // After nth_element every value before `half` is <= x[half]: the lower
-  // middle value is the largest of them.
-  const double lower = *std::max_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(half));
-  return (lower + upper) / 2.0;
+// Tukey's biweight of many values: two selections (the median, then the
+// median absolute deviation) and one weighted pass.
+//
+// A selection finds the values of the two middle ranks of f(x) over x (one
+// rank for an odd count) without reordering x. It narrows the candidates by
+// sampling, as Floyd and Rivest's SELECT does (Comm. ACM 18, 1975): the
+// wanted ranks fall in the sample at about rank * samples / candidates, so
+// two sample values a few standard deviations of that estimate to either side
+// bound them; one branch-free pass counts the candidates below the lower
+// bound and keeps those between the bounds, and the search goes on among
+// those. Where the bounds missed (rarely), the candidates are selected from
+// in full. The last few hundred candidates, and any small year, go to
+// std::nth_element. Each pass costs about one comparison a value, without the
+// mispredicted branches of a partition: a selection among 22000 values takes
+// one pass over them and a few short ones.
+
+// The work space of the biweights, kept from year to year.
+struct BiweightScratch {
+  std::vector<double> band;    // the candidates of a selection
+  std::vector<double> sample;  // the sample that bounds them
+};
+
+constexpr std::size_t kSelectDirectly = 256;  // candidates left to std::nth_element
+
+struct MiddleValues {
+  double lower, upper;  // the values of ranks `low` and `high`
+};
+
+// Where the search for the ranks low..high among m candidates goes next.
+struct Narrowed {
+  enum { Kept, Found, Missed } outcome;
+  double value;  // the value of both ranks, when Found
+};
+
+// One step of the search among m candidates, candidate i being read(i): a
+// sample spread evenly over them bounds the ranks low..high (its values
+// 1.5 * sqrt(samples) + 1 places to either side of where they should fall:
+// three standard deviations of a sample rank or more); one pass counts the
+// candidates below the lower bound and keeps those between the bounds at the
+// front of `band` (in place when reading from it: the kept never overtake
+// the read), and the ranks become ranks among those. `m` becomes their number.
+template <class Read>
+Narrowed narrow(Read read, std::size_t& m, std::size_t& low, std::size_t& high, double* band, std::vector<double>& sample) {
+  const std::size_t samples = static_cast<std::size_t>(2.0 * std::sqrt(static_cast<double>(m)));
+  sample.resize(samples);
+  for (std::size_t t = 0; t < samples; ++t) sample[t] = read((2 * t + 1) * m / (2 * samples));
+  const std::size_t margin = static_cast<std::size_t>(1.5 * std::sqrt(static_cast<double>(samples))) + 1;
+  const std::size_t lowPlace = low * samples / m, highPlace = high * samples / m;
+  const std::size_t below = lowPlace > margin ? lowPlace - margin : 0;
+  const std::size_t above = std::min(highPlace + margin, samples - 1);
+  const auto sampleAt = [&](std::size_t place) { return sample.begin() + static_cast<std::ptrdiff_t>(place); };
+  std::nth_element(sample.begin(), sampleAt(above), sample.end());
+  const double top = sample[above];
+  std::nth_element(sample.begin(), sampleAt(below), sampleAt(above));
+  const double bottom = below < above ? sample[below] : top;
+
+  // A value below `bottom` is below `top` too: `kept` counts the values up to
+  // `top`, `less` those below `bottom`; the kept ones are the difference.
+  // Two values a turn (one loop test for two).
+  std::size_t less = 0, kept = 0, i = 0;
+  const auto take = [&](double v) {
+    band[kept - less] = v;
+    less += static_cast<std::size_t>(v < bottom);
+    kept += static_cast<std::size_t>(v <= top);
+  };
+  for (; i + 2 <= m; i += 2) {
+    take(read(i));
+    take(read(i + 1));
+  }
+  if (i < m) take(read(i));
+  kept -= less;
+  if (low < less || high >= less + kept) return {Narrowed::Missed, 0.0};
+  low -= less;
+  high -= less;
+  m = kept;
+  if (bottom == top) return {Narrowed::Found, bottom};  // every candidate left is this value
+  return {Narrowed::Kept, 0.0};
 }
 
-// biweightMean with the absolute deviations in `deviation`, reused from year
-// to year.
-double biweightMean(std::span<double> x, double c, std::vector<double>& deviation) {
+// The values of ranks low and high (high = low or low + 1, counted from 0) of
+// f(x[i]) over x, which is not empty.
+template <class F>
+MiddleValues middleValues(std::span<const double> x, std::size_t low, std::size_t high, F f, BiweightScratch& s) {
+  s.band.resize(x.size());
+  double* band = s.band.data();
+  std::size_t m = x.size();
+  bool inBand = false;  // the candidates are band[0, m), not f(x[0, m))
+  if (m > kSelectDirectly) {
+    std::size_t l = low, h = high;
+    Narrowed step = narrow([&](std::size_t i) { return f(x[i]); }, m, l, h, band, s.sample);
+    // Further steps while they pay: each should leave a fifth or so of the
+    // candidates; ties crowding the ranks leave more.
+    while (step.outcome == Narrowed::Kept && m > kSelectDirectly) {
+      const std::size_t before = m;
+      step = narrow([band](std::size_t i) { return band[i]; }, m, l, h, band, s.sample);
+      if (m > before / 2) break;
+    }
+    if (step.outcome == Narrowed::Found) return {step.value, step.value};
+    if (step.outcome == Narrowed::Kept) {
+      inBand = true;
+      low = l;
+      high = h;
+    } else {  // the bounds missed (rarely): select from every value
+      m = x.size();
+    }
+  }
+  if (!inBand) {
+    for (std::size_t i = 0; i < m; ++i) band[i] = f(x[i]);
+  }
+  std::nth_element(band, band + high, band + m);
+  const double upper = band[high];
+  // After nth_element every candidate before `high` is <= band[high]: the
+  // value of rank high - 1 is the largest of them.
+  const double lower = low == high ? upper : *std::max_element(band, band + high);
+  return {lower, upper};
+}
+
+// The median of f(x) over x (not empty): the middle value, or the mean of
+// the two middle values for an even count.
+template <class F>
+double medianOf(std::span<const double> x, F f, BiweightScratch& s) {
+  const std::size_t half = x.size() / 2;
+  const MiddleValues middle = middleValues(x, x.size() % 2 == 1 ? half : half - 1, half, f, s);
+  return x.size() % 2 == 1 ? middle.upper : (middle.lower + middle.upper) / 2.0;
+}
+
+// biweightMean with its work space.
+double biweightMean(std::span<const double> x, double c, BiweightScratch& scratch) {
   if (x.empty()) return kNaN;
-  const double m = medianOf(x);
-  deviation.resize(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) deviation[i] = std::abs(x[i] - m);
-  const double s = medianOf(deviation);
+  const double m = medianOf(x, [](double v) { return v; }, scratch);
+  const double s = medianOf(x, [m](double v) { return std::abs(v - m); }, scratch);
   const double d = c * s + 1e-6;
-  // At least half of the values lie within s of the median, where |u| < 1:
-  // the weights never all vanish.
+  // The weights without a branch: u * u >= 1 exactly where |u| >= 1, so t
+  // is 1 - u * u inside and 0 outside. At least half of the values lie within
+  // s of the median, where |u| < 1: the weights never all vanish. The sums
+  // run in the order of x.
   double weightSum = 0.0, weightedSum = 0.0;
   for (double value : x) {
     const double u = (value - m) / d;
-    if (u >= -1.0 && u <= 1.0) {
-      const double w = (1.0 - u * u) * (1.0 - u * u);
-      weightSum += w;
-      weightedSum += w * value;
-    }
+    const double t = 1.0 - std::min(u * u, 1.0);
+    const double w = t * t;
+    weightSum += w;
+    weightedSum += w * value;
   }
   return weightedSum / weightSum;
 }
@@ -799,9 +938,9 @@ int Chronology::depthIn(long long year) const {
   return i >= 0 && i < static_cast<long long>(depth.size()) ? depth[static_cast<std::size_t>(i)] : 0;
 }
 
-double biweightMean(std::span<double> x, double c) {
-  std::vector<double> deviation;
-  return biweightMean(x, c, deviation);
+double biweightMean(std::span<const double> x, double c) {
+  BiweightScratch scratch;
+  return biweightMean(x, c, scratch);
 }
 
 Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean, std::span<const double> unrounded) {
@@ -815,40 +954,86 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
   chron.values.assign(n, kNaN);
   chron.depth.assign(n, 0);
 
-  // Calls f(place of the year, value) for every measured ring.
-  auto forEachRing = [&](auto&& f) {
-    for (int i = 0; i < dataset.seriesCount; ++i) {
-      const SeriesRecord& s = dataset.series[static_cast<std::size_t>(i)];
-      const int stored = dataset.storedLength(i);
-      for (int k = 1; k <= stored; ++k) {
-        if (!dataset.measured(i, k)) continue;
-        const long long place = static_cast<long long>(s.firstYear) + k - 1 - chron.firstYear;
-        assert(place >= 0 && place < years);
-        f(static_cast<std::size_t>(place), values.at(i, k));
-      }
-    }
+  // The places of each series' stored values in the chronology: from `first`
+  // on, `stored` of them.
+  struct Span {
+    long long first;
+    int stored;
   };
+  std::vector<Span> spans(static_cast<std::size_t>(std::max(dataset.seriesCount, 0)));
+  for (int i = 0; i < dataset.seriesCount; ++i) {
+    const long long first = static_cast<long long>(dataset.series[static_cast<std::size_t>(i)].firstYear) - chron.firstYear;
+    const int stored = dataset.storedLength(i);
+    assert(stored == 0 || (first >= 0 && first + stored <= years));
+    spans[static_cast<std::size_t>(i)] = {first, stored};
+  }
 
-  forEachRing([&](std::size_t place, double) { ++chron.depth[place]; });
   if (mean == ChronologyMean::Arithmetic) {
     std::vector<double> sum(n, 0.0);
-    forEachRing([&](std::size_t place, double value) { sum[place] += value; });
+    for (int i = 0; i < dataset.seriesCount; ++i) {
+      const Span span = spans[static_cast<std::size_t>(i)];
+      if (span.stored == 0) continue;
+      double* sumAt = sum.data() + span.first;
+      int* depthAt = chron.depth.data() + span.first;
+      values.forEachMeasured(i, 0, span.stored, [&](int j, double value) {
+        sumAt[j] += value;
+        ++depthAt[j];
+      });
+    }
     for (std::size_t t = 0; t < n; ++t) {
       if (chron.depth[t] > 0) chron.values[t] = sum[t] / chron.depth[t];
     }
     return chron;
   }
-  // The rings of each year side by side (a counting sort by year), then the
-  // biweight of each year.
-  std::vector<std::size_t> start(n + 1, 0);
-  for (std::size_t t = 0; t < n; ++t) start[t + 1] = start[t] + static_cast<std::size_t>(chron.depth[t]);
-  std::vector<double> rings(start[n]);
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
-  forEachRing([&](std::size_t place, double value) { rings[next[place]++] = value; });
-  std::vector<double> deviation;
-  for (std::size_t t = 0; t < n; ++t) {
-    if (chron.depth[t] == 0) continue;
-    chron.values[t] = biweightMean(std::span<double>(rings.data() + start[t], start[t + 1] - start[t]), 9.0, deviation);
+
+  // The biweight of each year, over its rings in the order of the series.
+  // The rings are gathered year by year from series stored one after the
+  // other, in blocks of consecutive years small enough to stay in the cache
+  // (one year at least), rather than all at once: a block is written and
+  // then read three times (the two selections and the weighted sums) while
+  // it is there. A year's row has room for every series whose values span
+  // it; missing rings leave some unused.
+  constexpr std::size_t kBlockRings = std::size_t{1} << 18;
+  std::vector<std::size_t> room(n + 1, 0);  // by differences, then the series spanning each year
+  for (const Span& span : spans) {
+    if (span.stored == 0) continue;
+    ++room[static_cast<std::size_t>(span.first)];
+    --room[static_cast<std::size_t>(span.first + span.stored)];
+  }
+  for (std::size_t t = 1; t < n; ++t) room[t] += room[t - 1];
+  std::vector<std::size_t> blockStart{0};  // block b: years blockStart[b] .. blockStart[b + 1] - 1
+  for (std::size_t t = 0, total = 0; t < n; ++t) {
+    if (t > blockStart.back() && total + room[t] > kBlockRings) {
+      blockStart.push_back(t);
+      total = 0;
+    }
+    total += room[t];
+  }
+  blockStart.push_back(n);
+  BiweightScratch scratch;
+  std::vector<double> rings;
+  std::vector<double*> next;  // where each year of the block takes its next ring
+  for (std::size_t b = 0; b + 1 < blockStart.size(); ++b) {
+    const std::size_t t0 = blockStart[b], t1 = blockStart[b + 1];
+    std::size_t total = 0;
+    for (std::size_t t = t0; t < t1; ++t) total += room[t];
+    rings.resize(total);
+    next.clear();
+    for (std::size_t t = t0, row = 0; t < t1; row += room[t++]) next.push_back(rings.data() + row);
+    for (int i = 0; i < dataset.seriesCount; ++i) {
+      const Span span = spans[static_cast<std::size_t>(i)];
+      const long long from = std::max(span.first, static_cast<long long>(t0));
+      const long long to = std::min(span.first + span.stored, static_cast<long long>(t1));
+      if (from >= to) continue;
+      double** into = next.data() + (from - static_cast<long long>(t0));
+      values.forEachMeasured(i, static_cast<int>(from - span.first), static_cast<int>(to - from),
+                             [into](int j, double value) { *into[j]++ = value; });
+    }
+    for (std::size_t t = t0, row = 0; t < t1; row += room[t++]) {
+      const std::span<const double> year(rings.data() + row, static_cast<std::size_t>(next[t - t0] - (rings.data() + row)));
+      chron.depth[t] = static_cast<int>(year.size());
+      if (!year.empty()) chron.values[t] = biweightMean(year, 9.0, scratch);
+    }
   }
   return chron;
 }

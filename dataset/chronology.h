@@ -54,10 +54,10 @@ Chronology buildChronology(const RingWidthDataset& dataset, ChronologyMean mean,
 //       1.4826 to estimate a standard deviation);
 //   d = c*S + 1e-6, u = (x - M)/d;
 //   weight w = (1 - u^2)^2 for |u| <= 1, else 0;
-//   result = sum(w x) / sum(w).
-// NaN for an empty x. The medians are found with std::nth_element, so the
-// cost is O(n); `x` is reordered.
-double biweightMean(std::span<double> x, double c = 9.0);
+//   result = sum(w x) / sum(w), both sums taken in the order of x.
+// NaN for an empty x. The medians are found by selection, so the cost is
+// O(n); `x` is left as it is.
+double biweightMean(std::span<const double> x, double c = 9.0);
 
 // The EPS a chronology should reach to be trusted (Wigley, Briffa & Jones
 // 1984).

@@ -233,7 +233,7 @@ Masters buildMasters(const RingWidthDataset& d, const Prewhitened& w, int firstY
       others.resize(count);
       leaveOneOutBiweights(values, others, kMasterBiweightC, scratch);
       for (std::size_t k = 0; k < count; ++k) masters.ofOthers[position[start[y] + k]] = others[k];
-      masters.ofAll[y] = biweightMean(values, kMasterBiweightC);  // reorders `values`
+      masters.ofAll[y] = biweightMean(values, kMasterBiweightC);
     }
   });
   return masters;

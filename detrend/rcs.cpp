@@ -1,5 +1,6 @@
 #include "detrend/rcs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -94,10 +95,25 @@ RegionalCurve meanByAge(const RingWidthDataset& d) {
   std::vector<float> sum(static_cast<std::size_t>(rc.nAges), 0.0f), count(static_cast<std::size_t>(rc.nAges), 0.0f);
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
-    for (int age = s.firstAge; age <= s.lastAge; ++age) {
-      if (!d.measuredAtAge(i, age)) continue;  // a missing ring counts for nothing
-      sum[age - rc.minAge] += d.millimetresAtAge(i, age);
-      count[age - rc.minAge] += 1.0f;
+    if (s.length <= 0) continue;
+    const std::int32_t* stored = d.values.data() + (s.firstValue - 1);
+    const float scale = static_cast<float>(s.scale);
+    float* sumAt = sum.data() + (s.firstAge - rc.minAge);  // at the age of value 1
+    float* countAt = count.data() + (s.firstAge - rc.minAge);
+    const int length = s.length;
+    // A missing ring counts for nothing. A series without one takes a loop
+    // without the test, which the compiler vectorises.
+    if (std::find(stored, stored + length, kMissingRing) == stored + length) {
+      for (int j = 0; j < length; ++j) {
+        sumAt[j] += static_cast<float>(stored[j]) / scale;
+        countAt[j] += 1.0f;
+      }
+    } else {
+      for (int j = 0; j < length; ++j) {
+        if (isMissingRing(stored[j])) continue;
+        sumAt[j] += static_cast<float>(stored[j]) / scale;
+        countAt[j] += 1.0f;
+      }
     }
   }
   rc.mean.assign(static_cast<std::size_t>(rc.nAges), 0.0f);
@@ -123,51 +139,70 @@ void writeCurveFile(std::ostream& out, const std::string& what, const std::strin
 
 namespace {
 
-// The store conversion of one index, shared by standardise and storeIndices:
-// index x scale truncated toward zero, widening the range [yMin, yMax] of the
-// indices; no index (NaN) is stored as 0 and left out of the range.
-void storeIndex(RingWidthDataset& d, int i, int k, double ratio) {
-  if (std::isnan(ratio)) {
-    d.value(i, k) = 0;  // no curve to divide by at its age
-    return;
-  }
-  if (ratio < d.yMin) d.yMin = static_cast<float>(ratio);
-  if (ratio > d.yMax) d.yMax = static_cast<float>(ratio);
-  d.value(i, k) = truncateToInt(ratio * static_cast<double>(d.series[i].scale));
+// truncateToInt, without a call for the values that fit: there the
+// conversion itself truncates toward zero.
+std::int32_t truncated(double value) {
+  return value > -2147483647.0 && value < 2147483647.0 ? static_cast<std::int32_t>(value) : truncateToInt(value);
 }
 
-std::size_t storePlace(const SeriesRecord& s, int k) { return static_cast<std::size_t>(s.firstValue - 1 + k - 1); }
+// The store conversion of one index, shared by standardise and storeIndices:
+// the stored integer at `place` becomes index x scale truncated toward zero,
+// widening the range [yMin, yMax] of the indices; no index (NaN) is stored as
+// 0 and left out of the range.
+inline void storeIndex(RingWidthDataset& d, std::size_t place, int scale, double ratio, float& yMin, float& yMax) {
+  if (std::isnan(ratio)) {
+    d.values[place] = 0;  // no curve to divide by at its age
+    return;
+  }
+  if (ratio < yMin) yMin = static_cast<float>(ratio);
+  if (ratio > yMax) yMax = static_cast<float>(ratio);
+  d.values[place] = truncated(ratio * static_cast<double>(scale));
+}
 
 }  // namespace
+
+void countRingWithoutCurve(StandardisationReport& report, std::vector<bool>& ageCounted, int age, int at) {
+  ++report.ringsWithoutCurve;
+  if (ageCounted[static_cast<std::size_t>(at)]) return;
+  ageCounted[static_cast<std::size_t>(at)] = true;
+  ++report.ageCount;
+  if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
+  if (age > report.lastAge) report.lastAge = age;
+}
 
 RingIndices indicesAgainst(const RingWidthDataset& d, const RegionalCurve& rc) {
   RingIndices out;
   out.index.assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
-  out.report = forEachIndex(d, rc, [&](int i, int k, double index) { out.index[storePlace(d.series[i], k)] = index; });
+  out.report = forEachIndex(d, rc, [&](std::size_t place, int, int, double index) { out.index[place] = index; });
   return out;
 }
 
 void storeIndices(RingWidthDataset& d, const RingIndices& indices) {
-  d.yMin = 1000.0f;
-  d.yMax = -9999.0f;
+  float yMin = 1000.0f, yMax = -9999.0f;
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
-    for (int k = 1; k <= s.length; ++k) {
-      if (d.measured(i, k)) storeIndex(d, i, k, indices.index[storePlace(s, k)]);
+    const std::size_t first = static_cast<std::size_t>(s.firstValue - 1);
+    for (std::size_t place = first; place < first + static_cast<std::size_t>(std::max(s.length, 0)); ++place) {
+      if (!isMissingRing(d.values[place])) storeIndex(d, place, s.scale, indices.index[place], yMin, yMax);
     }
   }
+  d.yMin = yMin;
+  d.yMax = yMax;
 }
 
 // In one pass, each ratio stored as soon as it is formed (it is formed from
 // the stored integer before that is replaced).
 StandardisationReport standardise(RingWidthDataset& d, const RegionalCurve& rc, std::vector<double>* unrounded) {
-  d.yMin = 1000.0f;
-  d.yMax = -9999.0f;
+  float yMin = 1000.0f, yMax = -9999.0f;
   if (unrounded) unrounded->assign(d.values.size(), std::numeric_limits<double>::quiet_NaN());
-  return forEachIndex(d, rc, [&](int i, int k, double index) {
-    if (unrounded) (*unrounded)[storePlace(d.series[i], k)] = index;
-    storeIndex(d, i, k, index);
+  double* kept = unrounded ? unrounded->data() : nullptr;
+  const StandardisationReport report = forEachIndex(d, rc, [&](std::size_t place, int i, int, double index) {
+    if (kept) kept[place] = index;
+    storeIndex(d, place, d.series[i].scale, index, yMin, yMax);
   });
+  d.yMin = yMin;
+  d.yMax = yMax;
+  return report;
 }
 
 std::vector<std::string> standardisationNotice(const StandardisationReport& report) {

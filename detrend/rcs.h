@@ -16,6 +16,7 @@
 // variant, detrend/signal_free.h) and regionalCurveStandardisation are the
 // dialogue that joins them.
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -94,34 +95,39 @@ struct RingIndices {
   StandardisationReport report;
 };
 
-// Calls each(i, k, index) for every measured value k of every series i, in
-// the order of the store, with its index against the curve: (value / scale)
-// / curve(age), formed from the stored integer in double precision; NaN where
-// the curve is zero or below at the ring's age, which the report counts. A
-// missing ring has no index and is skipped.
+// Counts a ring at `age` (entry `at` of the curve) where the curve is zero or
+// below in `report`, its age once (`ageCounted`, one flag per entry).
+void countRingWithoutCurve(StandardisationReport& report, std::vector<bool>& ageCounted, int age, int at);
+
+// Calls each(p, i, k, index) for every measured value k of every series i, in
+// the order of the store (p its place in the store, counted from 0), with its
+// index against the curve: (value / scale) / curve(age), formed from the
+// stored integer in double precision; NaN where the curve is zero or below at
+// the ring's age, which the report counts. A missing ring has no index and is
+// skipped. The stored integer is read before `each` is called, which may
+// replace it.
 template <class Each>
 StandardisationReport forEachIndex(const RingWidthDataset& d, const RegionalCurve& rc, Each&& each) {
   StandardisationReport report;
   std::vector<bool> ageCounted(static_cast<std::size_t>(rc.nAges), false);
   for (int i = 0; i < d.seriesCount; ++i) {
     const SeriesRecord& s = d.series[i];
-    for (int k = 1; k <= s.length; ++k) {
-      if (!d.measured(i, k)) continue;  // a missing ring has no index: it stays missing
-      const int age = s.firstAge + k - 1;  // the cambial age of value k
-      const int at = age - rc.minAge;
-      const double curveValue = rc.curve[at];
+    if (s.length <= 0) continue;
+    const std::size_t first = static_cast<std::size_t>(s.firstValue - 1);
+    const std::int32_t* stored = d.values.data() + first;
+    const float* curve = rc.curve.data() + (s.firstAge - rc.minAge);  // at the age of value 1
+    const double scale = static_cast<double>(s.scale);
+    const int length = s.length;
+    for (int j = 0; j < length; ++j) {  // value k = j + 1
+      const std::int32_t value = stored[j];
+      if (isMissingRing(value)) continue;  // a missing ring has no index: it stays missing
+      const double curveValue = curve[j];
       if (!(curveValue > 0.0)) {
-        ++report.ringsWithoutCurve;
-        if (!ageCounted[at]) {
-          ageCounted[at] = true;
-          ++report.ageCount;
-          if (report.firstAge == 0 || age < report.firstAge) report.firstAge = age;
-          if (age > report.lastAge) report.lastAge = age;
-        }
-        each(i, k, std::numeric_limits<double>::quiet_NaN());
+        countRingWithoutCurve(report, ageCounted, s.firstAge + j, s.firstAge + j - rc.minAge);
+        each(first + j, i, j + 1, std::numeric_limits<double>::quiet_NaN());
         continue;
       }
-      each(i, k, (static_cast<double>(d.value(i, k)) / static_cast<double>(s.scale)) / curveValue);
+      each(first + j, i, j + 1, (static_cast<double>(value) / scale) / curveValue);
     }
   }
   return report;

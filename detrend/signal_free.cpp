@@ -110,7 +110,7 @@ IndexChronology chronologyAgainst(const RingWidthDataset& raw, const RegionalCur
   chron.firstYear = like.firstYear;
   chron.value.assign(like.value.size(), 0.0);
   chron.depth.assign(like.depth.size(), 0);
-  report = forEachIndex(raw, rc, [&](int i, int k, double x) {
+  report = forEachIndex(raw, rc, [&](std::size_t, int i, int k, double x) {
     if (std::isnan(x)) return;  // a ring without curve counts nowhere
     const std::size_t t = static_cast<std::size_t>(raw.series[i].firstYear + k - 1 - chron.firstYear);
     chron.value[t] += x;

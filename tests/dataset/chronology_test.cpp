@@ -31,7 +31,8 @@ double mm(int stored, int scale) { return static_cast<double>(static_cast<float>
 // ---------------------------------------------------------------------------
 // Tukey's biweight
 
-// The biweight written from its definition, medians by sorting.
+// The biweight written from its definition, medians by sorting, the sums in
+// the order of x.
 double sortedMedian(std::vector<double> x) {
   std::sort(x.begin(), x.end());
   const std::size_t n = x.size();
@@ -71,6 +72,43 @@ TEST(Biweight, WorkedValues) {
   EXPECT_DOUBLE_EQ(biweightOf({5, 5, 5, 5}), 5.0);
   EXPECT_DOUBLE_EQ(biweightOf({7}), 7.0);
   EXPECT_TRUE(std::isnan(biweightOf({})));
+}
+
+// Large samples take the sampled selection (more than a few hundred values);
+// its result must be the definition's to the last bit, whatever the ties,
+// the spread, or where in the sample the values sit.
+TEST(Biweight, LargeSamplesAreTheDefinitionToTheLastBit) {
+  std::mt19937 rng(23);
+  std::normal_distribution<double> normal(1.2, 0.4);
+  auto sample = [&](int n, auto&& value) {
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = value(i);
+    return x;
+  };
+  const std::vector<std::vector<double>> sets = {
+      sample(22000, [&](int) { return normal(rng); }),
+      sample(22001, [&](int) { return normal(rng); }),
+      // Widths in hundredths: a few hundred distinct values, many ties at
+      // the median and at the MAD.
+      sample(17778, [&](int) { return std::max(0.0, std::round(normal(rng) * 100.0)) / 100.0; }),
+      sample(5000, [&](int i) { return i % 3 == 0 ? 2.5 : std::round(normal(rng) * 10.0) / 10.0; }),
+      sample(3000, [&](int) { return 4.0; }),  // all equal: MAD 0
+      // Outliers on one side, negative values, a wide spread.
+      sample(9999, [&](int i) { return i % 10 == 0 ? 1e6 : normal(rng) - 1.0; }),
+      // Two kinds of value in turn, which an evenly spread sample can see
+      // only one of.
+      sample(4096, [&](int i) { return i % 2 == 0 ? -normal(rng) : 1e-9 * normal(rng); }),
+      // Sorted and reversed.
+      sample(6000, [](int i) { return i * 0.001; }),
+      sample(6001, [](int i) { return -i * 0.5; }),
+  };
+  for (const std::vector<double>& x : sets) {
+    const std::vector<double> before = x;
+    const double expected = plainBiweight(x);
+    EXPECT_EQ(biweightMean(x), expected) << x.size() << " values";
+    EXPECT_EQ(x, before);  // left as it is
+    EXPECT_EQ(biweightMean(x, 4.0), plainBiweight(x, 4.0)) << x.size() << " values";
+  }
 }
 
 TEST(Biweight, AgreesWithTheDefinitionOnRandomSamples) {
@@ -133,9 +171,44 @@ TEST(Chronology, MeansAndDepthAgreeWithADirectMeanByYear) {
         EXPECT_TRUE(std::isnan(robust.valueIn(year))) << year;
       } else {
         EXPECT_NEAR(mean.valueIn(year), sum / rings.size(), 1e-12) << year;
-        EXPECT_NEAR(robust.valueIn(year), plainBiweight(rings), 1e-12) << year;
+        EXPECT_EQ(robust.valueIn(year), plainBiweight(rings)) << year;
       }
     }
+  }
+}
+
+// Thousands of series a year (the sampled selection) and more rings than one
+// block of years holds: every year's biweight over its rings in the order of
+// the series, to the last bit, from the stored values and from unrounded ones.
+TEST(Chronology, RobustMeanOfManySeriesIsEachYearsBiweight) {
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> first(1700, 1760), length(60, 140), value(20, 400), pct(0, 99);
+  std::vector<SeriesInput> inputs;
+  for (int s = 0; s < 3000; ++s) {
+    SeriesInput in{"M" + std::to_string(s), first(rng), 0, pct(rng) < 20 ? 1000 : 100, {}};
+    const int n = length(rng);
+    for (int k = 0; k < n; ++k) in.values.push_back(pct(rng) < 3 ? kM : value(rng));
+    inputs.push_back(in);
+  }
+  const RingWidthDataset d = buildDataset(inputs);
+  ASSERT_GT(d.measurementCount, 1 << 18);
+  std::vector<double> unrounded(d.values.size());
+  std::uniform_real_distribution<double> index(0.2, 2.5);
+  for (std::size_t p = 0; p < unrounded.size(); ++p) unrounded[p] = p % 29 == 0 ? std::nan("") : index(rng);
+  const Chronology stored = buildChronology(d, ChronologyMean::Robust);
+  const Chronology fromUnrounded = buildChronology(d, ChronologyMean::Robust, unrounded);
+  for (int year = d.minYear; year <= d.maxYear; ++year) {
+    std::vector<double> rings, indices;
+    for (int i = 0; i < d.seriesCount; ++i) {
+      const long long k = d.series[i].valueNumberInYear(year);
+      if (k < 1 || k > d.series[i].length || !d.measured(i, static_cast<int>(k))) continue;
+      rings.push_back(d.millimetres(i, static_cast<int>(k)));
+      const double u = unrounded[static_cast<std::size_t>(d.series[i].firstValue - 1 + k - 1)];
+      indices.push_back(std::isnan(u) ? 0.0 : u);
+    }
+    ASSERT_EQ(stored.depthIn(year), static_cast<int>(rings.size())) << year;
+    EXPECT_EQ(stored.valueIn(year), plainBiweight(rings)) << year;
+    EXPECT_EQ(fromUnrounded.valueIn(year), plainBiweight(indices)) << year;
   }
 }
 

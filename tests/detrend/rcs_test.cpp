@@ -100,6 +100,25 @@ TEST(Rcs, StandardisedValuesAndRingsWithoutCurve) {
   EXPECT_FLOAT_EQ(d.yMax, 1.0f);
 }
 
+// Indices whose stored integer would leave the integer range stop at its
+// ends (never at the missing-ring mark); those just inside it are truncated
+// toward zero.
+TEST(Rcs, StoredIndicesAtTheEndsOfTheIntegerRange) {
+  RingWidthDataset d = twoSeries();
+  RegionalCurve rc = meanByAge(d);
+  rc.curve.assign(rc.mean.size(), 1.0f);
+  rc.curve[0] = 1e-30f;                   // age 1 (1.01 mm): index 1.01e30
+  rc.curve[1] = 1.02f / 21474830.0f;      // age 2 (1.02 mm): index x 100 just below 2^31 - 1
+  rc.curve[99] = -1.0f;                   // age 100: no index, stored 0
+  standardise(d, rc);
+  EXPECT_EQ(d.value(0, 1), 2147483647);
+  const double justInside = (102.0 / 100.0) / static_cast<double>(rc.curve[1]) * 100.0;
+  ASSERT_LT(justInside, 2147483647.0);
+  EXPECT_EQ(d.value(0, 2), static_cast<std::int32_t>(std::trunc(justInside)));
+  EXPECT_EQ(d.value(1, 1), 0);
+  EXPECT_FLOAT_EQ(d.yMax, static_cast<float>(1.01 / 1e-30f));
+}
+
 // The curve is cgcv1's fit of the mean at the bandwidth given, or at the one
 // the minimum-GCV search found (returned); fewer than 3 ages are refused by
 // the spline with its typed failure.
