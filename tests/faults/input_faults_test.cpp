@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,7 +134,17 @@ TEST(BinaryInput, OffsetFiles) {
 // last answer waits for the main menu, so that the peak is read after the
 // files have been read.
 constexpr std::size_t kEndlessLineBytes = 200u << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in quarantine and adds its shadow: the
+// run is given a small quarantine and a bound that is still well below the
+// line (the format detection keeps up to 16 MB of each of a file's first lines).
+constexpr long kMemoryBoundKb = 128 * 1024;
+const std::map<std::string, std::string> kEndlessLineEnv = {
+    {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:quarantine_size_mb=8"}};
+#else
 constexpr long kMemoryBoundKb = 64 * 1024;
+const std::map<std::string, std::string> kEndlessLineEnv = {};
+#endif
 const char* const kMainPrompt = "Enter option [1-6] : ";
 
 // Catches the reader collecting an endless line: the series line that ends
@@ -141,7 +152,9 @@ const char* const kMainPrompt = "Enter option [1-6] : ";
 TEST(EndlessLine, RingWidthFile) {
   ScratchDir dir;
   writeHeadAndFill(dir.path() / "huge.rwl", "title\nHUGE    1900   100   200   999", '9', kEndlessLineBytes);
-  auto run = runDialogue(dir.path(), {say("huge.rwl"), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")});
+  ProcessSetup setup;
+  setup.env = kEndlessLineEnv;
+  auto run = runDialogue(dir.path(), {say("huge.rwl"), say("f"), say("1"), at(kMainPrompt, 1, {}, "5")}, 120, setup);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string report = dir.read("huge_Tamber");
