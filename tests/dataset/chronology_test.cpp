@@ -15,11 +15,13 @@
 #include <set>
 
 #include "support/dataset_builder.h"
+#include "support/oracles.h"
 
 namespace tamber {
 namespace {
 
 using testing::buildDataset;
+using testing::plainBiweight;
 using testing::ramp;
 using testing::SeriesInput;
 
@@ -30,30 +32,6 @@ double mm(int stored, int scale) { return static_cast<double>(static_cast<float>
 
 // ---------------------------------------------------------------------------
 // Tukey's biweight
-
-// The biweight written from its definition, medians by sorting, the sums in
-// the order of x.
-double sortedMedian(std::vector<double> x) {
-  std::sort(x.begin(), x.end());
-  const std::size_t n = x.size();
-  return n % 2 == 1 ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2.0;
-}
-
-double plainBiweight(const std::vector<double>& x, double c = 9.0) {
-  const double m = sortedMedian(x);
-  std::vector<double> dev;
-  for (double v : x) dev.push_back(std::fabs(v - m));
-  const double d = c * sortedMedian(dev) + 1e-6;
-  double sw = 0.0, swx = 0.0;
-  for (double v : x) {
-    const double u = (v - m) / d;
-    if (std::fabs(u) <= 1.0) {
-      sw += (1 - u * u) * (1 - u * u);
-      swx += (1 - u * u) * (1 - u * u) * v;
-    }
-  }
-  return swx / sw;
-}
 
 double biweightOf(std::vector<double> x, double c = 9.0) { return biweightMean(x, c); }
 

@@ -20,7 +20,7 @@
 #include "dataset/dataset_builder.h"
 #include "dataset/loader.h"
 #include "dataset/pith_offsets.h"
-#include "support/counted_ranks.h"
+#include "support/oracles.h"
 #include "support/run_tamber.h"
 
 namespace tamber {

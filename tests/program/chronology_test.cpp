@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/oracles.h"
 #include "support/run_tamber.h"
 
 namespace tamber {
@@ -116,27 +117,6 @@ std::map<int, std::vector<double>> valuesByYear(const SeriesByYear& series) {
   return byYear;
 }
 
-// Tukey's biweight, one step from the median, written from its definition.
-double biweight(std::vector<double> x) {
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-  };
-  const double m = median(x);
-  std::vector<double> deviations;
-  for (double v : x) deviations.push_back(std::fabs(v - m));
-  const double d = 9.0 * median(deviations) + 1e-6;
-  double sw = 0.0, swx = 0.0;
-  for (double v : x) {
-    const double u = (v - m) / d;
-    if (std::fabs(u) > 1.0) continue;
-    const double w = (1.0 - u * u) * (1.0 - u * u);
-    sw += w;
-    swx += w * v;
-  }
-  return swx / sw;
-}
 
 TEST(Chronology, ArithmeticMeanOfTheExportedWidths) {
   const ChronologyRun run = runWith(1, 1);
@@ -181,7 +161,7 @@ TEST(Chronology, RobustMeanMatchesABiweightOfItsOwn) {
   const auto chronology = readChronologyColumns(run.chronologyColumns);
   int differsFromTheMean = 0;
   for (const auto& [year, values] : valuesByYear(readDecades(run.seriesDecades))) {
-    const double expected = biweight(values);
+    const double expected = testing::plainBiweight(values);
     EXPECT_NEAR(chronology.at(year).first, expected, 0.00005 + 1e-9) << year;
     double sum = 0.0;
     for (double v : values) sum += v;
@@ -240,18 +220,9 @@ std::optional<double> pearson(const std::map<int, double>& a, const std::map<int
     y.push_back(other->second);
   }
   if (x.size() < 30) return std::nullopt;
-  double mx = 0.0, my = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
-  mx /= x.size();
-  my /= y.size();
-  double sxy = 0.0, sxx = 0.0, syy = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - mx) * (y[i] - my);
-    sxx += (x[i] - mx) * (x[i] - mx);
-    syy += (y[i] - my) * (y[i] - my);
-  }
-  if (sxx == 0.0 || syy == 0.0) return std::nullopt;
-  return sxy / std::sqrt(sxx * syy);
+  const double r = testing::pearson(x, y);
+  if (!std::isfinite(r)) return std::nullopt;  // a constant series
+  return r;
 }
 
 // Every row of the report's table against rbar and EPS computed pair by
