@@ -56,7 +56,7 @@ inline PngPixels decodePng(const std::string& file) {
       size != raw.size()) {
     return {};
   }
-  // Undo the filters of every row (PNG specification, section 9).
+  // Undo the filters of every row (None, Sub, Up, Average, Paeth, as PNG defines them).
   std::vector<std::uint8_t> prior(stride, 0), row(stride);
   picture.rgb.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {
